@@ -1,0 +1,27 @@
+# The two commands a player or developer needs: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test deps build-release build-debug bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-release: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+build-debug: deps
+	@cmake --preset debug >/dev/null
+	@cmake --build --preset debug -j $(JOBS)
+
+run: build-release
+	@bash scripts/run-game.sh $(ARGS)
+
+test: build-debug
+	@ctest --preset debug -j $(JOBS)
+
+bench: build-release
+	@bash scripts/run-bench.sh
+
+clean:
+	rm -rf build
