@@ -49,7 +49,11 @@ struct WebTransferCallbacks {
             return 0;  // ends the transfer with CURLE_WRITE_ERROR
         }
         request.downloaded_ += bytes;
-        if (toFile) return request.file_.Write(std::string_view(data, bytes)) ? bytes : 0;
+        if (toFile) {
+            if (request.file_.Write(std::string_view(data, bytes))) return bytes;
+            request.writeFailed_ = true;
+            return 0;
+        }
         request.body_.append(data, bytes);
         return bytes;
     }
@@ -184,6 +188,7 @@ WebRequestPtr WebClient::Get(std::string url, WebRequestOptions options) {
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &WebTransferCallbacks::Progress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, request.get());
     if (!opt.downloadPath.empty() && !request->file_.Open(opt.downloadPath)) {
+        request->writeFailed_ = true;
         Finish(*request, CURLE_WRITE_ERROR);
         return request;
     }
@@ -201,7 +206,6 @@ void WebClient::Finish(WebRequest& request, int code) {
     auto curlCode = static_cast<CURLcode>(code);
     CURL* easy = static_cast<CURL*>(request.easy_);
     if (easy) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &request.responseCode_);
-    bool fileFailed = request.file_.IsOpen() && curlCode == CURLE_WRITE_ERROR && !request.bodyTooLarge_;
     if (curlCode == CURLE_ABORTED_BY_CALLBACK) {
         request.result_ = WebRequestResult::ConnectionError;
         request.error_ = "Request aborted";
@@ -209,7 +213,7 @@ void WebClient::Finish(WebRequest& request, int code) {
         request.result_ = WebRequestResult::DataProcessingError;
         request.error_ = "Response body larger than " + std::to_string(request.options_.maxBodyBytes) +
                          " bytes; dropped";
-    } else if (fileFailed || (curlCode == CURLE_WRITE_ERROR && !easy)) {
+    } else if (request.writeFailed_) {
         request.result_ = WebRequestResult::DataProcessingError;
         request.error_ = "Could not write " + request.options_.downloadPath.string();
     } else if (curlCode != CURLE_OK) {

@@ -39,6 +39,11 @@ enum class WebRequestResult {
 const char* ToString(WebRequestResult result);
 
 struct WebRequestOptions {
+    // Not an aggregate on purpose: g++ 12 copies an aggregate temporary that sits inside a
+    // co_await expression (`co_await client.Get(url)` with this as a default argument)
+    // byte by byte, which corrupts its strings.
+    WebRequestOptions() {}
+
     // 0 means no limit.
     double connectTimeoutSeconds = 15;
     double timeoutSeconds = 0;
@@ -101,6 +106,7 @@ private:
     uint64_t downloaded_ = 0;
     uint64_t expected_ = 0;
     bool bodyTooLarge_ = false;
+    bool writeFailed_ = false;
     AtomicFile file_;
     void* easy_ = nullptr;
     WebClient* client_ = nullptr;
@@ -141,7 +147,7 @@ private:
 };
 
 // `co_await request` from a Routine or a Task: resumes on the main thread once the request is
-// done, giving the request.
+// done, giving the request (`auto done = co_await client.Get(url);`).
 struct WebRequestAwaiter {
     WebRequestPtr request;
     bool await_ready() const noexcept { return !request || request->IsDone(); }
@@ -151,10 +157,10 @@ struct WebRequestAwaiter {
         wait.kind = WaitCondition::Kind::Predicate;
         wait.predicate = [r = request] { return r->IsDone(); };
     }
-    WebRequest* await_resume() const noexcept { return request.get(); }
+    WebRequestPtr await_resume() const noexcept { return request; }
 };
-inline WebRequestAwaiter operator co_await(WebRequestPtr request) {
-    return WebRequestAwaiter{std::move(request)};
+inline WebRequestAwaiter operator co_await(const WebRequestPtr& request) {
+    return WebRequestAwaiter{request};
 }
 
 }  // namespace engine
