@@ -1,0 +1,56 @@
+#include "net/server/room.h"
+
+#include <algorithm>
+
+namespace net {
+
+bool TokenBucket::Take(double amount, double now) {
+    tokens_ = std::min(burst_, tokens_ + (now - last_) * rate_);
+    last_ = now;
+    tokens_ -= amount;
+    return tokens_ >= 0;
+}
+
+NetObject* Room::FindObject(std::int32_t viewId) {
+    auto it = sequenceOf_.find(viewId);
+    return it == sequenceOf_.end() ? nullptr : &objects_.at(it->second);
+}
+
+void Room::AddObject(NetObject object) {
+    const std::uint64_t seq = nextSequence_++;
+    sequenceOf_[object.Created.ViewId] = seq;
+    objects_.emplace(seq, std::move(object));
+}
+
+void Room::RemoveObject(std::int32_t viewId) {
+    auto it = sequenceOf_.find(viewId);
+    if (it == sequenceOf_.end()) return;
+    auto object = objects_.find(it->second);
+    KeptCount -= object->second.Kept.size();
+    objects_.erase(object);
+    sequenceOf_.erase(it);
+}
+
+RoomInfo Room::Info(bool removed) const {
+    RoomInfo info;
+    info.Name = Name;
+    info.PlayerCount = removed ? 0 : static_cast<std::int32_t>(Members.size());
+    info.MaxPlayers = Options.MaxPlayers;
+    info.IsOpen = Options.IsOpen;
+    info.IsVisible = Options.IsVisible;
+    info.RemovedFromList = removed;
+    for (const auto& key : Options.CustomRoomPropertiesForLobby) {
+        auto it = Options.CustomRoomProperties.find(key);
+        if (it != Options.CustomRoomProperties.end()) info.CustomProperties[key] = it->second;
+    }
+    return info;
+}
+
+std::vector<PlayerInfo> Room::Players() const {
+    std::vector<PlayerInfo> players;
+    players.reserve(Members.size());
+    for (const Peer* p : Members) players.push_back({p->Actor, p->NickName});
+    return players;
+}
+
+}  // namespace net

@@ -1,0 +1,83 @@
+#pragma once
+// Server-side state of one room and of one connected client.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "net/protocol/messages.h"
+#include "net/server/room_service.h"
+
+namespace net {
+
+// Refills continuously at `rate` per second up to `burst`.
+class TokenBucket {
+public:
+    TokenBucket(double rate, double burst, double now) : rate_(rate), burst_(burst), tokens_(burst), last_(now) {}
+    bool Take(double amount, double now);
+
+private:
+    double rate_, burst_, tokens_, last_;
+};
+
+struct Peer {
+    Peer(PeerId id, PeerLink* link, std::string remote, const ServerConfig& c, double now)
+        : Id(id), Link(link), Remote(std::move(remote)), Messages(c.FloodMessagesPerSecond, c.FloodBurstMessages, now),
+          Bytes(c.FloodBytesPerSecond, c.FloodBurstBytes, now) {}
+    PeerId Id = 0;
+    PeerLink* Link = nullptr;
+    std::string Remote;
+    std::string NickName;
+    std::optional<std::string> Lobby;
+    Room* CurrentRoom = nullptr;
+    std::int32_t Actor = 0;
+    TokenBucket Messages, Bytes;
+    std::uint64_t Refusals = 0;
+};
+
+struct KeptCall {
+    std::int32_t Sender = 0;
+    std::string Encoded;  // the RpcEvent as every joiner receives it
+};
+
+struct NetObject {
+    ObjectCreatedMsg Created;
+    std::string Encoded;  // Created, encoded once
+    std::vector<KeptCall> Kept;
+};
+
+class Room {
+public:
+    Room(std::string name, std::string lobby, RoomOptions options)
+        : Name(std::move(name)), Lobby(std::move(lobby)), Options(std::move(options)) {}
+
+    NetObject* FindObject(std::int32_t viewId);
+    void AddObject(NetObject object);
+    void RemoveObject(std::int32_t viewId);
+    // Objects in creation order.
+    template <class F> void ForEachObject(F&& f) {
+        for (auto& [seq, object] : objects_) f(object);
+    }
+    std::size_t ObjectCount() const { return objects_.size(); }
+    bool IsFull() const { return Options.MaxPlayers != 0 && Members.size() >= Options.MaxPlayers; }
+    RoomInfo Info(bool removed) const;
+    std::vector<PlayerInfo> Players() const;
+
+    const std::string Name;
+    const std::string Lobby;
+    RoomOptions Options;
+    std::vector<Peer*> Members;  // in order of joining
+    std::int32_t NextActor = 1;
+    std::size_t KeptCount = 0;
+    double EmptySince = -1;  // >= 0 while empty and waiting out its time to live
+
+private:
+    std::map<std::uint64_t, NetObject> objects_;  // by creation sequence
+    std::unordered_map<std::int32_t, std::uint64_t> sequenceOf_;
+    std::uint64_t nextSequence_ = 1;
+};
+
+}  // namespace net

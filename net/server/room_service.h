@@ -1,0 +1,109 @@
+#pragma once
+// The room service's logic: lobby, rooms, networked objects, relays and the authority rules.
+// It knows nothing of sockets: a transport hands it whole frames and gives it one PeerLink per
+// connection to deliver encoded messages to. Single-threaded: call it from one thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "net/protocol/messages.h"
+#include "net/server/server_config.h"
+
+namespace net {
+
+using PeerId = std::uint64_t;
+
+// One connection as the service sees it.
+class PeerLink {
+public:
+    virtual ~PeerLink() = default;
+    // Appends one or more encoded messages to this client's outgoing frame. Must not call back
+    // into the service.
+    virtual void Deliver(std::string_view bytes) = 0;
+    // The service has dropped this client (flood); the transport closes the connection. The
+    // service never touches the link again.
+    virtual void Close(std::string_view reason) = 0;
+};
+
+struct RoomServiceStats {
+    std::uint64_t ReceivedFrames = 0;
+    std::uint64_t ReceivedMessages = 0;
+    std::uint64_t DeliveredMessages = 0;  // one per message per recipient
+    std::uint64_t RefusedMessages = 0;
+    std::uint64_t RefusedFrames = 0;
+};
+
+class Room;
+struct Peer;
+
+class RoomService {
+public:
+    using Clock = std::function<double()>;  // monotonic seconds
+
+    explicit RoomService(ServerConfig config, Clock clock = {});
+    ~RoomService();
+    RoomService(const RoomService&) = delete;
+    RoomService& operator=(const RoomService&) = delete;
+
+    // A new connection: sends it the welcome.
+    PeerId Connect(PeerLink* link, std::string remote);
+    void Receive(PeerId peer, std::string_view frame);
+    // The transport dropped a frame over MaxFrameBytes without buffering it.
+    void RefuseOversizeFrame(PeerId peer, std::size_t bytes);
+    // The connection is gone (closed or lost). Unknown ids are ignored.
+    void Disconnect(PeerId peer, std::string_view reason);
+    // Removes empty rooms whose time to live has run out.
+    void Tick();
+
+    const ServerConfig& Config() const { return config_; }
+    const RoomServiceStats& Stats() const { return stats_; }
+    std::size_t PeerCount() const { return peers_.size(); }
+    std::size_t RoomCount() const { return rooms_.size(); }
+
+private:
+    void Handle(Peer& peer, ClientMessage& message);
+    void OnSetNickName(Peer& peer, SetNickNameMsg& m);
+    void OnJoinLobby(Peer& peer, JoinLobbyMsg& m);
+    void OnLeaveLobby(Peer& peer);
+    void OnJoinOrCreate(Peer& peer, JoinOrCreateRoomMsg& m);
+    void OnLeaveRoom(Peer& peer);
+    void OnSetRoomProperties(Peer& peer, SetRoomPropertiesMsg& m);
+    void OnSetRoomState(Peer& peer, SetRoomStateMsg& m);
+    void OnInstantiate(Peer& peer, InstantiateMsg& m);
+    void OnDestroy(Peer& peer, DestroyMsg& m);
+    void OnRpc(Peer& peer, RpcMsg& m);
+    void OnStream(Peer& peer, StreamMsg& m);
+
+    bool CheckFlood(Peer& peer, double messages, double bytes);
+    void Refuse(Peer& peer, ErrorCode code, const std::string& why);
+    void FailJoin(Peer& peer, ErrorCode code, const std::string& why);
+    void EnterRoom(Peer& peer, Room& room, bool created);
+    void LeaveRoom(Peer& peer, bool tellPeer);
+    void RemoveFromLobby(Peer& peer);
+    void RemoveRoom(Room& room);
+    void PublishRoom(const Room& room, bool removed);
+    void Drop(Peer& peer, const std::string& reason);
+
+    void Send(Peer& peer, std::string_view bytes, std::uint64_t messages = 1);
+    void SendMessage(Peer& peer, const ServerMessage& message);
+    // Encodes once into the scratch buffer and delivers the same bytes to every member.
+    void Broadcast(Room& room, const ServerMessage& message, const Peer* except);
+    void BroadcastEncoded(Room& room, std::string_view bytes, const Peer* except);
+
+    ServerConfig config_;
+    Clock clock_;
+    RoomServiceStats stats_;
+    PeerId nextPeerId_ = 1;
+    std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;
+    std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
+    std::unordered_map<std::string, std::vector<Peer*>> lobbies_;
+    std::string scratch_;
+    std::vector<ClientMessage> decoded_;
+};
+
+}  // namespace net

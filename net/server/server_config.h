@@ -1,0 +1,40 @@
+#pragma once
+// Settings of yomibi-server, read from DATA/server.json. Every key is optional.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace net {
+
+struct ServerConfig {
+    std::string ServerName = "yomibi";
+
+    // Frames larger than this are refused (dropped; the client stays connected).
+    std::size_t MaxFrameBytes = 64 * 1024;
+    // Flood limits per client: a sustained rate and a burst allowance. Past them the client is
+    // disconnected.
+    double FloodMessagesPerSecond = 1000;
+    double FloodBurstMessages = 10000;
+    double FloodBytesPerSecond = 1 << 20;
+    double FloodBurstBytes = 8 << 20;
+    // Kept calls stored per room; past the cap a new kept call is refused.
+    std::size_t MaxKeptCallsPerRoom = 5000;
+    std::size_t MaxObjectsPerRoom = 10000;
+    // A client that lets this much output pile up unread is dropped as too slow.
+    std::size_t MaxOutgoingBytes = 32 << 20;
+
+    // Static files served over HTTP GET from this folder (empty: none).
+    std::filesystem::path FilesRoot;
+    // The version sheet answered at /spreadsheets/d/<id>/gviz/tq, a header row first.
+    std::string VersionSheetId;  // empty: any id
+    std::vector<std::vector<std::string>> VersionSheet = {{"Key", "Version"},
+                                                          {"AppVersion", YOMIBI_VERSION}};
+
+    // Defaults with FilesRoot = dataDir/files, overridden by dataDir/server.json when it exists.
+    // A file that cannot be read is logged and the defaults are kept.
+    static ServerConfig Load(const std::filesystem::path& dataDir);
+};
+
+}  // namespace net
