@@ -3,6 +3,7 @@
 // texture, so a picture stays alive for as long as it is in the list (through the result scene).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct ScreenShotInfo {
     bool bIsAuto = false;
 };
 
-using ScreenShotInfoList = std::vector<ScreenShotInfo>;
+// The list in GameInstance holds records by pointer so the gallery and the result screen can
+// keep one while the list changes.
+using ScreenShotInfoList = std::vector<std::shared_ptr<ScreenShotInfo>>;
 
 }  // namespace game
