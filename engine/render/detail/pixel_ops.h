@@ -2,6 +2,7 @@
 // Per-pixel arithmetic of the rasteriser, inlined into its span loops. Pixels travel as packed
 // uint32 in memory order (r in the low byte); two channels are worked at once in 16-bit lanes.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -13,22 +14,14 @@ namespace engine::detail {
 inline constexpr uint32_t RB = 0x00FF00FF;
 inline constexpr uint32_t GA = 0xFF00FF00;
 
-inline uint32_t Pack(Color32 c) {
-    uint32_t v;
-    std::memcpy(&v, &c, 4);
-    return v;
-}
-inline Color32 Unpack(uint32_t v) {
-    Color32 c;
-    std::memcpy(&c, &v, 4);
-    return c;
-}
+inline uint32_t Pack(Color32 c) { return std::bit_cast<uint32_t>(c); }
+inline Color32 Unpack(uint32_t v) { return std::bit_cast<Color32>(v); }
 inline uint32_t Load(const Color32* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
-inline void Store(Color32* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void Store(Color32* p, uint32_t v) { std::memcpy(static_cast<void*>(p), &v, 4); }
 
 inline constexpr uint32_t AlphaOf(uint32_t c) { return c >> 24; }
 // 0..255 to 0..256 so that a full byte scales by exactly one.
