@@ -1,6 +1,6 @@
 #pragma once
 // The few value types the renderer needs beyond engine/core/math.h: Vector4, integer
-// rectangles and the 2D affine transform of the canvas's transform stack.
+// rectangles and the 2D affine transform of the painter's transform stack.
 
 #include <algorithm>
 #include <cmath>

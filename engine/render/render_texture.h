@@ -49,7 +49,7 @@ public:
     // The bytes in storage order.
     const PixelBuffer& Pixels() const { return pixels_; }
     PixelBuffer& MutablePixels() { return pixels_; }
-    // Top-down view for the canvas.
+    // Top-down view for the painter.
     Surface TopDownSurface();
     // Pointer to the bottom row and the step to the row above it.
     const Color32* BottomRow() const;

@@ -17,7 +17,7 @@ enum class TextAlignment { Left, Center, Right };
 enum class TextVerticalAlignment { Top, Middle, Bottom };
 
 struct TextStyle {
-    float size = 24;  // canvas units; pixels under the identity transform
+    float size = 24;  // painter units; pixels under the identity transform
     Color color = Color::White();
     TextAlignment align = TextAlignment::Left;
     TextVerticalAlignment verticalAlign = TextVerticalAlignment::Top;

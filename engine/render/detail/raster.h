@@ -1,6 +1,6 @@
 #pragma once
 // Rasteriser primitives in pixel space (x right, y down, pixel (x, y) covering [x, x+1) ×
-// [y, y+1)). The Canvas transforms, clips and dispatches; these only fill pixels.
+// [y, y+1)). The Painter transforms, clips and dispatches; these only fill pixels.
 
 #include <cstdint>
 

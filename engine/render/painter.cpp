@@ -1,6 +1,6 @@
-// Canvas state and the solid shapes.
+// Painter state and the solid shapes.
 
-#include "engine/render/canvas.h"
+#include "engine/render/painter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,7 @@ float UniformScale(const Matrix2D& m) { return std::sqrt(std::fabs(m.Determinant
 
 }  // namespace
 
-void Canvas::SetTarget(Surface target) {
+void Painter::SetTarget(Surface target) {
     target_ = target;
     state_ = State{};
     state_.clip = target.IsValid() ? RectInt{0, 0, target.width, target.height} : RectInt{};
@@ -30,30 +30,30 @@ void Canvas::SetTarget(Surface target) {
     opacities_.clear();
 }
 
-void Canvas::PushTransform(const Matrix2D& local) {
+void Painter::PushTransform(const Matrix2D& local) {
     transforms_.push_back(state_);
     state_.transform = state_.transform * local;
 }
 
-void Canvas::PushSpace(const Matrix2D& toPixels, bool yUp) {
+void Painter::PushSpace(const Matrix2D& toPixels, bool yUp) {
     transforms_.push_back(state_);
     state_.transform = toPixels;
     state_.yUp = yUp;
 }
 
-void Canvas::PopTransform() {
+void Painter::PopTransform() {
     if (transforms_.empty()) return;
     state_.transform = transforms_.back().transform;
     state_.yUp = transforms_.back().yUp;
     transforms_.pop_back();
 }
 
-void Canvas::PushClipRect(RectInt pixels) {
+void Painter::PushClipRect(RectInt pixels) {
     clips_.push_back(state_);
     state_.clip = RectInt::Intersect(state_.clip, pixels);
 }
 
-void Canvas::PushClipRect(const Rect& local) {
+void Painter::PushClipRect(const Rect& local) {
     Rect r = ToPixels(local);
     // Pixels whose centres are inside.
     int x0 = static_cast<int>(std::ceil(r.x - 0.5f)), y0 = static_cast<int>(std::ceil(r.y - 0.5f));
@@ -62,24 +62,24 @@ void Canvas::PushClipRect(const Rect& local) {
     PushClipRect(RectInt{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
 }
 
-void Canvas::PopClipRect() {
+void Painter::PopClipRect() {
     if (clips_.empty()) return;
     state_.clip = clips_.back().clip;
     clips_.pop_back();
 }
 
-void Canvas::PushOpacity(float opacity) {
+void Painter::PushOpacity(float opacity) {
     opacities_.push_back(state_);
     state_.opacity *= std::clamp(std::isnan(opacity) ? 0.0f : opacity, 0.0f, 1.0f);
 }
 
-void Canvas::PopOpacity() {
+void Painter::PopOpacity() {
     if (opacities_.empty()) return;
     state_.opacity = opacities_.back().opacity;
     opacities_.pop_back();
 }
 
-Color32 Canvas::Effective(Color color, BlendMode& mode) const {
+Color32 Painter::Effective(Color color, BlendMode& mode) const {
     if (mode == BlendMode::Opaque) {
         if (state_.opacity >= 1) return Color32(color.WithAlpha(1));
         mode = BlendMode::Alpha;
@@ -88,7 +88,7 @@ Color32 Canvas::Effective(Color color, BlendMode& mode) const {
     return Color32(color.WithAlpha(color.a * state_.opacity));
 }
 
-Rect Canvas::ToPixels(const Rect& local) const {
+Rect Painter::ToPixels(const Rect& local) const {
     const Matrix2D& m = state_.transform;
     Vector2 p[4] = {m.Apply({local.x, local.y}), m.Apply({local.xMax(), local.y}),
                     m.Apply({local.x, local.yMax()}), m.Apply({local.xMax(), local.yMax()})};
@@ -100,13 +100,13 @@ Rect Canvas::ToPixels(const Rect& local) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-Matrix2D Canvas::OrthographicToPixels(Vector2 center, float orthographicSize, const Rect& viewport) {
+Matrix2D Painter::OrthographicToPixels(Vector2 center, float orthographicSize, const Rect& viewport) {
     float ppu = orthographicSize > 0 ? viewport.height / (2 * orthographicSize) : 1;
     return {ppu, 0, 0, -ppu, viewport.x + viewport.width * 0.5f - center.x * ppu,
             viewport.y + viewport.height * 0.5f + center.y * ppu};
 }
 
-void Canvas::Clear(Color color) {
+void Painter::Clear(Color color) {
     if (!target_.IsValid()) return;
     uint32_t c = detail::Pack(Color32(color));
     const RectInt& clip = state_.clip;
@@ -116,7 +116,7 @@ void Canvas::Clear(Color color) {
     }
 }
 
-void Canvas::FillRect(const Rect& rect, Color color, BlendMode mode) {
+void Painter::FillRect(const Rect& rect, Color color, BlendMode mode) {
     if (!target_.IsValid()) return;
     if (state_.transform.IsAxisAligned()) {
         Color32 c = Effective(color, mode);
@@ -132,7 +132,7 @@ void Canvas::FillRect(const Rect& rect, Color color, BlendMode mode) {
     DrawConvex(v, 4, 0xF, nullptr, mode);
 }
 
-void Canvas::FillRoundedRect(const Rect& rect, float radius, Color color, BlendMode mode) {
+void Painter::FillRoundedRect(const Rect& rect, float radius, Color color, BlendMode mode) {
     if (!target_.IsValid()) return;
     if (state_.transform.IsAxisAligned()) {
         Color32 c = Effective(color, mode);
@@ -158,7 +158,7 @@ void Canvas::FillRoundedRect(const Rect& rect, float radius, Color color, BlendM
     DrawConvex(v, n, ~0u, nullptr, mode);
 }
 
-void Canvas::StrokeRect(const Rect& rect, float thickness, Color color, BlendMode mode) {
+void Painter::StrokeRect(const Rect& rect, float thickness, Color color, BlendMode mode) {
     float t = std::clamp(thickness, 0.0f, std::min(rect.width, rect.height) * 0.5f);
     if (t <= 0) return;
     FillRect({rect.x, rect.y, rect.width, t}, color, mode);
@@ -167,7 +167,7 @@ void Canvas::StrokeRect(const Rect& rect, float thickness, Color color, BlendMod
     FillRect({rect.xMax() - t, rect.y + t, t, rect.height - 2 * t}, color, mode);
 }
 
-void Canvas::FillCircle(Vector2 center, float radius, Color color, BlendMode mode) {
+void Painter::FillCircle(Vector2 center, float radius, Color color, BlendMode mode) {
     if (!target_.IsValid()) return;
     Color32 c = Effective(color, mode);
     Vector2 p = state_.transform.Apply(center);
@@ -175,7 +175,7 @@ void Canvas::FillCircle(Vector2 center, float radius, Color color, BlendMode mod
                          radius * UniformScale(state_.transform), c, mode);
 }
 
-void Canvas::DrawGlow(Vector2 center, float radius, Color color, float sharpness, BlendMode mode) {
+void Painter::DrawGlow(Vector2 center, float radius, Color color, float sharpness, BlendMode mode) {
     if (!target_.IsValid()) return;
     Color32 c = Effective(color, mode);
     Vector2 p = state_.transform.Apply(center);

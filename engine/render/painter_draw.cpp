@@ -1,9 +1,9 @@
-// Canvas draw calls for pictures, polygons, meshes, trails and text.
+// Painter draw calls for pictures, polygons, meshes, trails and text.
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/canvas.h"
+#include "engine/render/painter.h"
 #include "engine/render/detail/raster.h"
 #include "engine/render/font.h"
 
@@ -25,7 +25,7 @@ uint64_t EdgeKey(uint32_t a, uint32_t b) {
 
 }  // namespace
 
-void Canvas::DrawImage(const TextureSource& texture, const Rect& rect, const Rect& uv, Color tint,
+void Painter::DrawImage(const TextureSource& texture, const Rect& rect, const Rect& uv, Color tint,
                        BlendMode mode) {
     if (!target_.IsValid() || !texture.IsValid()) return;
     const Matrix2D& m = state_.transform;
@@ -55,7 +55,7 @@ void Canvas::DrawImage(const TextureSource& texture, const Rect& rect, const Rec
     detail::RasterImage({target_, state_.clip}, texture, map, c, mode);
 }
 
-void Canvas::DrawImageRotated(const TextureSource& texture, Vector2 center, Vector2 size,
+void Painter::DrawImageRotated(const TextureSource& texture, Vector2 center, Vector2 size,
                               float radians, const Rect& uv, Color tint, BlendMode mode) {
     Rect rect{center.x - size.x * 0.5f, center.y - size.y * 0.5f, size.x, size.y};
     if (radians == 0) return DrawImage(texture, rect, uv, tint, mode);
@@ -65,11 +65,11 @@ void Canvas::DrawImageRotated(const TextureSource& texture, Vector2 center, Vect
     PopTransform();
 }
 
-void Canvas::DrawQuad(const Vertex2D (&corners)[4], const TextureSource* texture, BlendMode mode) {
+void Painter::DrawQuad(const Vertex2D (&corners)[4], const TextureSource* texture, BlendMode mode) {
     DrawConvex(corners, 4, 0xF, texture, mode);
 }
 
-void Canvas::DrawConvex(const Vertex2D* v, int n, unsigned outlineMask,
+void Painter::DrawConvex(const Vertex2D* v, int n, unsigned outlineMask,
                         const TextureSource* texture, BlendMode mode) {
     if (!target_.IsValid() || n < 3) return;
     Color32 tint = Effective(Color::White(), mode);
@@ -87,7 +87,7 @@ void Canvas::DrawConvex(const Vertex2D* v, int n, unsigned outlineMask,
     }
 }
 
-void Canvas::DrawTriangles(std::span<const Vertex2D> vertices, std::span<const uint32_t> indices,
+void Painter::DrawTriangles(std::span<const Vertex2D> vertices, std::span<const uint32_t> indices,
                            const TextureSource* texture, BlendMode mode) {
     if (!target_.IsValid()) return;
     size_t count = indices.size() / 3 * 3;
@@ -117,13 +117,13 @@ void Canvas::DrawTriangles(std::span<const Vertex2D> vertices, std::span<const u
     }
 }
 
-void Canvas::DrawLine(Vector2 from, Vector2 to, float width, Color color, BlendMode mode) {
+void Painter::DrawLine(Vector2 from, Vector2 to, float width, Color color, BlendMode mode) {
     Color32 c(color);
     TrailPoint points[2] = {{from, width, c}, {to, width, c}};
     DrawLineStrip(points, mode);
 }
 
-void Canvas::DrawLineStrip(std::span<const TrailPoint> points, BlendMode mode) {
+void Painter::DrawLineStrip(std::span<const TrailPoint> points, BlendMode mode) {
     if (!target_.IsValid() || points.size() < 2) return;
     Color32 tint = Effective(Color::White(), mode);
     float scale = std::sqrt(std::fabs(state_.transform.Determinant()));
@@ -186,7 +186,7 @@ void Canvas::DrawLineStrip(std::span<const TrailPoint> points, BlendMode mode) {
     }
 }
 
-void Canvas::DrawText(Font* font, std::string_view utf8, const Rect& box, const TextStyle& style) {
+void Painter::DrawText(Font* font, std::string_view utf8, const Rect& box, const TextStyle& style) {
     if (!font || !target_.IsValid() || utf8.empty()) return;
     font->TrimCache();
     Rect px = ToPixels(box);

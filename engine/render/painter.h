@@ -1,11 +1,11 @@
 #pragma once
 // The software rasteriser's drawing interface. Callers decide what to draw, set the state
-// (transform, clip, opacity) and emit draw calls; the canvas turns them into pixels of its
+// (transform, clip, opacity) and emit draw calls; the painter turns them into pixels of its
 // target at once.
 //
 // Coordinates go through the current transform to pixels (x right, y down, pixel (x, y)
 // covering [x, x+1) × [y, y+1)). The identity transform is pixel space, the UI's. A camera
-// pushes a world transform whose y points up; the canvas remembers which way is up so that
+// pushes a world transform whose y points up; the painter remembers which way is up so that
 // pictures and text stay upright in both.
 
 #include <cstdint>
@@ -38,10 +38,10 @@ struct TrailPoint {
     Color32 color = Color32(255, 255, 255, 255);
 };
 
-class Canvas {
+class Painter {
 public:
-    Canvas() = default;
-    explicit Canvas(Surface target) { SetTarget(target); }
+    Painter() = default;
+    explicit Painter(Surface target) { SetTarget(target); }
 
     // Draws into `target` from now on, with the state reset.
     void SetTarget(Surface target);
@@ -66,7 +66,7 @@ public:
     void PopClipRect();
     RectInt ClipRect() const { return state_.clip; }
 
-    // Multiplies the alpha of everything drawn (a canvas group's opacity).
+    // Multiplies the alpha of everything drawn (a painter group's opacity).
     void PushOpacity(float opacity);
     void PopOpacity();
     float Opacity() const { return state_.opacity; }
