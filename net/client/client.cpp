@@ -1,0 +1,298 @@
+#include "net/client/client.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "net/client/ws_transport.h"
+#include "net/protocol/codec.h"
+
+namespace net {
+
+const char* ToString(DisconnectCause cause) {
+    switch (cause) {
+        case DisconnectCause::None: return "none";
+        case DisconnectCause::ClientRequest: return "disconnected by the client";
+        case DisconnectCause::ConnectFailed: return "could not connect";
+        case DisconnectCause::ConnectionLost: return "connection lost";
+        case DisconnectCause::ProtocolError: return "protocol error";
+    }
+    return "?";
+}
+
+Client::Client(ClientListener* listener) : listener_(listener ? listener : &silent_) {}
+
+Client::~Client() = default;
+
+bool Client::Connect(const std::string& host, std::uint16_t port) {
+    if (IsConnected()) {
+        engine::Log::Warning("net: connect ignored: already connected or connecting");
+        return false;
+    }
+    if (transport_) retired_.push_back(std::move(transport_));
+    transport_ = std::make_unique<WsTransport>();
+    state_ = State::Connecting;
+    pendingDisconnect_.reset();
+    transport_->Open(host, port, "/");
+    if (!nickName_.empty()) SendMessage(SetNickNameMsg{nickName_});
+    return true;
+}
+
+bool Client::ConnectUrl(const std::string& url) {
+    std::string rest = url;
+    if (rest.rfind("ws://", 0) == 0) rest = rest.substr(5);
+    rest = rest.substr(0, rest.find('/'));
+    const auto colon = rest.rfind(':');
+    if (colon == std::string::npos || colon == 0) {
+        engine::Log::Error("net: cannot connect to \"" + url + "\": expected ws://host:port");
+        return false;
+    }
+    const std::string host = rest.substr(0, colon);
+    int port = 0;
+    try {
+        port = std::stoi(rest.substr(colon + 1));
+    } catch (const std::exception&) {
+        port = 0;
+    }
+    if (port <= 0 || port > 65535) {
+        engine::Log::Error("net: cannot connect to \"" + url + "\": bad port");
+        return false;
+    }
+    return Connect(host, static_cast<std::uint16_t>(port));
+}
+
+void Client::Disconnect() {
+    if (!IsConnected()) return;
+    transport_->Close();
+    retired_.push_back(std::move(transport_));
+    ClearRoom();
+    state_ = State::Disconnected;
+    inLobby_ = false;
+    ++generation_;
+    pendingDisconnect_ = DisconnectCause::ClientRequest;
+}
+
+void Client::EndConnection(DisconnectCause cause, const std::string& detail) {
+    if (state_ == State::Disconnected) return;
+    ClearRoom();
+    state_ = State::Disconnected;
+    inLobby_ = false;
+    ++generation_;
+    if (transport_) {
+        transport_->Close();
+        retired_.push_back(std::move(transport_));
+    }
+    engine::Log::Info(std::string("net: ") + ToString(cause) + (detail.empty() ? "" : ": " + detail));
+    listener_->OnDisconnected(cause, detail);
+}
+
+void Client::SendMessage(const ClientMessage& message) {
+    if (!transport_ || state_ == State::Disconnected) return;
+    outgoing_.clear();
+    Encode(outgoing_, message);
+    transport_->Send(outgoing_);
+}
+
+void Client::SetNickName(std::string nickName) {
+    nickName_ = std::move(nickName);
+    if (IsConnected()) SendMessage(SetNickNameMsg{nickName_});
+    for (auto& p : players_)
+        if (p.ActorNumber == localActor_) p.NickName = nickName_;
+}
+
+void Client::JoinLobby(const std::string& lobby) { SendMessage(JoinLobbyMsg{lobby}); }
+void Client::LeaveLobby() { SendMessage(LeaveLobbyMsg{}); }
+
+void Client::JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options, const std::string& lobby,
+                              const std::vector<std::string>& expectedUsers) {
+    if (!IsReady() || IsInRoom()) {
+        engine::Log::Warning("net: join-or-create \"" + roomName + "\" ignored: not at the matchmaking server");
+        return;
+    }
+    state_ = State::Joining;
+    SendMessage(JoinOrCreateRoomMsg{roomName, options, lobby, expectedUsers});
+}
+
+void Client::LeaveRoom() {
+    if (IsInRoom()) SendMessage(LeaveRoomMsg{});
+}
+
+void Client::SetRoomProperties(const Properties& props) { SendMessage(SetRoomPropertiesMsg{props}); }
+void Client::SetRoomState(const SetRoomStateMsg& state) { SendMessage(state); }
+
+std::int32_t Client::Instantiate(const std::string& prefabName, const Vector3& position, const Quaternion& rotation,
+                                 std::uint8_t group, const Array& data) {
+    if (!IsInRoom()) {
+        engine::Log::Warning("net: cannot create \"" + prefabName + "\": not in a room");
+        return 0;
+    }
+    if (nextViewNumber_ >= kViewIdsPerActor) {
+        engine::Log::Error("net: cannot create \"" + prefabName + "\": this player has used all its object ids");
+        return 0;
+    }
+    const std::int32_t viewId = localActor_ * kViewIdsPerActor + nextViewNumber_++;
+    objects_[viewId] = ObjectCreatedMsg{viewId, localActor_, prefabName, position, rotation, group, data};
+    SendMessage(InstantiateMsg{viewId, prefabName, position, rotation, group, data});
+    return viewId;
+}
+
+void Client::Destroy(std::int32_t viewId) {
+    objects_.erase(viewId);
+    SendMessage(DestroyMsg{viewId});
+}
+
+void Client::SendRpc(std::int32_t viewId, RpcMode mode, const std::string& name, const Array& args) {
+    if (IsInRoom()) SendMessage(RpcMsg{viewId, mode, name, args});
+    if (mode == RpcMode::AllLocalFirst) listener_->OnRpc(RpcEventMsg{viewId, localActor_, name, args});
+}
+
+void Client::SendStream(std::int32_t viewId, std::uint8_t channel, const Array& values) {
+    if (IsInRoom()) SendMessage(StreamMsg{viewId, channel, values});
+}
+
+void Client::Ping(std::int64_t token) { SendMessage(PingMsg{token}); }
+
+const PlayerInfo* Client::FindPlayer(std::int32_t actor) const {
+    for (const auto& p : players_)
+        if (p.ActorNumber == actor) return &p;
+    return nullptr;
+}
+
+std::int32_t Client::OwnerOf(std::int32_t viewId) const {
+    auto it = objects_.find(viewId);
+    return it == objects_.end() ? 0 : it->second.Owner;
+}
+
+void Client::ClearRoom() {
+    roomName_.clear();
+    localActor_ = 0;
+    players_.clear();
+    roomProps_.clear();
+    objects_.clear();
+    nextViewNumber_ = 1;
+}
+
+void Client::ReapClosedTransports() {
+    std::vector<TransportEvent> events;
+    std::erase_if(retired_, [&](const std::unique_ptr<WsTransport>& t) {
+        events.clear();
+        t->TakeEvents(events);
+        return std::any_of(events.begin(), events.end(), [](const TransportEvent& e) { return e.EventKind == TransportEvent::Kind::Closed; });
+    });
+}
+
+void Client::Poll() {
+    ReapClosedTransports();
+    if (pendingDisconnect_) {
+        const DisconnectCause cause = *pendingDisconnect_;
+        pendingDisconnect_.reset();
+        engine::Log::Info(std::string("net: ") + ToString(cause));
+        listener_->OnDisconnected(cause, "");
+    }
+    if (!transport_) return;
+    std::vector<TransportEvent> events;
+    transport_->TakeEvents(events);
+    const std::uint64_t generation = generation_;
+    std::vector<ServerMessage> messages;
+    std::string error;
+    for (auto& event : events) {
+        if (generation != generation_) return;
+        switch (event.EventKind) {
+            case TransportEvent::Kind::Opened: break;
+            case TransportEvent::Kind::Closed:
+                return EndConnection(event.WasOpen ? DisconnectCause::ConnectionLost : DisconnectCause::ConnectFailed, event.Data);
+            case TransportEvent::Kind::Frame:
+                if (!DecodeServerFrame(event.Data, messages, error)) {
+                    engine::Log::Error("net: dropped a malformed frame from the server: " + error);
+                    break;
+                }
+                for (auto& m : messages) {
+                    if (generation != generation_) return;
+                    Dispatch(m);
+                }
+                break;
+        }
+    }
+}
+
+void Client::OnJoined(JoinedRoomMsg& m) {
+    ClearRoom();
+    state_ = State::InRoom;
+    inLobby_ = false;
+    roomName_ = m.RoomName;
+    localActor_ = m.ActorNumber;
+    players_ = std::move(m.Players);
+    roomProps_ = std::move(m.Props);
+    roomState_ = {m.IsOpen, m.IsVisible, m.MaxPlayers};
+    listener_->OnJoinedRoom();
+}
+
+void Client::Dispatch(ServerMessage& message) {
+    std::visit(
+        [&](auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, WelcomeMsg>) {
+                if (m.ProtocolVersion != kProtocolVersion)
+                    return EndConnection(DisconnectCause::ProtocolError,
+                                         "the server speaks protocol " + std::to_string(m.ProtocolVersion) + ", this client " +
+                                             std::to_string(kProtocolVersion));
+                serverName_ = m.ServerName;
+                state_ = State::Master;
+                listener_->OnConnectedToMaster();
+            } else if constexpr (std::is_same_v<M, JoinedLobbyMsg>) {
+                inLobby_ = true;
+                listener_->OnJoinedLobby();
+            } else if constexpr (std::is_same_v<M, LeftLobbyMsg>) {
+                inLobby_ = false;
+                listener_->OnLeftLobby();
+            } else if constexpr (std::is_same_v<M, RoomListMsg>) {
+                listener_->OnRoomListUpdate(m.Rooms, m.Full);
+            } else if constexpr (std::is_same_v<M, JoinedRoomMsg>) {
+                OnJoined(m);
+            } else if constexpr (std::is_same_v<M, JoinRoomFailedMsg>) {
+                if (state_ == State::Joining) state_ = State::Master;
+                listener_->OnJoinRoomFailed(m.Code, m.Message);
+            } else if constexpr (std::is_same_v<M, LeftRoomMsg>) {
+                ClearRoom();
+                state_ = State::Master;
+                listener_->OnLeftRoom();
+                listener_->OnConnectedToMaster();  // back at the matchmaking stage
+            } else if constexpr (std::is_same_v<M, PlayerEnteredMsg>) {
+                players_.push_back(m.Player);
+                listener_->OnPlayerEnteredRoom(m.Player);
+            } else if constexpr (std::is_same_v<M, PlayerLeftMsg>) {
+                auto it = std::find_if(players_.begin(), players_.end(), [&](const PlayerInfo& p) { return p.ActorNumber == m.ActorNumber; });
+                PlayerInfo left = it != players_.end() ? *it : PlayerInfo{m.ActorNumber, ""};
+                if (it != players_.end()) players_.erase(it);
+                listener_->OnPlayerLeftRoom(left);
+            } else if constexpr (std::is_same_v<M, NickChangedMsg>) {
+                for (auto& p : players_)
+                    if (p.ActorNumber == m.ActorNumber) p.NickName = m.NickName;
+                listener_->OnPlayerNickChanged({m.ActorNumber, m.NickName});
+            } else if constexpr (std::is_same_v<M, RoomPropertiesChangedMsg>) {
+                for (const auto& [key, value] : m.Props) {
+                    if (value.IsNil()) roomProps_.erase(key);
+                    else roomProps_[key] = value;
+                }
+                listener_->OnRoomPropertiesChanged(m.Props);
+            } else if constexpr (std::is_same_v<M, RoomStateChangedMsg>) {
+                roomState_ = m;
+                listener_->OnRoomStateChanged();
+            } else if constexpr (std::is_same_v<M, ObjectCreatedMsg>) {
+                objects_[m.ViewId] = m;
+                listener_->OnObjectCreated(m);
+            } else if constexpr (std::is_same_v<M, ObjectDestroyedMsg>) {
+                objects_.erase(m.ViewId);
+                listener_->OnObjectDestroyed(m.ViewId);
+            } else if constexpr (std::is_same_v<M, RpcEventMsg>) {
+                listener_->OnRpc(m);
+            } else if constexpr (std::is_same_v<M, StreamMsg>) {
+                listener_->OnStream(m);
+            } else if constexpr (std::is_same_v<M, ErrorMsg>) {
+                engine::Log::Warning("net: the server refused a request: " + m.Message);
+                listener_->OnServerError(m.Code, m.Message);
+            }
+        },
+        message);
+}
+
+}  // namespace net

@@ -1,0 +1,141 @@
+#pragma once
+// A client of the room service. Requests go out at once (from any call on the owner's thread);
+// everything that arrives waits until the owner calls Poll(), which delivers it to the listener
+// on the owner's thread, in the order the server sent it.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/protocol/messages.h"
+
+namespace net {
+
+class WsTransport;
+
+enum class DisconnectCause {
+    None,
+    ClientRequest,   // Disconnect() was called
+    ConnectFailed,   // the server could not be reached
+    ConnectionLost,  // the connection broke or the server closed it
+    ProtocolError,   // the server speaks another protocol version or sent garbage
+};
+const char* ToString(DisconnectCause cause);
+
+// Receives the client's events inside Poll(). Every method is optional.
+class ClientListener {
+public:
+    virtual ~ClientListener() = default;
+    virtual void OnConnectedToMaster() {}
+    virtual void OnJoinedLobby() {}
+    virtual void OnLeftLobby() {}
+    // `rooms` holds the whole list when `full`, else only the rooms that changed.
+    virtual void OnRoomListUpdate(const std::vector<RoomInfo>& rooms, bool full) {}
+    virtual void OnJoinedRoom() {}
+    virtual void OnJoinRoomFailed(std::int16_t code, const std::string& message) {}
+    virtual void OnLeftRoom() {}
+    virtual void OnPlayerEnteredRoom(const PlayerInfo& player) {}
+    virtual void OnPlayerLeftRoom(const PlayerInfo& player) {}
+    virtual void OnPlayerNickChanged(const PlayerInfo& player) {}
+    virtual void OnRoomPropertiesChanged(const Properties& changed) {}
+    virtual void OnRoomStateChanged() {}
+    virtual void OnObjectCreated(const ObjectCreatedMsg& object) {}
+    virtual void OnObjectDestroyed(std::int32_t viewId) {}
+    virtual void OnRpc(const RpcEventMsg& call) {}
+    virtual void OnStream(const StreamMsg& stream) {}
+    // A request of this client was refused.
+    virtual void OnServerError(std::int16_t code, const std::string& message) {}
+    virtual void OnDisconnected(DisconnectCause cause, const std::string& detail) {}
+};
+
+class Client {
+public:
+    explicit Client(ClientListener* listener = nullptr);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    void SetListener(ClientListener* listener) { listener_ = listener; }
+
+    // Starts connecting; OnConnectedToMaster or OnDisconnected(ConnectFailed) follows in Poll.
+    bool Connect(const std::string& host, std::uint16_t port);
+    // "ws://host:port[/path]" or "host:port".
+    bool ConnectUrl(const std::string& url);
+    void Disconnect();
+
+    // True from the moment a connection attempt starts until it ends.
+    bool IsConnected() const { return state_ != State::Disconnected; }
+    // Reached the server (the matchmaking stage or a room).
+    bool IsReady() const { return state_ == State::Master || state_ == State::InRoom; }
+    bool IsInRoom() const { return state_ == State::InRoom; }
+    bool IsInLobby() const { return inLobby_; }
+
+    void SetNickName(std::string nickName);
+    const std::string& NickName() const { return nickName_; }
+
+    void JoinLobby(const std::string& lobby = "");
+    void LeaveLobby();
+    void JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options, const std::string& lobby = "",
+                          const std::vector<std::string>& expectedUsers = {});
+    void LeaveRoom();
+    void SetRoomProperties(const Properties& props);
+    void SetRoomState(const SetRoomStateMsg& state);
+
+    // Announces a networked object owned by this player; returns its id (0 when not in a room
+    // or out of ids). The caller creates its own instance; the others get OnObjectCreated.
+    std::int32_t Instantiate(const std::string& prefabName, const Vector3& position, const Quaternion& rotation,
+                             std::uint8_t group = 0, const Array& data = {});
+    void Destroy(std::int32_t viewId);
+    // A local-first call reaches this client's own listener at once, inside this call.
+    void SendRpc(std::int32_t viewId, RpcMode mode, const std::string& name, const Array& args);
+    void SendStream(std::int32_t viewId, std::uint8_t channel, const Array& values);
+    void Ping(std::int64_t token);
+
+    // Delivers everything that arrived since the last Poll.
+    void Poll();
+
+    // The current room (empty outside one).
+    const std::string& RoomName() const { return roomName_; }
+    std::int32_t LocalActor() const { return localActor_; }
+    const std::vector<PlayerInfo>& Players() const { return players_; }
+    const PlayerInfo* FindPlayer(std::int32_t actor) const;
+    const Properties& RoomProperties() const { return roomProps_; }
+    const RoomStateChangedMsg& RoomState() const { return roomState_; }
+    // Objects in the room as this client knows them, its own included.
+    const std::map<std::int32_t, ObjectCreatedMsg>& Objects() const { return objects_; }
+    std::int32_t OwnerOf(std::int32_t viewId) const;
+    const std::string& ServerName() const { return serverName_; }
+
+private:
+    enum class State { Disconnected, Connecting, Master, Joining, InRoom };
+
+    void SendMessage(const ClientMessage& message);
+    void Dispatch(ServerMessage& message);
+    void OnJoined(JoinedRoomMsg& m);
+    void ClearRoom();
+    void ReapClosedTransports();
+    void EndConnection(DisconnectCause cause, const std::string& detail);
+
+    ClientListener* listener_;
+    ClientListener silent_;
+    std::unique_ptr<WsTransport> transport_;
+    std::vector<std::unique_ptr<WsTransport>> retired_;  // closing, dropped once closed
+    std::optional<DisconnectCause> pendingDisconnect_;
+    State state_ = State::Disconnected;
+    bool inLobby_ = false;
+    bool disconnectRequested_ = false;
+    std::uint64_t generation_ = 0;  // bumps when a connection ends, to stop a running Poll
+    std::string nickName_, serverName_, roomName_;
+    std::int32_t localActor_ = 0;
+    std::int32_t nextViewNumber_ = 1;
+    std::vector<PlayerInfo> players_;
+    Properties roomProps_;
+    RoomStateChangedMsg roomState_;
+    std::map<std::int32_t, ObjectCreatedMsg> objects_;
+    std::string outgoing_;
+};
+
+}  // namespace net
