@@ -1,0 +1,89 @@
+#include "game/rooms/sample_scene.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "game/rooms/room_spawn.h"
+#include "game/services/game_instance.h"
+#include "net/client/i_room_client.h"
+
+namespace game {
+
+uint8_t ClampRoomPlayerLimit(int maxPlayers) {
+    int clamped = std::clamp(maxPlayers, 1, 255);
+    if (clamped != maxPlayers)
+        engine::Log::Warning("MaxRoomPlayerNum " + std::to_string(maxPlayers) +
+                             " is outside 1..255; using " + std::to_string(clamped));
+    return static_cast<uint8_t>(clamped);
+}
+
+net::RoomOptions SampleScene::NormalRoomOptions(int maxPlayers, const std::string& cityName,
+                                                bool listed) {
+    net::RoomOptions options;
+    options.IsVisible = listed;
+    options.IsOpen = true;
+    options.MaxPlayers = ClampRoomPlayerLimit(maxPlayers);
+    options.CustomRoomProperties[CITY_PROPERTY] = cityName;
+    options.CustomRoomPropertiesForLobby = {CITY_PROPERTY};
+    options.EmptyRoomTtl = 0;
+    options.PlayerTtl = 0;
+    options.CleanupCacheOnLeave = true;
+    options.BroadcastPropsChangeToAll = true;
+    return options;
+}
+
+void SampleScene::Start() {
+    client_ = net::CurrentRoomClient();
+    if (!client_) {
+        engine::Log::Warning("SampleScene: no room client; the room cannot be entered");
+        return;
+    }
+    client_->OnConnectedToMaster.Subscribe([this] { OnConnectedToMaster(); }, this);
+    client_->OnJoinedRoom.Subscribe([this] { OnJoinedRoom(); }, this);
+    client_->OnJoinRoomFailed.Subscribe(
+        [this](int16_t code, const std::string& message) { OnJoinRoomFailed(code, message); }, this);
+
+    if (!client_->IsConnected()) {
+        client_->ConnectUsingSettings();
+        return;
+    }
+    auto* instance = GameInstance::Instance();
+    int maxPlayers = instance ? instance->MaxRoomPlayerNum : 20;
+    std::string city = instance ? instance->CreateRoomCityName : "";
+    std::string room = instance ? instance->JoinRoomName : "";
+    client_->JoinOrCreateRoom(room, NormalRoomOptions(maxPlayers, city));
+}
+
+void SampleScene::OnConnectedToMaster() {
+    if (!isActiveAndEnabled()) return;
+    auto* instance = GameInstance::Instance();
+    int maxPlayers = instance ? instance->MaxRoomPlayerNum : 20;
+    client_->JoinOrCreateRoom(DEV_ROOM_NAME, NormalRoomOptions(maxPlayers, DEV_ROOM_CITY, false));
+}
+
+void SampleScene::OnJoinedRoom() {
+    if (!isActiveAndEnabled()) return;
+    SpawnOwnObject(*client_, SpawnObject.get(), /*keepTemplateRotation=*/false);
+    auto* instance = GameInstance::Instance();
+    if (instance && instance->WeatherID == 2 && RainSound_) RainSound_->Play();
+}
+
+void SampleScene::OnJoinRoomFailed(int16_t code, const std::string& message) {
+    engine::Log::Warning("ルーム参加に失敗しました: " + message);
+}
+
+void SampleScene::Update() {
+    if (!client_ || !client_->IsConnected()) ShowGoHome();
+}
+
+void SampleScene::ExitConnet(bool bIsSuccess) {
+    if (client_ && client_->IsConnected()) client_->Disconnect();
+    if (bIsSuccess) ShowGoHome();
+}
+
+void SampleScene::ShowGoHome() {
+    if (GoHomeUI && !GoHomeUI->activeSelf()) GoHomeUI->SetActive(true);
+}
+
+}  // namespace game
