@@ -287,6 +287,8 @@ void Client::Dispatch(ServerMessage& message) {
                 listener_->OnRpc(m);
             } else if constexpr (std::is_same_v<M, StreamMsg>) {
                 listener_->OnStream(m);
+            } else if constexpr (std::is_same_v<M, PongMsg>) {
+                listener_->OnPong(m.Token);
             } else if constexpr (std::is_same_v<M, ErrorMsg>) {
                 engine::Log::Warning("net: the server refused a request: " + m.Message);
                 listener_->OnServerError(m.Code, m.Message);

@@ -46,6 +46,7 @@ public:
     virtual void OnObjectDestroyed(std::int32_t viewId) {}
     virtual void OnRpc(const RpcEventMsg& call) {}
     virtual void OnStream(const StreamMsg& stream) {}
+    virtual void OnPong(std::int64_t token) {}
     // A request of this client was refused.
     virtual void OnServerError(std::int16_t code, const std::string& message) {}
     virtual void OnDisconnected(DisconnectCause cause, const std::string& detail) {}

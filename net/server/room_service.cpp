@@ -222,8 +222,8 @@ void RoomService::OnJoinOrCreate(Peer& peer, JoinOrCreateRoomMsg& m) {
     auto it = rooms_.find(m.RoomName);
     if (it != rooms_.end()) {
         Room& room = *it->second;
-        if (room.IsFull()) return FailJoin(peer, ErrorCode::RoomFull, "room \"" + room.Name + "\" is full");
         if (!room.Options.IsOpen) return FailJoin(peer, ErrorCode::RoomClosed, "room \"" + room.Name + "\" is closed");
+        if (room.IsFull()) return FailJoin(peer, ErrorCode::RoomFull, "room \"" + room.Name + "\" is full");
         if (room.NextActor > kMaxActorNumber)
             return FailJoin(peer, ErrorCode::RoomExhausted, "room \"" + room.Name + "\" has had too many players");
         return EnterRoom(peer, room, false);
