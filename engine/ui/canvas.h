@@ -60,8 +60,8 @@ public:
     // Sizes the root rectangle to the target and lays out every element below it.
     void UpdateCanvasLayout(Vector2Int screenSize);
 
-    // Active, enabled root canvases of the world, in drawing order (lowest sortingOrder first;
-    // equal orders keep creation order).
+    // Active, enabled root canvases of the world, in drawing order: camera and world canvases,
+    // then overlays, each by sortingOrder (lowest first; equal orders keep creation order).
     static std::vector<Canvas*> ActiveRootCanvases(World& world);
 };
 

@@ -11,11 +11,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/platform/clipboard.h"
 
 namespace engine::ui {
 
 class Graphic;
-class IClipboard;
 
 struct PointerEventData {
     int pointerId = -1;          // -1 the mouse's primary button, touches their finger id
@@ -67,9 +67,9 @@ public:
     GameObject* currentSelectedGameObject() const { return selected_.get(); }
     void SetSelectedGameObject(GameObject* object);
 
-    // Where pasted text comes from; null disables paste.
-    IClipboard* clipboard() const;
-    void SetClipboard(std::shared_ptr<IClipboard> clipboard) { clipboard_ = std::move(clipboard); }
+    // Where pasted text comes from (the platform's clipboard); null disables paste. Not owned.
+    IClipboard* clipboard() const { return clipboard_; }
+    void SetClipboard(IClipboard* clipboard) { clipboard_ = clipboard; }
 
     // Reads the latched input and dispatches this frame's events. The UI pass calls it after
     // input is latched; tests may call it directly.
@@ -97,7 +97,7 @@ private:
 
     std::vector<PointerState> pointers_;
     Ref<GameObject> selected_;
-    std::shared_ptr<IClipboard> clipboard_;
+    IClipboard* clipboard_ = nullptr;
 };
 
 template <class H>

@@ -5,13 +5,22 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/color.h"
+#include "engine/render/render_math.h"
+
+namespace engine {
+class Painter;
+}
 
 namespace engine::ui {
 
 class Canvas;
 class RectTransform;
-class UiDrawList;
-struct DrawContext;
+
+// What drawing an element needs besides its own state.
+struct PaintContext {
+    float groupAlpha = 1;  // canvas-group opacity (the painter's opacity already holds it)
+    float pixelScale = 1;  // target pixels per local unit, for crisp hairlines
+};
 
 // A component beside a graphic that can veto pointer hits on it (the "hit filter").
 class ICanvasRaycastFilter {
@@ -41,8 +50,8 @@ public:
     // Advances a running cross-fade; the UI pass calls it once a frame.
     void TickTint(float dt, float unscaledDt);
 
-    // The colour drawing uses: color × tint × canvas-group alpha.
-    Color DrawColor(float groupAlpha) const;
+    // The colour drawing uses: color × tint (the group opacity is the painter's).
+    Color DrawColor() const;
 
     // True when a pointer at `screenPoint` hits this element: active, a raycast target, the
     // point inside the rectangle, and every filter on the object accepting it.
@@ -50,8 +59,11 @@ public:
     // Per-graphic hit test inside the rectangle (images test their alpha threshold).
     virtual bool IsRaycastLocationValid(Vector2 screenPoint) const { return true; }
 
-    // Emits this element's draw commands. Reads state only.
-    virtual void Populate(UiDrawList& list, const DrawContext& context) const = 0;
+    // Draws the element in its local units (the painter's transform maps them to pixels, y up).
+    // Reads state only.
+    virtual void Paint(Painter& painter, const PaintContext& context) const = 0;
+    // Local units to canvas world units.
+    Matrix2D LocalToWorld() const;
 
     // Target pixels (y up) back into this element's local units.
     bool ScreenToLocal(Vector2 screenPoint, Vector2& local) const;

@@ -2,7 +2,7 @@
 // HorizontalLayoutGroup: places its active children in a row with padding and spacing.
 
 #include "engine/core/component.h"
-#include "engine/ui/text.h"
+#include "engine/ui/text.h"  // TextAnchor
 
 namespace engine::ui {
 
@@ -37,6 +37,16 @@ public:
     // Width of the row with padding and spacing: what a content-size fitter would use.
     float preferredWidth() const;
     // Places the children. The UI pass runs it before layout each frame.
+    void SetLayout();
+};
+
+// Sizes this object's rectangle to what its layout group or text prefers.
+class ContentSizeFitter : public Component {
+public:
+    enum class FitMode { Unconstrained, PreferredSize };
+    FitMode horizontalFit = FitMode::Unconstrained;
+    FitMode verticalFit = FitMode::Unconstrained;
+
     void SetLayout();
 };
 

@@ -32,7 +32,7 @@ public:
     Rect DrawRect() const;
 
     bool IsRaycastLocationValid(Vector2 screenPoint) const override;
-    void Populate(UiDrawList& list, const DrawContext& context) const override;
+    void Paint(Painter& painter, const PaintContext& context) const override;
 
 private:
     Rect AspectRect(Rect r) const;

@@ -24,7 +24,7 @@ public:
     bool hasTexture() const;
     void SetNativeSize();
 
-    void Populate(UiDrawList& list, const DrawContext& context) const override;
+    void Paint(Painter& painter, const PaintContext& context) const override;
 };
 
 }  // namespace engine::ui

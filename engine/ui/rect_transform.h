@@ -41,6 +41,8 @@ public:
     std::array<Vector3, 4> GetLocalCorners() const;
     // World-space bounds of the corners (axis-aligned).
     Rect WorldRect() const;
+    // A point of the screen (its canvas's target pixels, y up) in this element's local units.
+    Vector2 ScreenToLocal(Vector2 screenPoint) const;
     // True when the world point lies inside the rectangle (rotation and scale respected).
     bool ContainsWorldPoint(Vector2 world) const;
 

@@ -74,6 +74,7 @@ private:
     bool pointerDown_ = false;
     SelectionState applied_ = SelectionState::Normal;
     bool appliedOnce_ = false;
+    Color lastNormal_ = Color::White();
 };
 
 }  // namespace engine::ui

@@ -22,7 +22,6 @@ class RenderTexture;
 namespace engine::ui {
 
 class Canvas;
-class UiDrawList;
 
 class UiSystem {
 public:
@@ -48,8 +47,8 @@ public:
     void UpdateLayout();
     // Draws every active root canvas into its target.
     void Draw();
-    // The commands of one canvas, as Draw would paint them (for tests and tools).
-    void BuildDrawList(Canvas& canvas, UiDrawList& list) const;
+    // Draws one canvas into a target (the screen when null).
+    void DrawCanvas(Canvas& canvas, RenderTexture* target);
 
 private:
     void OnInput(float dt);

@@ -1,0 +1,15 @@
+#include "engine/ui/button.h"
+
+namespace engine::ui {
+
+void Button::OnPointerClick(PointerEventData& data) {
+    if (!IsInteractable() || !isActiveAndEnabled()) return;
+    onClick.Invoke();
+}
+
+void Button::Press() {
+    if (!IsInteractable() || !isActiveAndEnabled()) return;
+    onClick.Invoke();
+}
+
+}  // namespace engine::ui
