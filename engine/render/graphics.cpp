@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/detail/sampler.h"
+#include "engine/render/material.h"
 #include "engine/render/render_texture.h"
 
 namespace engine {
@@ -83,6 +84,24 @@ void Graphics::Blit(const TextureSource& src, RenderTexture* dst, Vector2 scale,
         return;
     }
     SampledCopy(src, out, w, h, scale, offset);
+}
+
+void Graphics::Blit(const TextureSource& src, RenderTexture* dst, const Material& material) {
+    if (!dst) dst = RenderContext::Current().screen;
+    const auto* function = material.shader ? &material.shader->imageFunction() : nullptr;
+    if (!function || !*function) {
+        Blit(src, dst, material.mainTextureScale(), material.mainTextureOffset());
+        return;
+    }
+    if (!dst) {
+        Log::Warning("Blit: no destination and no screen; nothing was drawn");
+        return;
+    }
+    if (!src.IsValid()) {
+        Log::Warning("Blit: the source has no pixels; '" + dst->name + "' is unchanged");
+        return;
+    }
+    (*function)(material, src, *dst);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 namespace engine {
 
+class Material;
 class RenderTexture;
 
 class Graphics {
@@ -16,6 +17,9 @@ public:
     // sampled with the source's filter and wrap mode: scale (1, −1) with offset (0, 1) mirrors
     // the picture top to bottom.
     static void Blit(const TextureSource& src, RenderTexture* dst, Vector2 scale, Vector2 offset);
+    // Through a material: its shader's image function when it has one (post-processing),
+    // else a copy with the material's "_MainTex" scale and offset.
+    static void Blit(const TextureSource& src, RenderTexture* dst, const Material& material);
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/render/render_system.h"
 
 namespace engine {
 
@@ -124,10 +125,14 @@ namespace {
 thread_local RenderContext currentContext;
 }
 
-RenderContext& RenderContext::Current() { return currentContext; }
+RenderContext RenderContext::Current() {
+    if (currentContext.pool || currentContext.screen) return currentContext;
+    if (RenderSystem* system = RenderSystem::Current()) return system->Context();
+    return {};
+}
 
 RenderTexturePool& RenderContext::Pool() {
-    if (currentContext.pool) return *currentContext.pool;
+    if (RenderTexturePool* pool = Current().pool) return *pool;
     thread_local RenderTexturePool threadPool;
     return threadPool;
 }

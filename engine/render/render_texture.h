@@ -106,13 +106,14 @@ private:
 };
 
 // What static calls work with on this thread: the pool GetTemporary draws from and the
-// screen that ReadPixels reads when no target is active. A render system makes its own
-// current while its world runs; without one a pool of the thread's own is used.
+// screen that ReadPixels reads when no target is active. In order: a context made current by
+// a RenderContextScope, else the render system of the current world, else a pool of the
+// thread's own and no screen.
 struct RenderContext {
     RenderTexturePool* pool = nullptr;
     RenderTexture* screen = nullptr;
 
-    static RenderContext& Current();
+    static RenderContext Current();
     static RenderTexturePool& Pool();
 };
 
