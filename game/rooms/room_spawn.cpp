@@ -2,7 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "net/client/i_room_client.h"
+#include "net/client/room_client.h"
 
 namespace game {
 

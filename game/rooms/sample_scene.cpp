@@ -6,7 +6,7 @@
 #include "engine/core/world.h"
 #include "game/rooms/room_spawn.h"
 #include "game/services/game_instance.h"
-#include "net/client/i_room_client.h"
+#include "net/client/room_client.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 #include "game/rooms/room_spawn.h"
-#include "net/client/i_room_client.h"
+#include "net/client/room_client.h"
 
 namespace game {
 

@@ -1,101 +1,99 @@
 #pragma once
-// The network identity of an object, and its named calls and state streams. Calls arrive
-// typed: a handler registered for (int, float) only runs for two arguments of those types (a
-// whole-number float may arrive as an integer and is accepted); anything else is logged and
-// dropped.
+// The network identity of a networked object: who owns it, its named calls and its observed
+// streams. The owner writes its streams at SendRate; copies read them, and a copy's transform
+// follows the owner's smoothly when SyncTransform is on.
 
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
-#include <tuple>
-#include <type_traits>
-#include <utility>
+#include <vector>
 
 #include "engine/core/component.h"
-#include "net/client/i_room_client.h"
+#include "engine/core/math.h"
+#include "net/client/call_registry.h"
+#include "net/client/room_client.h"
 
 namespace net {
 
-namespace detail {
-template <class T>
-bool FromValue(const Value& v, T& out) {
-    using D = std::decay_t<T>;
-    if constexpr (std::is_same_v<D, bool>) {
-        if (!v.IsBool()) return false;
-        out = v.AsBool();
-    } else if constexpr (std::is_integral_v<D>) {
-        if (!v.IsInt()) return false;
-        out = static_cast<D>(v.AsInt());
-    } else if constexpr (std::is_floating_point_v<D>) {
-        if (!v.IsNumber()) return false;
-        out = static_cast<D>(v.AsDouble());
-    } else if constexpr (std::is_same_v<D, std::string>) {
-        if (!v.IsString()) return false;
-        out = v.AsString();
-    } else if constexpr (std::is_same_v<D, Array>) {
-        if (!v.IsArray()) return false;
-        out = v.AsArray();
-    } else if constexpr (std::is_same_v<D, Binary>) {
-        if (!v.IsBinary()) return false;
-        out = v.AsBinary();
-    } else {
-        static_assert(sizeof(D) == 0, "unsupported call argument type");
-    }
-    return true;
-}
-template <class Tuple, size_t... I>
-bool FromArray(const Array& args, Tuple& t, std::index_sequence<I...>) {
-    return (FromValue(args[I], std::get<I>(t)) && ...);
-}
-}  // namespace detail
-
 class NetworkView : public engine::Component {
 public:
-    int ViewID = 0;
-    int OwnerActorNr = 0;
-    bool IsMine = false;
-    std::string PrefabName;
-    Array InstantiationData;
-    // Stream updates per second written by the owner.
-    float SendRate = 10;
+    NetworkView();
+    ~NetworkView() override;
 
-    void Awake() override;
+    std::int32_t ViewID() const { return viewId_; }
+    bool IsMine() const { return mine_; }
+    std::int32_t OwnerActorNr() const { return owner_; }
+    // The owner as the room knows it (nickname included); empty when it has left.
+    Player Owner() const;
+    const Array& InstantiationData() const { return data_; }
+    IRoomClient* RoomClient() const { return client_; }
+
+    // Receivers: the handler's parameter list is the call's signature.
+    template <class F> void RegisterRpc(const std::string& name, F handler) { calls_.Register(name, std::move(handler)); }
+    CallRegistry& Calls() { return calls_; }
+
+    // Sends a named call to everyone in the room in the given mode.
+    template <class... A> void RPC(const std::string& name, RpcMode mode, A&&... args) {
+        RPCArgs(name, mode, Array{Value(std::forward<A>(args))...});
+    }
+    void RPCArgs(const std::string& name, RpcMode mode, const Array& args);
+
+    // An observed stream: the owner's writer fills the values each tick; a copy's reader gets
+    // them in the same order. Streams are numbered 1, 2, ... in the order they are observed.
+    using StreamWriter = std::function<void(Array& values)>;
+    using StreamReader = std::function<void(const Array& values)>;
+    void Observe(StreamWriter writer, StreamReader reader);
+
+    float SendRate = 10;        // stream ticks per second (real time)
+    bool SyncTransform = true;  // the owner's position and rotation travel in stream 0
+    float SmoothingSpeed = 0;   // copies move at distance * SendRate per second when 0
+
+    // --- the room client's side ---
+    void Identify(IRoomClient* client, std::int32_t viewId, std::int32_t owner, bool mine, Array data);
+    void ReceiveRpc(const RpcEventMsg& call);
+    void ReceiveStream(const StreamMsg& stream);
+    // Every stream goes out on the next tick, changed or not (a player has entered).
+    void ResendStreams() { resend_ = true; }
+
+    void Update() override;
     void OnDestroy() override;
 
-    template <class... A>
-    void RegisterRpc(const std::string& method, std::function<void(A...)> handler) {
-        handlers_[method] = [handler = std::move(handler)](const Array& args) {
-            if (args.size() != sizeof...(A)) return false;
-            std::tuple<std::decay_t<A>...> values;
-            if (!detail::FromArray(args, values, std::index_sequence_for<A...>{})) return false;
-            std::apply(handler, values);
-            return true;
-        };
-    }
-    template <class... A>
-    void RPC(const std::string& method, RpcMode mode, A&&... args) {
-        RpcArgs(method, mode, Array{Value(std::forward<A>(args))...});
-    }
-    void RpcArgs(const std::string& method, RpcMode mode, const Array& args);
-    // Runs an incoming call on this object; false (logged) for an unknown name or bad arguments.
-    bool Receive(const std::string& method, const Array& args);
-
-    // A state stream: the owner's writer is sampled SendRate times a second, copies get reader.
-    struct Stream {
-        std::function<Array()> write;
-        std::function<void(const Array&)> read;
-    };
-    void Observe(int streamId, Stream stream) { streams_[streamId] = std::move(stream); }
-    const std::map<int, Stream>& Streams() const { return streams_; }
-    void ReceiveStream(int streamId, const Array& values);
-
-    PlayerInfo Owner() const;
-    IRoomClient* Client() const { return client_; }
-
 private:
+    void WriteStreams();
+    void FollowTransform(float dt);
+
+    struct Observed {
+        StreamWriter Writer;
+        StreamReader Reader;
+        Array LastSent;
+        bool Sent = false;
+    };
+
     IRoomClient* client_ = nullptr;
-    std::map<std::string, std::function<bool(const Array&)>> handlers_;
-    std::map<int, Stream> streams_;
+    std::int32_t viewId_ = 0, owner_ = 0;
+    bool mine_ = false;
+    Array data_;
+    CallRegistry calls_;
+    std::vector<Observed> streams_;
+    Observed transform_;
+    double sinceSend_ = 0;
+    bool resend_ = true;
+    bool hasTarget_ = false;
+    engine::Vector3 targetPosition_;
+    engine::Quaternion targetRotation_;
+    float followSpeed_ = 0;
 };
+
+namespace detail {
+// While a room client builds a networked object, the NetworkView it creates takes its identity
+// from here, so the object's components already see it when they wake.
+struct PendingIdentity {
+    IRoomClient* Client = nullptr;
+    std::int32_t ViewId = 0, Owner = 0;
+    bool Mine = false;
+    Array Data;
+};
+PendingIdentity*& CurrentPendingIdentity();
+}  // namespace detail
 
 }  // namespace net

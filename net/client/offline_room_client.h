@@ -1,64 +1,55 @@
 #pragma once
-// One local room and no server: the local player owns everything it creates and every call
-// to all runs here. Requests answer on the next Poll(), as a server would between frames.
+// The room client without a server: one local room, the local player owns everything and every
+// call runs locally (local-first at once, the others at the next Poll, in order).
 
 #include <deque>
 #include <functional>
 
-#include "net/client/i_room_client.h"
-
-namespace engine {
-class World;
-}
+#include "net/client/room_client_base.h"
 
 namespace net {
 
-class OfflineRoomClient : public IRoomClient {
+class OfflineRoomClient : public RoomClientBase {
 public:
-    explicit OfflineRoomClient(engine::World& world) : world_(world) {}
+    explicit OfflineRoomClient(engine::World& world) : RoomClientBase(world) {}
 
-    void ConnectUsingSettings() override;
+    bool ConnectUsingSettings() override;
     bool IsConnected() const override { return connected_; }
-    bool IsConnectedAndReady() const override { return connected_ && ready_; }
+    bool IsConnectedAndReady() const override { return connected_; }
+    bool IsInRoom() const override { return inRoom_; }
     bool InLobby() const override { return inLobby_; }
-    bool InRoom() const override { return room_.has_value(); }
     void JoinLobby() override;
-    bool JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options,
-                          const std::string& lobby = "",
+    bool JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options, const std::string& lobby = "",
                           const std::vector<std::string>& expectedUsers = {}) override;
     void LeaveRoom() override;
-    void Disconnect() override;
     void SetNickName(const std::string& nickName) override { nickName_ = nickName; }
     const std::string& NickName() const override { return nickName_; }
-    PlayerInfo LocalPlayer() const override { return {1, nickName_}; }
-    std::vector<PlayerInfo> PlayerList() const override;
-    std::optional<RoomInfo> CurrentRoom() const override { return room_; }
+    void Disconnect() override;
 
-    engine::GameObject* Instantiate(const std::string& prefabName, engine::Vector3 position,
-                                    engine::Quaternion rotation, std::uint8_t group = 0,
-                                    Array data = {}) override;
-    void DestroyNetworked(NetworkView& view) override;
-    void SendRpc(NetworkView& view, const std::string& method, RpcMode mode,
-                 const Array& args) override;
-    void SendStream(NetworkView&, int, const Array&) override {}
+    engine::GameObject* Instantiate(const std::string& prefabName, engine::Vector3 position, engine::Quaternion rotation,
+                                    std::uint8_t group = 0, const Array& data = {}) override;
+    void Destroy(engine::GameObject* object) override;
+
+    Player LocalPlayer() const override { return {kLocalActor, nickName_, true}; }
+    std::vector<Player> PlayerList() const override;
+    const std::string& CurrentRoomName() const override { return roomName_; }
+    const Properties& CurrentRoomProperties() const override { return roomProps_; }
+    std::string CloudRegion() const override { return connected_ ? "offline" : ""; }
+
     void Poll() override;
-
-    // Requests sent so far, for tests: "connect", "join:<room>", ...
-    const std::vector<std::string>& Requests() const { return requests_; }
+    void SendRpc(NetworkView& view, RpcMode mode, const std::string& name, const Array& args) override;
+    void SendStream(NetworkView&, std::uint8_t, const Array&) override {}  // nobody else to tell
 
 private:
-    void Later(std::function<void()> fn) { queue_.push_back(std::move(fn)); }
-    void DestroyAllViews();
+    static constexpr std::int32_t kLocalActor = 1;
+    void Later(std::function<void()> event) { queue_.push_back(std::move(event)); }
 
-    engine::World& world_;
-    bool connected_ = false;
-    bool ready_ = false;
-    bool inLobby_ = false;
-    std::optional<RoomInfo> room_;
-    std::string nickName_;
-    int nextViewId_ = 1001;
+    bool connected_ = false, inRoom_ = false, inLobby_ = false;
+    std::string nickName_, roomName_;
+    Properties roomProps_;
+    std::int32_t nextViewNumber_ = 1;
+    std::uint64_t generation_ = 0;  // events queued before a disconnect are dropped
     std::deque<std::function<void()>> queue_;
-    std::vector<std::string> requests_;
 };
 
 }  // namespace net
