@@ -123,6 +123,10 @@ TweenHandle TweenManager::DelayedCall(float delay, std::function<void()> fn,
 
 namespace {
 
+// Frame steps are floats: 50 steps of 0.01 s add up to a hair under 0.5 s, and without this
+// slack a 0.5 s tween would end one frame late.
+constexpr float kTimeSlack = 1e-4f;
+
 // Advances one tween by dt; returns false once it is finished or killed.
 bool Advance(TweenData& d, float dt) {
     if (d.state == TweenState::Killed || d.state == TweenState::Done) return false;
@@ -133,8 +137,8 @@ bool Advance(TweenData& d, float dt) {
     if (d.state == TweenState::Paused) return true;
     if (d.state == TweenState::Waiting) {
         d.delayElapsed += dt;
-        if (d.delayElapsed < d.delay) return true;
-        dt = d.delayElapsed - d.delay;
+        if (d.delayElapsed + kTimeSlack < d.delay) return true;
+        dt = std::max(0.0f, d.delayElapsed - d.delay);
         d.state = TweenState::Running;
     }
     if (!d.started) {
@@ -142,7 +146,9 @@ bool Advance(TweenData& d, float dt) {
         if (d.onStart) d.onStart();
     }
     d.elapsed += dt;
-    float p = d.duration <= 0 ? 1.0f : std::min(1.0f, d.elapsed / d.duration);
+    float p = d.duration <= 0 || d.elapsed + kTimeSlack >= d.duration
+                  ? 1.0f
+                  : d.elapsed / d.duration;
     if (d.apply) d.apply(Evaluate(d.ease, p));
     if (p < 1.0f) return true;
     if (d.loops < 0 || ++d.loopsDone < d.loops) {

@@ -457,8 +457,9 @@ void World::ResumeRoutines(bool endOfFrame) {
         } else {
             switch (w.kind) {
                 case K::None: ready = true; break;
-                case K::GameTime: ready = clock_.time >= w.until - 1e-9; break;
-                case K::RealTime: ready = clock_.unscaledTime >= w.until - 1e-9; break;
+                // The slack absorbs float frame steps (ten 0.01 s steps fall short of 0.1 s).
+                case K::GameTime: ready = clock_.time >= w.until - 1e-5; break;
+                case K::RealTime: ready = clock_.unscaledTime >= w.until - 1e-5; break;
                 case K::Frame: ready = clock_.frameCount >= w.frame; break;
                 case K::EndOfFrame: ready = false; break;
                 case K::Predicate: ready = !w.predicate || w.predicate(); break;
