@@ -23,7 +23,7 @@ render() {  # name, r, g, b expressions over X, Y, T, W, H; [crf]
   ffmpeg -hide_banner -loglevel error -y \
     -f lavfi -i "color=c=black:s=${W}x${H}:r=${FPS}:d=${SECONDS_LONG},format=gbrp" \
     -vf "geq=r='${r}':g='${g}':b='${b}',format=yuv420p" \
-    -c:v libx264 -preset slow -crf "$crf" -tune grain -g $((FPS * SECONDS_LONG)) \
+    -c:v libx264 -preset slow -crf "$crf" -tune grain -g "$FPS" \
     -pix_fmt yuv420p -movflags +faststart -an "$OUT/$name"
   echo "$OUT/$name: $(stat -c %s "$OUT/$name") bytes"
 }
