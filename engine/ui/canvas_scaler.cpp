@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
 
 namespace engine::ui {

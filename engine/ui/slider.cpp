@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/game_object.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine::ui {
