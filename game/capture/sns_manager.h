@@ -1,0 +1,75 @@
+#pragma once
+// SNSManager: turns what is on the screen into pictures. A manual request (the HUD's capture
+// button) or an automatic one (the player's burning sparkler) grabs the finished frame after
+// the cameras have drawn, crops it to the configured part of the screen and appends a
+// ScreenShotInfo to GameInstance::ScreenShotInfoList. Automatic pictures are placeholders:
+// the first manual request of a scene removes them and stops further automatic requests.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+#include "engine/render/texture2d.h"
+#include "engine/ui/sprite.h"
+
+namespace engine {
+class Camera;
+class RenderSystem;
+class RenderTexture;
+}  // namespace engine
+
+namespace game {
+
+class SNSManager : public engine::Component {
+public:
+    // Where the game goes once the player's last sparkler of a limited game has burnt out.
+    std::string ResultSceneName = "30_Result";
+    std::string TwitterText;
+    std::vector<std::string> hashTags;
+    // Camera-render variant: its target, and the main camera's own target to restore.
+    engine::RenderTexture* rt = nullptr;
+    engine::RenderTexture* prev = nullptr;
+    bool bIsProcess = false;
+    // The capture in flight is a manual one.
+    bool bIsNotNotify = false;
+    // A manual picture has been taken in this scene; the sparkler then stops asking.
+    bool bIsSelfCapture = false;
+    // The kept part of the screen, as fractions in (0, 1] of its width and height.
+    float Screenshot_Width = 1;
+    float Screenshot_Height = 1;
+    // Full-screen grab handed from the end-of-frame handler to the capture routine.
+    engine::Texture2DPtr screenShot;
+
+    void Start() override;
+    void OnDestroy() override;
+
+    // Manual request: drops the automatic pictures, then captures. Ignored while one runs.
+    void StartScreenShot();
+    // Automatic request. Ignored while a capture runs.
+    void StartScreenShotAuto();
+
+    engine::Routine UpdateScreenshotTextureRendering();
+    // Fills `screenShot` with the finished frame, upright. Arguments unused.
+    void OnEndFrameRendering(engine::RenderSystem& context, const std::vector<engine::Camera*>& cameras);
+
+    // Alternative capture routines; no request starts them.
+    engine::Routine UpdateScreenshotTexture();
+    engine::Routine CaptchaScreen();
+
+    static void FlipTextureVertically(engine::Texture2D& texture);
+    // A sprite over a decoded PNG, pivot at its lower-left corner; null for bytes that are
+    // not a PNG.
+    static engine::SpritePtr CreateSpriteFromBytes(const std::vector<uint8_t>& bytes);
+
+private:
+    bool GrabInto(engine::Texture2D& grab, int depthOfSecondTarget);
+    void RecordPicture(const engine::Texture2D& grab, bool isAuto, bool crop);
+    void Unregister();
+
+    int handlerId_ = 0;
+    engine::RenderSystem* handlerOwner_ = nullptr;
+};
+
+}  // namespace game
