@@ -29,6 +29,16 @@ void ExecuteOn(GameObject* go, F&& call) {
     }
 }
 
+template <class H, class F>
+void ExecuteOnEnabled(GameObject* go, F&& call) {
+    Ref<GameObject> guard(go);
+    for (auto* h : go->GetComponents<H>()) {
+        auto* c = dynamic_cast<Component*>(h);
+        if (!guard) return;
+        if (c && c->enabled()) call(*h);
+    }
+}
+
 }  // namespace
 
 EventSystem* EventSystem::current() {
@@ -96,9 +106,11 @@ void EventSystem::HandleEnterExit(PointerEventData& data, GameObject* hit) {
             break;
         }
     data.pointerEnter = hit;
+    // An exit also reaches handlers whose object was just deactivated, so every enter is
+    // balanced by one exit (a hover view hidden under the pointer does not stay "inside").
     for (auto* go : oldChain) {
         if (go == common) break;
-        ExecuteOn<IPointerExitHandler>(go, [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
+        ExecuteOnEnabled<IPointerExitHandler>(go, [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
     }
     for (auto* go : newChain) {
         if (go == common) break;

@@ -134,7 +134,8 @@ void ScrollRect::OnBeginDrag(PointerEventData& data) {
     auto* v = viewRect();
     if (!c || !v) return;
     dragStartContent_ = c->anchoredPosition();
-    dragStartPointer_ = v->ScreenToLocal(data.position);
+    // From the press point, so the content stays under the finger through the drag threshold.
+    dragStartPointer_ = v->ScreenToLocal(data.pressPosition);
 }
 
 void ScrollRect::OnDrag(PointerEventData& data) {
