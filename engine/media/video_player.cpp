@@ -87,23 +87,34 @@ void VideoPlayer::Advance(double seconds) {
     }
     if (!prepared_ || !playing_) return;
     double fps = decoder_.FrameRate();
-    int64_t count = decoder_.FrameCount();
+    auto count = static_cast<int64_t>(decoder_.FrameCount());
+    if (count <= 0 || fps <= 0) return;
+    constexpr double EPS = 1e-6;
+    // The first picture of a playback is the frame at its start position, so the opening
+    // frame is never skipped; the clock runs from the Play call all the same.
+    bool first = frame_ < 0;
+    auto start = static_cast<int64_t>(std::floor(time_ * fps + EPS));
     time_ += seconds > 0 ? seconds : 0;
-    auto target = static_cast<int64_t>(std::floor(time_ * fps + 1e-6));
-    if (target >= count) {
+    // Positions are counted in frames so that the end test and the wrap use the same rounding
+    // (a wrap that left the clock a hair before the end would report the loop point twice).
+    double position = time_ * fps;
+    bool atEnd = position + EPS >= static_cast<double>(count);
+    if (atEnd) {
         if (isLooping) {
-            time_ = std::fmod(time_, decoder_.Duration());
-            target = static_cast<int64_t>(std::floor(time_ * fps + 1e-6)) % count;
+            position -= static_cast<double>(count) * std::floor((position + EPS) / count);
+            if (position < 0) position = 0;
+            time_ = position / fps;
         } else {
-            time_ = decoder_.Duration();
-            target = count - 1;
+            time_ = static_cast<double>(count) / fps;
+            position = static_cast<double>(count - 1);
             playing_ = false;
         }
-        if (target != frame_) ShowFrame(target);
-        loopPointReached.Invoke(*this);
-        return;
     }
+    auto target = static_cast<int64_t>(std::floor(position + EPS));
+    if (target >= count) target = count - 1;
+    if (first && !atEnd) target = start < count ? start : count - 1;
     if (target != frame_) ShowFrame(target);
+    if (atEnd) loopPointReached.Invoke(*this);
 }
 
 void VideoPlayer::ShowFrame(int64_t n) {
