@@ -81,3 +81,12 @@ function(yomibi_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "YOMIBI_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# yomibi_bench(NAME [DEPS ...]): a Google Benchmark executable of every .cpp in the calling folder.
+# Benchmarks are built in release only; `make bench` runs each of them.
+function(yomibi_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
