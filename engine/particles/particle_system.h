@@ -1,0 +1,312 @@
+#pragma once
+// ParticleSystem: a CPU particle emitter on its object. Simulated in the world's LateAnimate
+// phase on scaled game time, deterministic for a given seed (each system draws its random
+// numbers from its own generator, seeded from the world's generator when it first plays unless
+// `randomSeed` is set), and drawn by the ParticleSystemRenderer on the same object (added
+// with the system) as additive glow sprites with trails.
+//
+// Play/Stop/Clear act on the child systems too unless asked not to. Sub-emitters are other
+// ParticleSystems (usually children, with emission off) that the parent makes emit from a
+// particle's place when the particle is born or dies.
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/particles/gradient.h"
+#include "engine/render/blend_mode.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+class World;
+class ParticleSystem;
+class ParticleSystemRenderer;
+
+enum class ParticleSystemSimulationSpace { Local, World };
+enum class ParticleSystemStopBehavior { StopEmittingAndClear, StopEmitting };
+enum class ParticleSystemShapeType { Cone, Sphere, Hemisphere, Circle, Point };
+
+struct Particle {
+    Vector3 position;  // in the simulation space
+    Vector3 velocity;
+    float startLifetime = 1;
+    float remainingLifetime = 1;
+    float startSize = 1;
+    Color startColor = Color::White();
+    float rotation = 0;
+    uint32_t randomSeed = 0;
+    // Trail points live in the system's pool: [trailStart, trailStart + trailCapacity).
+    int trailHead = 0;   // next slot to write
+    int trailCount = 0;  // live points
+    float trailTimer = 0;
+    float age() const { return startLifetime - remainingLifetime; }
+    float normalizedAge() const { return startLifetime > 0 ? age() / startLifetime : 1; }
+};
+
+struct TrailPointSample {
+    Vector3 position;
+    float time = 0;  // system time when sampled
+};
+
+struct ParticleBurst {
+    float time = 0;
+    MinMaxCurve count = 30;
+    int cycleCount = 1;  // 0: repeat for as long as the system emits
+    float repeatInterval = 0.01f;
+    float probability = 1;
+};
+
+struct MainModule {
+    float duration = 5;
+    bool loop = true;
+    MinMaxCurve startDelay = 0;
+    MinMaxCurve startLifetime = 5;
+    MinMaxCurve startSpeed = 5;
+    MinMaxCurve startSize = 1;
+    MinMaxCurve startRotation = 0;  // radians
+    MinMaxGradient startColor = Color::White();
+    MinMaxCurve gravityModifier = 0;  // times 9.81 units/s² down (−y)
+    ParticleSystemSimulationSpace simulationSpace = ParticleSystemSimulationSpace::Local;
+    float simulationSpeed = 1;
+    bool playOnAwake = true;
+    int maxParticles = 1000;
+    ParticleSystemStopBehavior stopAction = ParticleSystemStopBehavior::StopEmitting;
+};
+
+struct EmissionModule {
+    bool enabled = true;
+    MinMaxCurve rateOverTime = 10;  // evaluated over the system's normalized duration
+    std::vector<ParticleBurst> bursts;
+    void SetBursts(std::vector<ParticleBurst> b) { bursts = std::move(b); }
+    int burstCount() const { return static_cast<int>(bursts.size()); }
+};
+
+struct ShapeModule {
+    bool enabled = true;
+    ParticleSystemShapeType shapeType = ParticleSystemShapeType::Cone;
+    float angle = 25;   // cone half-angle, degrees
+    float radius = 1;
+    float radiusThickness = 1;  // 0: emit from the surface / rim only, 1: the whole volume
+    float arc = 360;    // degrees, for circles and cones
+    // Placement of the shape in the system's object; the cone and circle open along +z by
+    // default, as in a 3D scene; set rotation (degrees) to turn them, e.g. (-90,0,0) for +y.
+    Vector3 position;
+    Vector3 rotation;
+    float randomDirectionAmount = 0;
+};
+
+struct ColorOverLifetimeModule {
+    bool enabled = false;
+    MinMaxGradient color = Color::White();  // multiplies the start colour
+};
+
+struct SizeOverLifetimeModule {
+    bool enabled = false;
+    MinMaxCurve size = 1;  // multiplies the start size
+};
+
+// Slows particles down: velocity loses `drag` per second (a fraction, 0..).
+struct LimitVelocityOverLifetimeModule {
+    bool enabled = false;
+    float drag = 0;
+};
+
+// Smooth random drift added to the velocity.
+struct NoiseModule {
+    bool enabled = false;
+    float strength = 1;
+    float frequency = 0.5f;
+    float scrollSpeed = 0;
+};
+
+struct TrailModule {
+    bool enabled = false;
+    float ratio = 1;  // share of particles that get a trail
+    MinMaxCurve lifetime = 1;  // seconds a trail point lasts (× the particle's lifetime when
+                               // lifetimeIsRelative)
+    bool lifetimeIsRelative = false;
+    float minVertexDistance = 0.05f;
+    int maxPoints = 12;  // per particle
+    MinMaxGradient colorOverLifetime = Color::White();
+    MinMaxGradient colorOverTrail = Color::White();  // head (0) to tail (1)
+    MinMaxCurve widthOverTrail = 1;
+    bool inheritParticleColor = true;
+    bool sizeAffectsWidth = true;
+    bool dieWithParticles = true;
+    float widthMultiplier = 1;
+};
+
+enum class ParticleSystemSubEmitterType { Birth, Death };
+enum ParticleSystemSubEmitterProperties : int {
+    InheritNothing = 0,
+    InheritColor = 1,
+    InheritSize = 2,
+    InheritLifetime = 4,
+    InheritVelocity = 8,  // not implemented beyond adding the parent's velocity
+};
+
+struct SubEmitter {
+    Ref<ParticleSystem> system;
+    ParticleSystemSubEmitterType type = ParticleSystemSubEmitterType::Death;
+    int properties = InheritNothing;
+    float emitProbability = 1;
+    int emitCount = 0;  // 0: the sub-system's first burst count (or 1)
+};
+
+struct SubEmittersModule {
+    bool enabled = false;
+    std::vector<SubEmitter> emitters;
+    void AddSubEmitter(ParticleSystem* system, ParticleSystemSubEmitterType type,
+                       int properties = InheritNothing, float probability = 1, int count = 0) {
+        emitters.push_back({Ref<ParticleSystem>(system), type, properties, probability, count});
+        enabled = true;
+    }
+    int subEmittersCount() const { return static_cast<int>(emitters.size()); }
+};
+
+struct EmitParams {
+    bool applyShapeToPosition = false;
+    bool hasPosition = false;
+    Vector3 position;  // simulation space
+    bool hasVelocity = false;
+    Vector3 velocity;
+    bool hasColor = false;
+    Color startColor;
+    bool hasSize = false;
+    float startSize = 1;
+    bool hasLifetime = false;
+    float startLifetime = 1;
+};
+
+class ParticleSystem : public Component {
+public:
+    MainModule main;
+    EmissionModule emission;
+    ShapeModule shape;
+    ColorOverLifetimeModule colorOverLifetime;
+    SizeOverLifetimeModule sizeOverLifetime;
+    LimitVelocityOverLifetimeModule limitVelocityOverLifetime;
+    NoiseModule noise;
+    TrailModule trails;
+    SubEmittersModule subEmitters;
+    // Fixed seed for repeatable pictures; 0: seeded from the world's generator on Play.
+    uint32_t randomSeed = 0;
+
+    void Play(bool withChildren = true);
+    void Stop(bool withChildren = true,
+              ParticleSystemStopBehavior behavior = ParticleSystemStopBehavior::StopEmitting);
+    void Pause(bool withChildren = true);
+    void Clear(bool withChildren = true);
+    // Emits now, from the shape, with the start values.
+    void Emit(int count);
+    void Emit(const EmitParams& params, int count);
+    // Runs the simulation forward by `t` seconds now (restarting first when asked).
+    void Simulate(float t, bool withChildren = true, bool restart = true);
+
+    bool isPlaying() const { return playing_ && !paused_; }
+    bool isEmitting() const { return emitting_ && !paused_; }
+    bool isStopped() const { return !playing_; }
+    bool isPaused() const { return paused_; }
+    bool IsAlive(bool withChildren = true) const;
+    int particleCount() const { return static_cast<int>(particles_.size()); }
+    float time() const { return time_; }
+    float totalTime() const { return totalTime_; }  // since the last Play, simulation seconds
+
+    std::span<const Particle> particles() const { return particles_; }
+    // The live trail points of particle `index`, newest first, into `out`; returns the count.
+    int GetTrail(int index, std::span<TrailPointSample> out) const;
+    // World-space position of a particle (simulation space converted).
+    Vector3 ParticleWorldPosition(const Particle& p) const;
+    // Current colour and size of a particle with the over-lifetime modules applied.
+    Color CurrentColor(const Particle& p) const;
+    float CurrentSize(const Particle& p) const;
+    bool HasTrail(const Particle& p) const;
+    float TrailLifetime(const Particle& p) const;
+
+    ParticleSystemRenderer* renderer() const;
+
+    // One simulation step of `dt` game seconds (the world's LateAnimate phase calls this).
+    void Step(float dt);
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    ~ParticleSystem() override;
+
+private:
+    void EmitOne(const EmitParams* params);
+    void Kill(size_t index);
+    void EnsurePool();
+    float Rand01();
+    uint32_t NextSeed();
+    void SpawnSub(const Particle& parent, ParticleSystemSubEmitterType type);
+    void ForSelfAndChildren(bool withChildren, void (ParticleSystem::*fn)());
+    void PlaySelf();
+    void StopSelf();
+    void StopClearSelf();
+    void PauseSelf();
+    void ClearSelf();
+    Vector3 ToSimulationSpace(Vector3 world) const;
+
+    std::vector<Particle> particles_;
+    std::vector<TrailPointSample> trailPool_;
+    std::vector<int> trailSlots_;      // pool slot of each live particle (parallel to particles_)
+    std::vector<int> freeTrailSlots_;
+    int trailCapacity_ = 0;
+    std::vector<Particle> pendingSubBirths_;
+    std::mt19937 rng_;
+    bool seeded_ = false;
+    bool playing_ = false;
+    bool emitting_ = false;
+    bool paused_ = false;
+    bool registered_ = false;
+    float time_ = 0;
+    float totalTime_ = 0;
+    float delayLeft_ = 0;
+    float emitAccumulator_ = 0;
+    std::vector<int> burstCyclesDone_;
+    Vector3 lastWorldPosition_;
+};
+
+// Draws a system's particles and trails as glow into the camera's target.
+class ParticleSystemRenderer : public Renderer {
+public:
+    BlendMode blendMode = BlendMode::Additive;
+    // A particle draws as a soft glow of `glowScale` × its size with a bright core of
+    // `coreScale` × its size; trails as lines of the trail width with a faint halo.
+    float glowScale = 2.0f;
+    float coreScale = 0.5f;
+    float glowIntensity = 0.6f;
+    float trailHalo = 2.0f;
+    float minPixelSize = 1.0f;
+
+    void Render(Painter& painter, const Camera& camera) override;
+
+private:
+    std::vector<TrailPointSample> trailScratch_;
+};
+
+// The world's particle systems, stepped in the LateAnimate phase. Installed by the first one.
+class ParticleSystemManager {
+public:
+    explicit ParticleSystemManager(World& world);
+    ~ParticleSystemManager();
+    static ParticleSystemManager& Install(World& world);
+    static ParticleSystemManager* Of(const World& world);
+    void Add(ParticleSystem* s);
+    void Remove(ParticleSystem* s);
+    void Step(float dt);
+    int Count() const;
+
+private:
+    World& world_;
+    int hook_ = 0;
+    std::vector<ParticleSystem*> systems_;
+};
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+#pragma once
+// The physics world: every fixed step it finds the overlapping pairs of enabled colliders on
+// active objects where at least one is a trigger, and reports OnTriggerEnter once when a pair
+// starts touching, OnTriggerStay each step after, and OnTriggerExit once when it stops — also
+// when one side is disabled, deactivated or destroyed. Each side's components hear about the
+// other side's collider. Rays test colliders against a layer mask.
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/render/camera.h"
+
+namespace engine {
+
+class World;
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    Vector3 point;
+    Vector3 normal;
+    float distance = 0;
+    Transform* transform() const;
+    GameObject* gameObject() const;
+};
+
+enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
+
+class PhysicsWorld {
+public:
+    explicit PhysicsWorld(World& world);
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // The world's physics, hooked into its fixed steps on first use.
+    static PhysicsWorld& Install(World& world);
+    static PhysicsWorld* Of(const World& world);
+
+    bool queriesHitTriggers = true;
+
+    // Layer collision matrix: pairs of ignored layers report nothing.
+    void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
+    bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+
+    // Nearest hit along the ray within maxDistance on the layers of layerMask.
+    bool Raycast(const Ray& ray, RaycastHit& hit,
+                 float maxDistance = std::numeric_limits<float>::infinity(), int layerMask = ~0,
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
+    // Every hit, nearest first.
+    std::vector<RaycastHit> RaycastAll(
+        const Ray& ray, float maxDistance = std::numeric_limits<float>::infinity(),
+        int layerMask = ~0, QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
+    // Colliders touching the sphere.
+    std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask = ~0) const;
+
+    // Overlap test of two colliders as they stand now.
+    static bool Overlaps(const Collider& a, const Collider& b);
+
+    // Runs the overlap reports now (the FixedStep phase calls this).
+    void Step();
+    int ColliderCount() const { return static_cast<int>(colliders_.size()); }
+    int ContactCount() const { return static_cast<int>(contacts_.size()); }
+
+    void Add(Collider* c);
+    void Remove(Collider* c);  // reports exits for its contacts
+
+private:
+    struct Contact {
+        Ref<Collider> a, b;
+        Collider* rawA;
+        Collider* rawB;
+    };
+    bool Active(const Collider* c) const;
+    bool Candidates(const Collider* a, const Collider* b) const;
+    void ReportExit(Collider* a, Collider* b);
+
+    World& world_;
+    int hook_ = 0;
+    std::vector<Collider*> colliders_;
+    std::map<std::pair<Collider*, Collider*>, Contact> contacts_;
+    uint32_t ignore_[32] = {};
+    bool stepping_ = false;
+};
+
+// Static calls on the current world's physics.
+namespace Physics {
+inline constexpr int DefaultRaycastLayers = ~(1 << 2);  // all but "Ignore Raycast"
+inline constexpr int AllLayers = ~0;
+bool Raycast(const Ray& ray, RaycastHit& hit,
+             float maxDistance = std::numeric_limits<float>::infinity(),
+             int layerMask = DefaultRaycastLayers,
+             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+std::vector<RaycastHit> RaycastAll(const Ray& ray,
+                                   float maxDistance = std::numeric_limits<float>::infinity(),
+                                   int layerMask = DefaultRaycastLayers);
+void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
+}  // namespace Physics
+
+}  // namespace engine
