@@ -23,3 +23,4 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/utf.h"
+#include "engine/ui/vertical_layout_group.h"

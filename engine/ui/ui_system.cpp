@@ -9,6 +9,7 @@
 #include "engine/ui/detail/canvas_walk.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/vertical_layout_group.h"
 #include "engine/ui/horizontal_layout_group.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
@@ -58,6 +59,8 @@ void UiSystem::UpdateLayout() {
                                              if (auto* rt = go->GetComponent<RectTransform>()) rt->UpdateLayout();
                                          }
                                          if (auto* g = go->GetComponent<HorizontalLayoutGroup>(); g && g->enabled())
+                                             g->SetLayout();
+                                         if (auto* g = go->GetComponent<VerticalLayoutGroup>(); g && g->enabled())
                                              g->SetLayout();
                                          if (tick)
                                              for (auto* gr : go->GetComponents<Graphic>()) gr->TickTint(dt, udt);

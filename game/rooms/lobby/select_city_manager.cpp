@@ -1,0 +1,119 @@
+#include "game/rooms/lobby/select_city_manager.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/text.h"
+#include "engine/ui/utf.h"
+#include "game/rooms/lobby/room_select_manager.h"
+#include "game/services/csv_data_manager.h"
+#include "game/services/game_instance.h"
+#include "game/services/word_list.h"
+
+namespace game {
+namespace {
+
+const engine::Color SLOT_GREY{138 / 255.0f, 138 / 255.0f, 138 / 255.0f, 1};
+
+}  // namespace
+
+void SelectCityManager::Start() {
+    OnClickedSelectButton();
+    world().localization().SelectedLocaleChanged.Subscribe(
+        [this](const engine::Locale&) { ReLoadText(SelectedCityName); }, this);
+}
+
+std::vector<std::string> SelectCityManager::CityList() const {
+    auto* csv = CsvDataManager::Instance();
+    if (!csv) return {};
+    return ReadWordList(csv->GetCityNameData());
+}
+
+void SelectCityManager::PaintSlots(const std::vector<std::string>& cities) {
+    for (std::size_t i = 0; i < SelectTagText_.size(); ++i) {
+        auto* slot = SelectTagText_[i].get();
+        if (!slot) continue;
+        slot->text = i < cities.size() ? cities[i] : "";
+        slot->color = slot->text == SelectedCityName ? SelectedCityColor : SLOT_GREY;
+    }
+}
+
+void SelectCityManager::OnClickedSelectButton() {
+    const auto cities = CityList();
+    if (cities.empty()) {
+        engine::Log::Warning("SelectCityManager: the city list is empty");
+        PaintSlots(cities);
+        return;
+    }
+    SelectedCityName = cities[engine::Random::Range(0, static_cast<int>(cities.size()))];
+    PaintSlots(cities);
+}
+
+void SelectCityManager::ReLoadText(const std::string&) { PaintSlots(CityList()); }
+
+void SelectCityManager::SelectTag(const std::string& TagName) {
+    SelectedCityName = TagName;
+    ReLoadText(TagName);
+}
+
+std::string SelectCityManager::GeneratedName() const {
+    return SelectedCityName + " " + std::to_string(engine::Random::Range(0, 9999));
+}
+
+void SelectCityManager::SetNotifyAlpha(float alpha) {
+    if (auto* g = NGWordNotify.get()) g->SetAlpha(alpha);
+}
+
+engine::TweenHandle SelectCityManager::FadeNotify(float alpha) {
+    engine::Ref<engine::ui::CanvasGroup> group = NGWordNotify;
+    return world()
+        .Tweens()
+        .To([group] { return group ? group->alpha : 0.0f; },
+            [group](float a) {
+                if (group) group->SetAlpha(a);
+            },
+            alpha, NOTIFY_FADE_TIME)
+        .SetLink(gameObject());
+}
+
+void SelectCityManager::CheckRoomNameEdit(const std::string& Edit) {
+    auto* field = inputField_.get();
+    std::string text = Edit;
+    if (engine::ui::Utf16Length(text) > MAX_ROOM_NAME_LENGTH) {
+        text = engine::ui::Utf16Truncate(text, MAX_ROOM_NAME_LENGTH);
+        if (field) field->SetTextWithoutNotify(text);
+    }
+    if (text.empty()) {
+        text = GeneratedName();
+        if (field) field->SetTextWithoutNotify(text);
+    }
+    engine::Log::Info(std::to_string(engine::ui::Utf16Length(text)) + " : " + text);
+    auto* gi = GameInstance::Instance();
+    if (gi && gi->CheckNGWord(text)) {
+        if (field) field->SetTextWithoutNotify(GeneratedName());
+        if (NGWordNotify) FadeNotify(1).OnComplete([this] { OnCompleteNGWordNotify(); });
+        return;
+    }
+    if (tweenNotify.IsActive()) {
+        tweenNotify.Kill();
+        SetNotifyAlpha(0);
+    }
+}
+
+void SelectCityManager::OnCompleteNGWordNotify() {
+    tweenNotify = world().Tweens().DelayedCall(NOTIFY_HOLD_TIME, [this] { FadeNotify(0); }, true);
+    tweenNotify.SetLink(gameObject());
+}
+
+void SelectCityManager::SetCreateRoomName() {
+    if (auto* gi = GameInstance::Instance(); gi && inputField_) gi->JoinRoomName = inputField_->text();
+}
+
+void SelectCityManager::CreateRoomStart() {
+    if (auto* manager = RoomSelectManager_.get()) manager->CreateRoomStart(SelectedCityName);
+}
+
+}  // namespace game
