@@ -63,6 +63,19 @@ public:
     // not a PNG.
     static engine::SpritePtr CreateSpriteFromBytes(const std::vector<uint8_t>& bytes);
 
+    // Links, opened by the system browser (or the app registered for the address).
+    void OpenURL(const std::string& URL);
+    // The pre-filled post on the microblog's intent page: a line break, "#Yomibi", a line
+    // break, "Download: " and the game's download link.
+    void OpenTwitter();
+    // The application's store page.
+    void OpenURLEachStore();
+
+    // host + "/intent/tweet?text=" + the post text, percent-encoded as UTF-8.
+    static std::string TwitterIntentURL(const std::string& host, const std::string& downloadLink);
+    // Every byte but the unreserved ones (A-Z a-z 0-9 - _ . ~) as %XX.
+    static std::string PercentEncode(const std::string& text);
+
 private:
     bool GrabInto(engine::Texture2D& grab, int depthOfSecondTarget);
     void RecordPicture(const engine::Texture2D& grab, bool isAuto, bool crop);

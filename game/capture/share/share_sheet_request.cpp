@@ -1,0 +1,34 @@
+#include "game/capture/share/share_sheet_request.h"
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/platform/platform_services.h"
+
+namespace game {
+
+engine::ShareCallback ShareResultLogger() {
+    return [](engine::ShareOutcome outcome, const std::string& appId) {
+        engine::Log::Info(std::string("Share result: ") + engine::ToString(outcome) + ", selected app: " + appId);
+    };
+}
+
+bool OpenShareSheet(engine::World& world, const engine::ShareRequest& request) {
+    auto* platform = world.GetService<engine::PlatformServices>();
+    if (!platform || !platform->shareSheet) {
+        engine::Log::Warning("Share: no share sheet in this world; nothing shared");
+        return false;
+    }
+    platform->shareSheet->Share(request, ShareResultLogger());
+    return true;
+}
+
+std::filesystem::path PersistentDataPath(engine::World& world, const std::string& fileName) {
+    auto* platform = world.GetService<engine::PlatformServices>();
+    if (!platform) {
+        engine::Log::Warning("No platform services: no persistent data folder for " + fileName);
+        return {};
+    }
+    return platform->paths.DataFolder() / fileName;
+}
+
+}  // namespace game
