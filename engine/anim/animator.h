@@ -12,6 +12,7 @@
 // including every pass a large step crosses in a looping state, and call
 // Component::OnAnimationEvent(hook) on every component of the animator's object.
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -178,10 +179,12 @@ private:
         bool b = false;
     };
     void EnterState(const AnimatorState* state, float normalizedTime);
-    void FireEvents(double from, double to, bool includeStart);
+    // False when a handler ended the step (state change, animator off).
+    bool FireEvents(double from, double to, bool includeStart, uint64_t gen);
     void ApplyCurves();
     bool ConditionHolds(const AnimatorCondition& c) const;
-    const AnimatorTransition* ChooseTransition() const;
+    const AnimatorTransition* ChooseTransition(bool exitTimeOnly) const;
+    bool TakeTransition(bool exitTimeOnly);
     Value* FindValue(const std::string& name, AnimatorControllerParameterType type, const char* op);
     const Value* FindValue(const std::string& name) const;
 
@@ -190,7 +193,13 @@ private:
     const AnimatorState* state_ = nullptr;
     double time_ = 0;          // normalized, unbounded for loops
     bool freshStart_ = false;  // events at the entry time fire on the next advance
+    uint64_t generation_ = 0;  // counts state entries
     bool registered_ = false;
+    struct EventHit {
+        double at;
+        const AnimationEvent* ev;
+    };
+    std::vector<EventHit> scratch_;
 };
 
 // The world's animators, advanced in the Animate phase. Installed by the first animator.
@@ -209,6 +218,7 @@ public:
 private:
     World& world_;
     int hook_ = 0;
+    bool stepping_ = false;
     std::vector<Animator*> animators_;
 };
 
