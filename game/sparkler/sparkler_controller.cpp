@@ -1,0 +1,284 @@
+#include "game/sparkler/sparkler_controller.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "game/capture/sns_manager.h"
+#include "game/services/game_instance.h"
+#include "game/sparkler/sparkler_particle_info.h"
+#include "game/sparkler/sparkler_random_param_data.h"
+#include "game/ui/hud/in_game_ui_manager.h"
+#include "net/client/network_view.h"
+#include "engine/ui/canvas.h"
+
+#ifndef YOMIBI_SPARKLER_NO_RESPAWN
+#include "game/sparkler/respawn/sparkler_respawn.h"
+#endif
+
+namespace game {
+
+namespace {
+
+void HideResultButton() {
+    auto* ui = engine::FindObjectOfType<InGameUIManager>();
+    if (ui && ui->ToResultButton) ui->ToResultButton->SetActive(false);
+}
+
+}  // namespace
+
+void SparklerController::Awake() {
+    if (!networkView) networkView = GetComponent<net::NetworkView>();
+    if (net::NetworkView* view = networkView.get()) {
+        view->RegisterRpc(RPC_SET_SPARKLER_INFO, [this](int32_t state, float animationTime, float currentTime,
+                                                        float oldCurrentTime, int32_t colorIndex) {
+            RPC_SetSparklerInfo(state, animationTime, currentTime, oldCurrentTime, colorIndex);
+        });
+        view->RegisterRpc(RPC_SET_MATERIAL_COLOR, [this](int32_t materialIndex, int32_t sparklerColor) {
+            RPC_SetMaterialColor(materialIndex, sparklerColor);
+        });
+    }
+    if (auto* client = net::CurrentRoomClient())
+        client->OnPlayerEnteredRoom.Subscribe([this](const net::Player&) { OnPlayerEnteredRoom(); }, this);
+}
+
+void SparklerController::Start() {
+    SNSManager_ = engine::FindObjectOfType<SNSManager>();
+    SparklerNetworkInfo_ = SparklerNetworkInfo{};
+    SetModelAlpha(0);
+    FadeNamePlate(1, SpawnAndFadeTime);
+    ApplyNamePlate();
+    if (IsCopy()) SetCollidersEnabled(false);
+    const bool showPlates = [] {
+        auto* instance = engine::FindObjectOfType<GameInstance>(true);
+        return instance ? instance->bIsVisibleNameTag : true;
+    }();
+    for (engine::GameObject* plate : world().FindGameObjectsWithTag(NAME_PLATE_TAG))
+        for (auto* canvas : plate->GetComponents<engine::ui::Canvas>()) canvas->SetEnabled(showPlates);
+    if (IsMine()) ChooseFirstLook();
+}
+
+void SparklerController::ApplyNamePlate() {
+    if (!networkView || !PlayerNameText_) return;
+    net::Player owner = networkView->Owner();
+    if (owner.ActorNumber == 0) return;
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char c : owner.NickName) {
+        if (c == '/') {
+            pieces.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    pieces.push_back(piece);
+    if (pieces.size() < 2) return;
+    std::string tag;
+    for (char c : pieces[0])
+        if (c != '#') tag += c;
+    if (PlayerNameTagText_) PlayerNameTagText_->text = tag;
+    PlayerNameText_->text = pieces[1];
+}
+
+void SparklerController::ChooseFirstLook() {
+    SparklerRandomParamData* table = SparklerRandomParamData::Find();
+    if (!table) return;
+    const int colorIndex = engine::Random::Range(0, FIRST_LOOKS);
+    SparklerNetworkInfo_.SparklerRandomInfo_->ColorIndex = colorIndex;
+    SetModelMesh(table->GetMeshOfLook(colorIndex));
+    MaterialID = engine::Random::Range(0, static_cast<int>(table->Material_.size()));
+    SetModelMaterial(table->GetMaterial(MaterialID));
+    SendRPCMaterialColor(MaterialID, colorIndex, true);
+}
+
+void SparklerController::Update() {
+    if (IsMine()) {
+        if (IsBurning()) CheckDrop();
+        OldPosition = transform()->position();
+        if (IsBurning()) RequestAutoPictures();
+    } else if (IsCopy()) {
+        engine::Vector3 p = transform()->position();
+        transform()->SetPosition({p.x, p.y, COPY_DEPTH});
+    }
+}
+
+void SparklerController::CheckDrop() {
+    const engine::Vector3 position = transform()->position();
+    const float moved = engine::Vector3::Distance(position, OldPosition);
+    if (moved > DropSparklerValueApp || position.y < DropSparklerDeadLine) {
+        DropParticle();
+        SparklerNetworkInfo_.CurrentState = STATE5_END2;
+        SendRPCSparklerInfo(STATE5_END2, 0, 0, 0, -1);
+    }
+}
+
+void SparklerController::RequestAutoPictures() {
+    if (SNSManager_ && SNSManager_->bIsSelfCapture) return;
+    const float r = engine::Random::Range(-0.5f, 0.5f);
+    for (size_t k = 0; k < 4 && k < ScreenShots.size(); ++k) {
+        if (ScreenShots[k] || ScreenshotTime < SCREENSHOT_TIMES[k] + r) continue;
+        ScreenShots[k] = true;
+        if (SNSManager_) SNSManager_->StartScreenShotAuto();
+    }
+    ScreenshotTime += engine::Time::deltaTime();
+}
+
+bool SparklerController::OnAnimationEvent(const std::string& hook) {
+    // The model's drop animation ends the burn.
+    if (hook != SparklerParticleInfo::HOOK_END) return false;
+    EndSparkler();
+    return true;
+}
+
+void SparklerController::Fire() {
+    if (SparklerNetworkInfo_.CurrentState != STATE0_NONE) return;
+    SparklerNetworkInfo_.CurrentState = STATE1_BOTAN;
+    FireSparkler(STATE1_BOTAN, 0);
+    SendRPCSparklerInfo(STATE1_BOTAN, 0, 0, 0, ColorIndex());
+    if (RepopNum <= 2) HideResultButton();
+}
+
+void SparklerController::FireSparkler(SPARKLER_STATE CurrentState, float CurrentTime) {
+    if (CurrentState == STATE0_NONE) return;
+    if (!CenterSparkler || !CenterSparkler->isPlaying()) {
+        const bool lighting = SparklerNetworkInfo_.CurrentState == STATE1_BOTAN;
+        if (Animator_) Animator_->SetBool(IS_DROP, false);
+        if (CenterSparkler) CenterSparkler->Play(true);
+        if (SparklerSound_) SparklerSound_->Play();
+        RestartModelAnimation(std::min(CurrentTime, 1.0f));
+        if (engine::GameObject* base = SparkerBase_.get()) {
+            engine::Transform* t = base->transform();
+            BaseMoveTween = world()
+                                .Tweens()
+                                .To([t] { return t->localPosition.y; },
+                                    [t](float y) { t->localPosition.y = y; }, SparkerBaseMaxPositionY,
+                                    lighting ? SparkerBaseMoveTime * 2 : CATCH_UP_MOVE_TIME)
+                                .SetLink(base);
+        }
+        ModelAlphaTween = world()
+                              .Tweens()
+                              .To([this] { return ModelAlpha(); }, [this](float a) { SetModelAlpha(a); },
+                                  SparkerBaseFadeMaxPositionY,
+                                  lighting ? SparkerBaseMoveTime * 3 * 0.5f : CATCH_UP_MOVE_TIME)
+                              .SetLink(gameObject());
+    }
+    switch (CurrentState) {
+        case STATE5_END2:
+            DropParticle();
+            return;
+        case STATE5_END1:
+            BlackOutParticle();
+            [[fallthrough]];
+        case STATE1_BOTAN:
+        case STATE2_MATSUBA:
+        case STATE3_YANAGI:
+        case STATE4_TIRIGIKU:
+            StartParticle(SparklerNetworkInfo_, SparklerNetworkInfo_.AnimationTime);
+            return;
+        default:
+            return;
+    }
+}
+
+void SparklerController::StartParticle(const SparklerNetworkInfo& SparklerInfo, float AnimationTime) {
+    const int64_t slot = StageSlot(SparklerInfo.CurrentState);
+    if (slot < 0 || slot >= static_cast<int64_t>(StateSparklers.size())) return;
+    SparklerParticleInfo* group = StateSparklers[slot].get();
+    if (!group) return;
+    group->gameObject()->SetActive(true);
+    group->StartFire(AnimationTime);
+    const int32_t look = SparklerInfo.ColorIndex();
+    if (look == -1) return;
+    SparklerRandomParamData* table = SparklerRandomParamData::Find();
+    if (!table) return;
+    const int s = static_cast<int>(slot);
+    group->SetSparklerEmmition(table->GetSparklerEmmition(look, s));
+    group->SetAnimationSpeed(table->GetAnimationSpeed(look, s));
+    group->SetParticleParam(table->GetSparklerBaseParam(look, s));
+}
+
+void SparklerController::FireNext() {
+    if (!IsMine()) return;
+    SPARKLER_STATE next;
+    switch (SparklerNetworkInfo_.CurrentState) {
+        case STATE1_BOTAN: next = STATE2_MATSUBA; break;
+        case STATE2_MATSUBA: next = STATE3_YANAGI; break;
+        case STATE3_YANAGI: next = STATE4_TIRIGIKU; break;
+        case STATE4_TIRIGIKU: {
+            // The end draw is reseeded from the wall clock, so it differs from burn to burn.
+            const auto now = engine::Time::Now().time_since_epoch();
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000;
+            engine::Random::InitState(static_cast<uint64_t>(ms));
+            next = engine::Random::Range(0, 10) < DropProb ? STATE5_END2 : STATE5_END1;
+            break;
+        }
+        default:
+            return;
+    }
+    SparklerNetworkInfo_.CurrentState = next;
+    FireSparkler(next, 0);
+    SendRPCSparklerInfo(next, 0, 0, 0, -1);
+}
+
+float SparklerController::OwnVolume() const { return IsCopy() ? AudioVolumeOnother_ : 1.0f; }
+
+void SparklerController::PlayEndSound(engine::AudioSource* source) {
+    source->volume = OwnVolume();
+    source->Play();
+    if (SparklerSound_) SparklerSound_->Stop();
+}
+
+void SparklerController::DropParticle() {
+    if (Animator_) Animator_->SetBool(IS_DROP, true);
+    if (AudioDropSparkler_) PlayEndSound(AudioDropSparkler_.get());
+    PauseModelTweens();
+}
+
+void SparklerController::BlackOutParticle() {
+    StopCenterSparkler();
+    if (AudioFireEndSparkler_) PlayEndSound(AudioFireEndSparkler_.get());
+}
+
+void SparklerController::EndSparkler() {
+    StopCenterSparkler();
+    FadeOutSparkler();
+}
+
+void SparklerController::FadeOutSparkler() {
+    SetModelAlpha(ALPHA_GONE);
+    engine::Ref<SparklerController> self(this);
+    world()
+        .Tweens()
+        .DelayedCall(FADE_OUT_DELAY,
+                     [self] {
+                         if (!self) return;
+                         self->FadeNamePlate(0, self->SpawnAndFadeTime).OnComplete([self] {
+                             if (self) self->RepopSparkler();
+                         });
+                     })
+        .SetLink(gameObject());
+}
+
+void SparklerController::RepopSparkler() {
+#ifndef YOMIBI_SPARKLER_NO_RESPAWN
+    SparklerRespawn::RepopSparkler(*this);
+#endif
+}
+
+void SparklerController::RestartSparkler() {
+#ifndef YOMIBI_SPARKLER_NO_RESPAWN
+    SparklerRespawn::RestartSparkler(*this);
+#endif
+}
+
+float SparklerController::GetStateAnimationTime(int32_t State) const {
+    const int64_t slot = StageSlot(State);
+    if (slot < 0 || slot >= static_cast<int64_t>(StateSparklers.size()) || !StateSparklers[slot]) return 0;
+    return StateSparklers[slot]->GetCurrentAnimationTime();
+}
+
+}  // namespace game
