@@ -1,0 +1,16 @@
+#include "game/ui/widgets/slider_sound.h"
+
+#include "engine/core/game_object.h"
+#include "engine/ui/slider.h"
+#include "game/services/game_instance.h"
+
+namespace game {
+
+void SliderSound::Start() { gameObject()->SetActive(false); }
+
+void SliderSound::OnChangeValue() {
+    auto* gi = GameInstance::Instance();
+    if (gi && Slider_) gi->SetActiveSound(Slider_->value());
+}
+
+}  // namespace game

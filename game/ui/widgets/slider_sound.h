@@ -1,0 +1,24 @@
+#pragma once
+// SliderSound: the volume slider; hidden at start.
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+
+namespace engine::ui {
+class Slider;
+}
+
+namespace game {
+
+class SwitchImage;
+
+class SliderSound : public engine::Component {
+public:
+    engine::Ref<engine::ui::Slider> Slider_;
+    engine::Ref<SwitchImage> SwitchImage_;
+
+    void Start() override;
+    void OnChangeValue();
+};
+
+}  // namespace game
