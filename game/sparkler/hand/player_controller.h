@@ -5,6 +5,7 @@
 // is offered and when the hint to take fire from another player's sparkler shows.
 
 #include <array>
+#include <vector>
 
 #include "engine/core/audio.h"
 #include "engine/core/component.h"
@@ -86,11 +87,16 @@ public:
     void EndFadeUI();
 
 private:
+    void FadeUI(float to, float duration);
     void ShowUI();
+    engine::TweenHandle FadeHint(float to, float duration);
+    void ShowIgnition();
     void HideIgnition();
     void OfferCandle();
     void WithdrawCandle();
     void FadeCandle(float to, float duration, bool fireOnComplete);
+    // Flame particles and the flame's trigger together.
+    void SetCandleLit(bool lit);
     void Pick();
     void Release();
     // Places the held object under the pointer; with moveCamera the camera follows.
@@ -98,6 +104,7 @@ private:
     bool HoldsOwnSparkler() const;
 
     engine::TweenHandle uiFade_;
+    engine::TweenHandle hintFadeIn_;
     std::vector<engine::TweenHandle> candleFades_;
 };
 

@@ -1,0 +1,55 @@
+#include "game/sparkler/hand/candle_manager.h"
+
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "game/sparkler/hand/fire_sparkler.h"
+#include "game/sparkler/sparkler_controller.h"
+
+namespace game {
+
+namespace {
+
+// The tip's sparkler: the controller on the parent of the tip object.
+SparklerController* ParentSparkler(engine::GameObject* tip) {
+    auto* parent = tip->transform()->parent();
+    return parent ? parent->gameObject()->GetComponent<SparklerController>() : nullptr;
+}
+
+bool IsTip(engine::Collider* other) { return other && other->gameObject()->CompareTag(CandleManager::SPARKLER_TAG); }
+
+}  // namespace
+
+void CandleManager::Start() {
+    if (!BoxCollider_) return;
+    BoxCollider_->SetEnabled(false);
+    engine::Ref<engine::BoxCollider> box = BoxCollider_;
+    world()
+        .Tweens()
+        .DelayedCall(ARM_DELAY,
+                     [box] {
+                         if (box) box->SetEnabled(true);
+                     })
+        .SetLink(gameObject());
+}
+
+void CandleManager::OnTriggerEnter(engine::Collider* other) {
+    if (!IsTip(other)) return;
+    TotalTime = 0;
+    auto* sparkler = ParentSparkler(other->gameObject());
+    if (sparkler && sparkler->CurrentState() <= STATE0_NONE) FireSparkler::PlayUntilFire(other->gameObject());
+}
+
+void CandleManager::OnTriggerStay(engine::Collider* other) {
+    if (!(TotalTime >= 0) || !IsTip(other)) return;
+    TotalTime += world().time().fixedDeltaTime;
+    if (TotalTime <= FireTime) return;
+    if (auto* sparkler = ParentSparkler(other->gameObject())) sparkler->Fire();
+    FireSparkler::StopUntilFire(other->gameObject());
+    TotalTime = -1;
+}
+
+void CandleManager::OnTriggerExit(engine::Collider* other) {
+    if (IsTip(other)) FireSparkler::StopUntilFire(other->gameObject());
+}
+
+}  // namespace game
