@@ -3,6 +3,8 @@
 // scaled by the object's scale, turned by its rotation). Enabled colliders on active objects
 // take part in the physics world's overlap reports and ray queries.
 
+#include <cstdint>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -42,7 +44,9 @@ public:
     ~Collider() override;
 
 private:
+    friend class PhysicsWorld;
     bool registered_ = false;
+    uint64_t physicsId_ = 0;  // registration order: reports run in a stable order
 };
 
 class BoxCollider : public Collider {

@@ -3,7 +3,9 @@
 // active objects where at least one is a trigger, and reports OnTriggerEnter once when a pair
 // starts touching, OnTriggerStay each step after, and OnTriggerExit once when it stops — also
 // when one side is disabled, deactivated or destroyed. Each side's components hear about the
-// other side's collider. Rays test colliders against a layer mask.
+// other side's collider (every component that is not being destroyed, enabled or not, so a
+// report can switch a behaviour on). Two colliders under the same Rigidbody, or on the same
+// object, are one body and do not report each other. Rays test colliders against a layer mask.
 
 #include <cstdint>
 #include <limits>
@@ -71,21 +73,22 @@ public:
     void Remove(Collider* c);  // reports exits for its contacts
 
 private:
+    using Key = std::pair<uint64_t, uint64_t>;  // physics ids, lower first
     struct Contact {
-        Ref<Collider> a, b;
-        Collider* rawA;
-        Collider* rawB;
+        Collider* a;
+        Collider* b;
     };
-    bool Active(const Collider* c) const;
+    enum class Report { Enter, Stay, Exit };
     bool Candidates(const Collider* a, const Collider* b) const;
-    void ReportExit(Collider* a, Collider* b);
+    static void Send(Report r, Collider* a, Collider* b);
+    bool Hits(const Collider* c, int layerMask, QueryTriggerInteraction triggers) const;
 
     World& world_;
     int hook_ = 0;
-    std::vector<Collider*> colliders_;
-    std::map<std::pair<Collider*, Collider*>, Contact> contacts_;
+    uint64_t nextId_ = 1;
+    std::vector<Collider*> colliders_;  // in registration order
+    std::map<Key, Contact> contacts_;
     uint32_t ignore_[32] = {};
-    bool stepping_ = false;
 };
 
 // Static calls on the current world's physics.
