@@ -27,6 +27,7 @@ struct Sprite;
 namespace game {
 
 class WeatherLoader;
+struct WeatherEntity;
 
 class GameInstance : public engine::Component {
 public:
@@ -99,8 +100,16 @@ public:
     // Half-width katakana to full-width (voiced forms first); everything else unchanged.
     std::string HalftoFullWidthNum(const std::string& sentence) const;
 
-    // Weather members (UpdateWeatherInfo, GetWeatherInfo, GetSpriteByWeatherID) are added
-    // with the weather loader.
+    // --- weather ---
+    // Starts a weather update for the city with this display name; returns at once, the four
+    // weather values change when the answer arrives. A city missing from CityIDMaps is logged
+    // and nothing is requested.
+    void UpdateWeatherInfo(const std::string& CityName);
+    // The loader's callback: sets WeatherIcon, Temperature, Humidity and WeatherID.
+    void GetWeatherInfo(const WeatherEntity& weatherEntity);
+    // Maps an icon code ("10n") to its weather class, stores the class in the single
+    // instance's WeatherID and returns the class's icon.
+    std::shared_ptr<engine::Sprite> GetSpriteByWeatherID(const std::string& WeatherID);
 
 private:
     engine::AudioMixer& Mixer() const;

@@ -1,0 +1,121 @@
+#include "game/weather/data/weather_loader.h"
+
+#include <charconv>
+#include <ctime>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/platform/platform_services.h"
+#include "engine/platform/secrets.h"
+#include "engine/platform/web_request.h"
+
+namespace game {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+    text = Trim(text);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::vector<std::string_view> SplitCommas(std::string_view line) {
+    std::vector<std::string_view> cells;
+    size_t start = 0;
+    while (true) {
+        size_t comma = line.find(',', start);
+        cells.push_back(line.substr(start, comma == std::string_view::npos ? line.npos : comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return cells;
+}
+
+int LocalMonth(std::chrono::system_clock::time_point now) {
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local.tm_mon + 1;
+}
+
+}  // namespace
+
+void WeatherLoader::Awake() {
+    auto* platform = world().GetService<engine::PlatformServices>();
+    if (!platform) return;
+    if (BaseUrl == DEFAULT_BASE_URL) BaseUrl = platform->config.WeatherBaseUrl();
+    if (ApiKey.empty()) ApiKey = platform->config.WeatherKey;
+}
+
+std::string WeatherLoader::RequestUrl(int CityID) const {
+    return BaseUrl + "?id=" + std::to_string(CityID) + "&units=metric&appid=" + ApiKey;
+}
+
+engine::Routine WeatherLoader::Load(double latitude, double longitude, int CityID, Callback callback) {
+    (void)latitude;
+    (void)longitude;
+    // A key set by hand in the scene is masked as well as one from the install config.
+    engine::Secrets::Add(ApiKey);
+    std::optional<WeatherEntity> result;
+    auto* platform = world().GetService<engine::PlatformServices>();
+    engine::WebRequestPtr request;
+    if (platform) {
+        engine::WebRequestOptions options;
+        options.timeoutSeconds = 0;  // none of its own
+        request = platform->web.Get(RequestUrl(CityID), options);
+        co_await request;
+    }
+    if (!request || !request->Succeeded()) {
+        engine::Log::Error("Error GetWeather");
+        result = ReadDefaultWeatherData();
+    } else {
+        engine::Log::Info(request->Text());
+        WeatherEntity parsed;
+        engine::json::FromText(request->Text(), parsed, "weather answer");
+        result = std::move(parsed);
+    }
+    if (result && callback) callback(std::move(*result));
+}
+
+std::vector<WeatherEntity> WeatherLoader::ParseDefaultWeatherData(const std::string& text) {
+    std::vector<WeatherEntity> records;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (Trim(line).empty()) continue;
+        auto cells = SplitCommas(line);
+        WeatherEntity r;
+        if (cells.size() < 4 || !ParseNumber(cells[0], r.id) || !ParseNumber(cells[1], r.main.temp) ||
+            !ParseNumber(cells[2], r.main.humidity)) {
+            engine::Log::Warning("Default weather line skipped: " + line);
+            continue;
+        }
+        r.weather.push_back(Weather{"", std::string(Trim(cells[3]))});
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+std::optional<WeatherEntity> WeatherLoader::ReadDefaultWeatherData() {
+    int month = LocalMonth(world().time().Now());
+    std::vector<WeatherEntity> candidates;
+    if (DefaultWeatherData) {
+        for (auto& r : ParseDefaultWeatherData(DefaultWeatherData->text))
+            if (r.id == month) candidates.push_back(std::move(r));
+    }
+    if (candidates.empty()) {
+        engine::Log::Error("Default weather table has no line for month " + std::to_string(month));
+        return std::nullopt;
+    }
+    int pick = world().random().Range(0, static_cast<int>(candidates.size()));
+    return std::move(candidates[pick]);
+}
+
+}  // namespace game
