@@ -147,8 +147,9 @@ void DrawGlitch(const engine::Material& material, const TextureSource& src, engi
             }
             float shade = 1;
             if (p.scanPower != 0) {
-                float s = 0.5f + 0.5f * std::sin(3.14159265f * (j + scanPhase));
-                shade *= 1 - p.scanPower * s * s;
+                // Even rows (from the bottom) dark, odd rows clear, at rest.
+                float s = 0.5f + 0.5f * std::sin(3.14159265f * (j + 0.5f + scanPhase));
+                shade *= 1 - p.scanPower * s;
             }
             if (p.vignette != 0) {
                 float dx = (i + 0.5f) / w - 0.5f, dy = (j + 0.5f) / h - 0.5f;
