@@ -9,6 +9,7 @@
 // ParticleSystems (usually children, with emission off) that the parent makes emit from a
 // particle's place when the particle is born or dies.
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -39,18 +40,20 @@ struct Particle {
     float startSize = 1;
     Color startColor = Color::White();
     float rotation = 0;
-    uint32_t randomSeed = 0;
-    // Trail points live in the system's pool: [trailStart, trailStart + trailCapacity).
+    uint32_t randomSeed = 0;  // per-particle randomness (over-lifetime ranges, trail choice)
+    float trailLifetime = 0;  // seconds a trail point lasts; 0: no trail
+    // The particle's trail points are a ring in the system's pool.
     int trailHead = 0;   // next slot to write
-    int trailCount = 0;  // live points
-    float trailTimer = 0;
+    int trailCount = 0;  // points stored
     float age() const { return startLifetime - remainingLifetime; }
-    float normalizedAge() const { return startLifetime > 0 ? age() / startLifetime : 1; }
+    float normalizedAge() const {
+        return startLifetime > 0 ? std::clamp(age() / startLifetime, 0.0f, 1.0f) : 1.0f;
+    }
 };
 
 struct TrailPointSample {
     Vector3 position;
-    float time = 0;  // system time when sampled
+    double time = 0;  // the system's simulation clock when sampled
 };
 
 struct ParticleBurst {
@@ -137,7 +140,7 @@ struct TrailModule {
     MinMaxCurve widthOverTrail = 1;
     bool inheritParticleColor = true;
     bool sizeAffectsWidth = true;
-    bool dieWithParticles = true;
+    bool dieWithParticles = true;  // trails always end with their particle
     float widthMultiplier = 1;
 };
 
@@ -216,6 +219,7 @@ public:
     int particleCount() const { return static_cast<int>(particles_.size()); }
     float time() const { return time_; }
     float totalTime() const { return totalTime_; }  // since the last Play, simulation seconds
+    double simulationClock() const { return simClock_; }  // every simulated second
 
     std::span<const Particle> particles() const { return particles_; }
     // The live trail points of particle `index`, newest first, into `out`; returns the count.
@@ -239,38 +243,39 @@ public:
     ~ParticleSystem() override;
 
 private:
-    void EmitOne(const EmitParams* params);
+    friend class ParticleSystemManager;
+    void EmitOne(const EmitParams* params, float preSimulate);
+    void EmitFromShape(int count, float dtForSpread);
     void Kill(size_t index);
     void EnsurePool();
     float Rand01();
-    uint32_t NextSeed();
     void SpawnSub(const Particle& parent, ParticleSystemSubEmitterType type);
-    void ForSelfAndChildren(bool withChildren, void (ParticleSystem::*fn)());
+    void RunEmission(float from, float to);
+    void SimulateParticles(float dt);
+    template <class F>
+    void ForSelfAndChildren(bool withChildren, F&& fn);
     void PlaySelf();
-    void StopSelf();
-    void StopClearSelf();
-    void PauseSelf();
+    void StopSelf(ParticleSystemStopBehavior behavior);
     void ClearSelf();
+    Vector3 LocalGravity() const;
     Vector3 ToSimulationSpace(Vector3 world) const;
 
     std::vector<Particle> particles_;
-    std::vector<TrailPointSample> trailPool_;
-    std::vector<int> trailSlots_;      // pool slot of each live particle (parallel to particles_)
-    std::vector<int> freeTrailSlots_;
+    std::vector<TrailPointSample> trailPool_;  // trailCapacity_ slots per particle, by index
     int trailCapacity_ = 0;
-    std::vector<Particle> pendingSubBirths_;
     std::mt19937 rng_;
-    bool seeded_ = false;
     bool playing_ = false;
     bool emitting_ = false;
     bool paused_ = false;
+    bool pendingPlay_ = false;  // play-on-awake waits for the first step (scene data is set)
     bool registered_ = false;
+    bool freshStart_ = false;
     float time_ = 0;
     float totalTime_ = 0;
+    double simClock_ = 0;  // never reset: trail point ages
     float delayLeft_ = 0;
     float emitAccumulator_ = 0;
     std::vector<int> burstCyclesDone_;
-    Vector3 lastWorldPosition_;
 };
 
 // Draws a system's particles and trails as glow into the camera's target.
@@ -281,9 +286,12 @@ public:
     // `coreScale` × its size; trails as lines of the trail width with a faint halo.
     float glowScale = 2.0f;
     float coreScale = 0.5f;
-    float glowIntensity = 0.6f;
-    float trailHalo = 2.0f;
-    float minPixelSize = 1.0f;
+    float glowIntensity = 0.5f;
+    float coreIntensity = 1.0f;
+    // A second, wider and fainter line under each trail (0: none).
+    float trailHalo = 0.0f;
+    // Particles drawn smaller than this many pixels across are splatted as a point.
+    float minPixelSize = 1.5f;
 
     void Render(Painter& painter, const Camera& camera) override;
 
@@ -306,6 +314,7 @@ public:
 private:
     World& world_;
     int hook_ = 0;
+    bool stepping_ = false;
     std::vector<ParticleSystem*> systems_;
 };
 

@@ -1,0 +1,222 @@
+// Drawing particles straight into the target's pixels: a glow is a radial falloff evaluated
+// from the squared distance with two multiplications (no exp), trails are anti-aliased lines
+// stepped along their long axis. Nothing is allocated per frame.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/particles/particle_system.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/painter.h"
+
+namespace engine {
+
+namespace {
+
+// A colour as 8.8 fixed point per channel, premultiplied by its alpha (may exceed 255: hot).
+struct Hot {
+    int r = 0, g = 0, b = 0;
+};
+
+Hot ToHot(Color c, float intensity) {
+    float a = std::max(0.0f, c.a) * intensity * 256.0f;
+    return {static_cast<int>(std::max(0.0f, c.r) * a * 255.0f) >> 8,
+            static_cast<int>(std::max(0.0f, c.g) * a * 255.0f) >> 8,
+            static_cast<int>(std::max(0.0f, c.b) * a * 255.0f) >> 8};
+}
+
+inline uint8_t Sat(int v) { return static_cast<uint8_t>(v > 255 ? 255 : v); }
+
+// Adds `c` × w/256 to the pixel.
+inline void AddPixel(Color32& d, const Hot& c, int w) {
+    d.r = Sat(d.r + ((c.r * w) >> 8));
+    d.g = Sat(d.g + ((c.g * w) >> 8));
+    d.b = Sat(d.b + ((c.b * w) >> 8));
+    d.a = Sat(d.a + (w >> 1));
+}
+
+struct Target {
+    Surface s;
+    RectInt clip;
+};
+
+void Splat(const Target& t, Vector2 p, const Hot& c, float weight) {
+    // A point smaller than a pixel: shared between its four nearest pixels.
+    float fx = p.x - 0.5f, fy = p.y - 0.5f;
+    int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+    float ux = fx - x0, uy = fy - y0;
+    const float w[4] = {(1 - ux) * (1 - uy), ux * (1 - uy), (1 - ux) * uy, ux * uy};
+    for (int k = 0; k < 4; ++k) {
+        int x = x0 + (k & 1), y = y0 + (k >> 1);
+        if (!t.clip.Contains(x, y)) continue;
+        AddPixel(t.s.Row(y)[x], c, static_cast<int>(w[k] * weight * 256.0f));
+    }
+}
+
+// A glow of radius R (pixels) around p with a core of radius Rc: (1 − q)² for q = d²/R², plus
+// the same shape of the core, both scaled by their colours.
+void Glow(const Target& t, Vector2 p, float R, const Hot& halo, float Rc, const Hot& core) {
+    int x0 = std::max(t.clip.x, static_cast<int>(std::floor(p.x - R)));
+    int x1 = std::min(t.clip.xMax() - 1, static_cast<int>(std::ceil(p.x + R)));
+    int y0 = std::max(t.clip.y, static_cast<int>(std::floor(p.y - R)));
+    int y1 = std::min(t.clip.yMax() - 1, static_cast<int>(std::ceil(p.y + R)));
+    if (x0 > x1 || y0 > y1) return;
+    float inv = 1.0f / (R * R);
+    float invCore = Rc > 0 ? 1.0f / (Rc * Rc) : 0.0f;
+    for (int y = y0; y <= y1; ++y) {
+        float dy = y + 0.5f - p.y;
+        float dy2 = dy * dy;
+        Color32* row = t.s.Row(y);
+        for (int x = x0; x <= x1; ++x) {
+            float dx = x + 0.5f - p.x;
+            float d2 = dx * dx + dy2;
+            float q = d2 * inv;
+            if (q >= 1) continue;
+            float h = (1 - q) * (1 - q);
+            int wh = static_cast<int>(h * 256.0f);
+            Color32& d = row[x];
+            int r = (halo.r * wh) >> 8, g = (halo.g * wh) >> 8, b = (halo.b * wh) >> 8;
+            float qc = d2 * invCore;
+            if (qc < 1) {
+                int wc = static_cast<int>((1 - qc) * (1 - qc) * 256.0f);
+                r += (core.r * wc) >> 8;
+                g += (core.g * wc) >> 8;
+                b += (core.b * wc) >> 8;
+                wh = std::max(wh, wc);
+            }
+            d.r = Sat(d.r + r);
+            d.g = Sat(d.g + g);
+            d.b = Sat(d.b + b);
+            d.a = Sat(d.a + (wh >> 1));
+        }
+    }
+}
+
+// An anti-aliased line from a (colour ca) to b (colour cb), `half` pixels either side of its
+// centre, drawn from a up to but not including b so that joined segments do not double up.
+void Line(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca, const Hot& cb) {
+    float dx = b.x - a.x, dy = b.y - a.y;
+    bool steep = std::fabs(dy) > std::fabs(dx);
+    if (steep) {
+        std::swap(a.x, a.y);
+        std::swap(b.x, b.y);
+        std::swap(dx, dy);
+    }
+    if (std::fabs(dx) < 1e-6f) return;
+    float slope = dy / dx;
+    float h = half * std::sqrt(1 + slope * slope);  // thickness across the minor axis
+    float lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
+    bool forward = b.x >= a.x;
+    // Pixel centres in [lo, hi) walking from a, so the shared end belongs to the next segment.
+    int i0 = static_cast<int>(std::ceil(lo - 0.5f)), i1 = static_cast<int>(std::ceil(hi - 0.5f)) - 1;
+    if (!forward) {
+        i0 = static_cast<int>(std::floor(lo - 0.5f)) + 1;
+        i1 = static_cast<int>(std::floor(hi - 0.5f));
+    }
+    int majorMin = steep ? t.clip.y : t.clip.x, majorMax = (steep ? t.clip.yMax() : t.clip.xMax()) - 1;
+    int minorMin = steep ? t.clip.x : t.clip.y, minorMax = (steep ? t.clip.xMax() : t.clip.yMax()) - 1;
+    i0 = std::max(i0, majorMin);
+    i1 = std::min(i1, majorMax);
+    float invLen = 1.0f / dx;
+    for (int i = i0; i <= i1; ++i) {
+        float u = (i + 0.5f - a.x) * invLen;  // 0 at a, 1 at b
+        float c = a.y + (i + 0.5f - a.x) * slope;
+        int w = static_cast<int>(std::clamp(u, 0.0f, 1.0f) * 256.0f);
+        Hot col{ca.r + (((cb.r - ca.r) * w) >> 8), ca.g + (((cb.g - ca.g) * w) >> 8),
+                ca.b + (((cb.b - ca.b) * w) >> 8)};
+        int j0 = std::max(minorMin, static_cast<int>(std::floor(c - h - 0.5f)));
+        int j1 = std::min(minorMax, static_cast<int>(std::floor(c + h + 0.5f)));
+        for (int j = j0; j <= j1; ++j) {
+            float cov = h + 0.5f - std::fabs(j + 0.5f - c);
+            if (cov <= 0) continue;
+            int cw = static_cast<int>(std::min(cov, 1.0f) * 256.0f);
+            Color32& d = steep ? t.s.Row(i)[j] : t.s.Row(j)[i];
+            AddPixel(d, col, cw);
+        }
+    }
+}
+
+}  // namespace
+
+void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
+    auto* ps = GetComponent<ParticleSystem>();
+    if (!ps || ps->particleCount() == 0) return;
+    Target t{painter.Target(), painter.ClipRect()};
+    if (!t.s.IsValid() || t.clip.IsEmpty()) return;
+
+    Matrix2D toPixels = painter.Transform();
+    if (ps->main.simulationSpace == ParticleSystemSimulationSpace::Local) toPixels = toPixels * LocalToWorld2D();
+    float pxPerUnit = std::sqrt(std::fabs(painter.Transform().Determinant()));
+    float opacity = painter.Opacity();
+    Color tint = Color::White();
+    if (sharedMaterial) tint = sharedMaterial->color();
+    tint.a *= opacity;
+    if (tint.a <= 0) return;
+
+    const bool trails = ps->trails.enabled;
+    if (trails && static_cast<int>(trailScratch_.size()) < ps->trails.maxPoints)
+        trailScratch_.resize(ps->trails.maxPoints);
+    const float unitScale = ps->main.simulationSpace == ParticleSystemSimulationSpace::Local
+                                ? std::sqrt(std::fabs(toPixels.Determinant())) / std::max(pxPerUnit, 1e-6f)
+                                : 1.0f;
+    auto span = ps->particles();
+    for (int i = 0; i < static_cast<int>(span.size()); ++i) {
+        const Particle& p = span[i];
+        Color color = ps->CurrentColor(p) * tint;
+        if (color.a <= 0.002f) continue;
+        float size = ps->CurrentSize(p) * unitScale * pxPerUnit;  // pixels across
+        Vector2 at = toPixels.Apply({p.position.x, p.position.y});
+
+        if (trails && p.trailLifetime > 0) {
+            int n = ps->GetTrail(i, trailScratch_);
+            if (n > 0) {
+                const TrailModule& tm = ps->trails;
+                Color life = tm.colorOverLifetime.Evaluate(p.normalizedAge(), 0.5f);
+                Color base = (tm.inheritParticleColor ? color : tint) * life;
+                float width = tm.widthMultiplier * (tm.sizeAffectsWidth ? size : pxPerUnit);
+                Vector2 prev = at;
+                float prevU = 0;
+                double age0 = ps->simulationClock();
+                auto colourAt = [&](float u, float w) {
+                    Color c = base * tm.colorOverTrail.Evaluate(u, 0.5f);
+                    float fade = w < 1 ? std::max(w, 0.0f) : 1.0f;  // thinner than a pixel: fainter
+                    return ToHot(c, fade);
+                };
+                float w0 = width * tm.widthOverTrail.Evaluate(0, 0.5f);
+                Hot c0 = colourAt(0, w0);
+                for (int k = 0; k < n; ++k) {
+                    const TrailPointSample& s = trailScratch_[k];
+                    float u = std::clamp(static_cast<float>(age0 - s.time) / p.trailLifetime, 0.0f, 1.0f);
+                    Vector2 q = toPixels.Apply({s.position.x, s.position.y});
+                    float w1 = width * tm.widthOverTrail.Evaluate(u, 0.5f);
+                    Hot c1 = colourAt(u, w1);
+                    float half = std::max((w0 + w1) * 0.25f, 0.5f);
+                    if (trailHalo > 0) {
+                        Hot h0{c0.r / 4, c0.g / 4, c0.b / 4}, h1{c1.r / 4, c1.g / 4, c1.b / 4};
+                        Line(t, prev, q, half * trailHalo, h0, h1);
+                    }
+                    Line(t, prev, q, half, c0, c1);
+                    prev = q;
+                    prevU = u;
+                    w0 = w1;
+                    c0 = c1;
+                }
+                (void)prevU;
+            }
+        }
+
+        float radius = size * 0.5f * glowScale;
+        if (size < minPixelSize || radius < 1.0f) {
+            // Area-weighted point so that tiny sparks do not flicker as they cross pixels.
+            float weight = std::clamp(size * size * (glowIntensity + coreIntensity), 0.05f, 1.5f);
+            Splat(t, at, ToHot(color, 1.0f), weight);
+            continue;
+        }
+        Glow(t, at, radius, ToHot(color, glowIntensity), size * 0.5f * coreScale, ToHot(color, coreIntensity));
+    }
+}
+
+}  // namespace engine
