@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/services/game_instance.h"
+#include "game/weather/data/weather_assets.h"
 #include "game/weather/data/weather_loader.h"
 
 namespace game {
@@ -57,8 +58,9 @@ void GameInstance::UpdateWeatherInfo(const std::string& CityName) {
     WeatherLoader* loader = Loader.get();
     if (!loader) loader = world().FindObjectOfType<WeatherLoader>();
     if (!loader) {
-        engine::Log::Warning("UpdateWeatherInfo: no WeatherLoader; the weather is left as it was");
-        return;
+        // No loader in the scene: one with the shipped default table does.
+        loader = gameObject()->AddComponent<WeatherLoader>();
+        Loader = loader;
     }
     engine::Ref<GameInstance> self(this);
     StartCoroutine(loader->Load(latitude, longitude, it->second, [self](WeatherEntity r) {
@@ -77,6 +79,7 @@ void GameInstance::GetWeatherInfo(const WeatherEntity& weatherEntity) {
 
 std::shared_ptr<engine::Sprite> GameInstance::GetSpriteByWeatherID(const std::string& WeatherID) {
     int32_t weatherClass = ClassOfIcon(WeatherID);
+    if (WeatherIcons.empty()) WeatherIcons = LoadWeatherIcons();
     GameInstance* single = Instance();
     (single ? single : this)->WeatherID = weatherClass;
     if (static_cast<size_t>(weatherClass) >= WeatherIcons.size()) return nullptr;

@@ -9,6 +9,7 @@
 #include "engine/platform/platform_services.h"
 #include "engine/platform/secrets.h"
 #include "engine/platform/web_request.h"
+#include "game/weather/data/weather_assets.h"
 
 namespace game {
 namespace {
@@ -48,6 +49,7 @@ int LocalMonth(std::chrono::system_clock::time_point now) {
 }  // namespace
 
 void WeatherLoader::Awake() {
+    if (!DefaultWeatherData) DefaultWeatherData = LoadDefaultWeatherTable();
     auto* platform = world().GetService<engine::PlatformServices>();
     if (!platform) return;
     if (BaseUrl == DEFAULT_BASE_URL) BaseUrl = platform->config.WeatherBaseUrl();
