@@ -27,6 +27,8 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// An idle connection waits with a small read buffer; a message in progress reads in big chunks.
+constexpr std::size_t kFirstReadChunk = 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kKeepBufferBytes = 256 * 1024;
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
@@ -75,6 +77,7 @@ struct ServerCore {
     asio::io_context ioc{1};
     tcp::acceptor acceptor{ioc};
     asio::steady_timer tickTimer{ioc};
+    asio::steady_timer flushTimer{ioc};
     std::thread thread;
     clockid_t threadClock{};
     std::atomic<bool> running{false};
@@ -102,6 +105,7 @@ public:
         ws_.set_option(websocket::stream_base::decorator(
             [](websocket::response_type& res) { res.set(http::field::server, "yomibi-server"); }));
         ws_.auto_fragment(false);
+        ws_.write_buffer_bytes(256);  // unmasked, unfragmented writes never use it
         ws_.binary(true);
         ws_.read_message_max(std::max<std::size_t>(16 << 20, server_.config.MaxFrameBytes * 4));
         ws_.async_accept(request, beast::bind_front_handler(&WsSession::OnAccept, shared_from_this()));
@@ -156,7 +160,7 @@ private:
     }
 
     void DoRead() {
-        ws_.async_read_some(readBuf_, kReadChunk, beast::bind_front_handler(&WsSession::OnRead, shared_from_this()));
+        ws_.async_read_some(readBuf_, readBuf_.size() == 0 ? kFirstReadChunk : kReadChunk, beast::bind_front_handler(&WsSession::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
@@ -330,6 +334,13 @@ private:
 void detail::ServerCore::ScheduleFlush() {
     if (flushPosted) return;
     flushPosted = true;
+    if (config.FlushIntervalMicros > 0) {
+        flushTimer.expires_after(std::chrono::microseconds(config.FlushIntervalMicros));
+        flushTimer.async_wait([this](beast::error_code ec) {
+            if (!ec) Flush();
+        });
+        return;
+    }
     // Runs after the handlers already queued: every message of this round goes out coalesced.
     asio::post(ioc, [this] { Flush(); });
 }
@@ -382,6 +393,7 @@ void detail::ServerCore::Shutdown() {
     beast::error_code ec;
     acceptor.close(ec);
     tickTimer.cancel();
+    flushTimer.cancel();
     std::vector<WsSession*> open(sessions.begin(), sessions.end());
     for (WsSession* s : open) s->Kill();
     auto http = std::move(httpSessions);

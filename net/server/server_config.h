@@ -2,6 +2,7 @@
 // Settings of yomibi-server, read from DATA/server.json. Every key is optional.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct ServerConfig {
     // Kept calls stored per room; past the cap a new kept call is refused.
     std::size_t MaxKeptCallsPerRoom = 5000;
     std::size_t MaxObjectsPerRoom = 10000;
+    // Messages for a client are coalesced into one frame per flush. 0 flushes after every round
+    // of the IO loop (lowest latency); a window in microseconds trades latency for fewer frames.
+    std::uint32_t FlushIntervalMicros = 0;
     // A client that lets this much output pile up unread is dropped as too slow.
     std::size_t MaxOutgoingBytes = 32 << 20;
 

@@ -1,0 +1,586 @@
+// Load generator for yomibi-server. The server runs in a child process (this program with
+// --serve) so its CPU time and memory are its own. Reports:
+//  - rooms of 20 players, each player sending 2 calls/s (via the server, to all 20) and a 10 Hz
+//    stream (to the 19 others): the highest load the server sustains, delivered messages per
+//    server CPU-second (user + system), and p50/p99 relay latency at 50 % and 90 % of that load;
+//  - a late joiner receiving 1,000 kept calls and 200 objects;
+//  - the server's memory per idle connection with 20,000 connections.
+// Usage: net_load_bench [--quick] (other arguments, such as Google Benchmark's, are ignored).
+#include <utility>  // before Asio: its awaitable header needs std::exchange
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "net/client/client.h"
+#include "net/protocol/codec.h"
+#include "net/server/server.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kPlayersPerRoom = 20;
+constexpr double kCallsPerSecond = 2;
+constexpr double kStreamsPerSecond = 10;
+// Deliveries each player causes per second: calls reach all 20, stream ticks the 19 others.
+constexpr double kDeliveriesPerPlayer = kCallsPerSecond * kPlayersPerRoom + kStreamsPerSecond * (kPlayersPerRoom - 1);
+
+std::int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+bool RaiseFileLimit(rlim_t want) {
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    if (lim.rlim_cur >= want) return true;
+    rlimit raised{want, std::max(want, lim.rlim_max)};
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) return true;
+    raised = {std::min(want, lim.rlim_max), lim.rlim_max};
+    setrlimit(RLIMIT_NOFILE, &raised);
+    return raised.rlim_cur >= want;
+}
+
+// ---- the server child
+
+int Serve(std::uint32_t flushMicros) {
+    engine::Log::SetEcho(false);
+    RaiseFileLimit(60000);
+    signal(SIGPIPE, SIG_IGN);
+    net::ServerConfig config;
+    config.MaxKeptCallsPerRoom = 5000;
+    config.FlushIntervalMicros = flushMicros;
+    net::Server server(config);
+    const auto port = server.Start("127.0.0.1", 0);
+    if (port == 0) return 1;
+    std::printf("port %u\n", port);
+    std::fflush(stdout);
+    char c;
+    while (read(0, &c, 1) > 0) {}  // runs until the parent closes our stdin
+    server.Stop();
+    return 0;
+}
+
+struct ServerProcess {
+    pid_t pid = 0;
+    int toChild = -1;
+    std::uint16_t port = 0;
+
+    bool Start(std::uint32_t flushMicros = 0) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0), dup2(out[1], 1);
+            close(in[1]), close(out[0]);
+            const std::string flush = std::to_string(flushMicros);
+            execl("/proc/self/exe", "net_load_bench", "--serve", flush.c_str(), nullptr);
+            _exit(127);
+        }
+        close(in[0]), close(out[1]);
+        toChild = in[1];
+        FILE* f = fdopen(out[0], "r");
+        unsigned p = 0;
+        if (std::fscanf(f, "port %u", &p) != 1) return false;
+        std::fclose(f);
+        port = static_cast<std::uint16_t>(p);
+        return true;
+    }
+    // User + system seconds of the whole server process.
+    double CpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(stat)), {});
+        std::istringstream fields(s.substr(s.rfind(')') + 2));
+        std::string skip;
+        for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+        double utime = 0, stime = 0;
+        fields >> utime >> stime;
+        lastSystemShare = utime + stime > 0 ? stime / (utime + stime) : 0;
+        return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    mutable double lastSystemShare = 0;
+    double RssKiB() const {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
+        return 0;
+    }
+    void Stop() {
+        if (pid <= 0) return;
+        close(toChild);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = 0;
+    }
+    ~ServerProcess() { Stop(); }
+};
+
+// ---- latency histogram: 1 µs buckets up to 100 ms, then one overflow bucket
+
+struct Histogram {
+    static constexpr std::size_t kBuckets = 100000;
+    std::vector<std::uint64_t> counts = std::vector<std::uint64_t>(kBuckets + 1);
+    std::uint64_t total = 0;
+    void Add(std::int64_t ns) {
+        const auto us = static_cast<std::size_t>(std::max<std::int64_t>(0, ns / 1000));
+        ++counts[std::min(us, kBuckets)];
+        ++total;
+    }
+    void Merge(const Histogram& o) {
+        for (std::size_t i = 0; i <= kBuckets; ++i) counts[i] += o.counts[i];
+        total += o.total;
+    }
+    double PercentileMs(double p) const {
+        if (total == 0) return 0;
+        const auto rank = static_cast<std::uint64_t>(p * static_cast<double>(total - 1));
+        std::uint64_t seen = 0;
+        for (std::size_t i = 0; i <= kBuckets; ++i) {
+            seen += counts[i];
+            if (seen > rank) return static_cast<double>(i) / 1000.0;
+        }
+        return 100;
+    }
+};
+
+// ---- load clients: raw WebSocket connections, many per IO thread
+
+struct Worker;
+
+struct LoadPlayer : std::enable_shared_from_this<LoadPlayer> {
+    LoadPlayer(Worker& w, asio::io_context& ioc, std::string room) : worker(w), ws(ioc), room(std::move(room)) {}
+
+    Worker& worker;
+    websocket::stream<beast::tcp_stream> ws;
+    beast::flat_buffer readBuf;
+    std::string room, pending, writing;
+    bool writeInFlight = false, ready = false, active = false, failed = false;
+    std::int32_t viewId = 0;
+    std::int64_t nextCall = 0, nextStream = 0;
+    std::vector<net::ServerMessage> decoded;
+
+    void Start(const tcp::endpoint& server);
+    void Read();
+    void OnFrame(std::string_view frame);
+    void Queue(const net::ClientMessage& m) {
+        net::Encode(pending, m);
+        Flush();
+    }
+    void Flush();
+};
+
+struct Worker {
+    asio::io_context ioc{1};
+    asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(ioc);
+    std::vector<std::shared_ptr<LoadPlayer>> players;
+    std::thread thread;
+    asio::steady_timer timer{ioc};
+    std::atomic<bool> sending{false};
+    // Counters, read by the main thread after a reset round trip through ioc.
+    Histogram latency;
+    std::uint64_t received = 0;
+    std::atomic<int> ready{0}, failed{0};
+
+    void Tick() {
+        timer.expires_after(std::chrono::milliseconds(2));
+        timer.async_wait([this](beast::error_code ec) {
+            if (ec) return;
+            if (sending) {
+                const std::int64_t now = NowNs();
+                for (auto& p : players) {
+                    if (!p->active || !p->ready) continue;
+                    if (now >= p->nextCall) {
+                        p->nextCall += static_cast<std::int64_t>(1e9 / kCallsPerSecond);
+                        net::Encode(p->pending, net::ClientMessage{net::RpcMsg{p->viewId, net::RpcMode::AllViaServer, "c", {now}}});
+                    }
+                    if (now >= p->nextStream) {
+                        p->nextStream += static_cast<std::int64_t>(1e9 / kStreamsPerSecond);
+                        net::Encode(p->pending, net::ClientMessage{net::StreamMsg{p->viewId, 1, {now, 1.5f, 3}}});
+                    }
+                    p->Flush();
+                }
+            }
+            Tick();
+        });
+    }
+    template <class F> auto Run(F f) {
+        std::promise<decltype(f())> result;
+        asio::post(ioc, [&] { result.set_value(f()); });
+        return result.get_future().get();
+    }
+};
+
+void LoadPlayer::Start(const tcp::endpoint& server) {
+    beast::get_lowest_layer(ws).async_connect(server, [self = shared_from_this()](beast::error_code ec) {
+        if (ec) return self->failed = true, void(++self->worker.failed);
+        beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true));
+        self->ws.binary(true);
+        self->ws.async_handshake("127.0.0.1", "/", [self](beast::error_code ec) {
+            if (ec) return self->failed = true, void(++self->worker.failed);
+            self->Read();
+            if (!self->room.empty()) self->Queue(net::JoinOrCreateRoomMsg{self->room, {}, "", {}});
+        });
+    });
+}
+
+void LoadPlayer::Read() {
+    ws.async_read(readBuf, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec) {
+            if (!self->failed) ++self->worker.failed;
+            self->failed = true;
+            return;
+        }
+        const auto data = self->readBuf.cdata();
+        self->OnFrame({static_cast<const char*>(data.data()), data.size()});
+        self->readBuf.clear();
+        self->Read();
+    });
+}
+
+void LoadPlayer::OnFrame(std::string_view frame) {
+    std::string error;
+    if (!net::DecodeServerFrame(frame, decoded, error)) return;
+    const std::int64_t now = NowNs();
+    for (auto& m : decoded) {
+        if (auto* call = std::get_if<net::RpcEventMsg>(&m)) {
+            ++worker.received;
+            if (call->Name == "c" && !call->Args.empty()) worker.latency.Add(now - call->Args[0].AsInt());
+            if (call->Name == "ready" && call->ViewId == viewId && !ready) {
+                ready = true;
+                ++worker.ready;
+            }
+        } else if (auto* stream = std::get_if<net::StreamMsg>(&m)) {
+            ++worker.received;
+            if (!stream->Values.empty()) worker.latency.Add(now - stream->Values[0].AsInt());
+        } else if (auto* joined = std::get_if<net::JoinedRoomMsg>(&m)) {
+            viewId = joined->ActorNumber * net::kViewIdsPerActor + 1;
+            Queue(net::InstantiateMsg{viewId, "Load", {}, {}, 0, {}});
+            // Comes back once the server has the object: then this player may send.
+            Queue(net::RpcMsg{viewId, net::RpcMode::AllViaServer, "ready", {}});
+        } else if (std::holds_alternative<net::WelcomeMsg>(m) && room.empty() && !ready) {
+            ready = true;  // idle connection: connected is all it does
+            ++worker.ready;
+        }
+    }
+}
+
+void LoadPlayer::Flush() {
+    if (writeInFlight || pending.empty() || failed) return;
+    std::swap(pending, writing);
+    writeInFlight = true;
+    ws.async_write(asio::buffer(writing), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        self->writeInFlight = false;
+        self->writing.clear();
+        if (ec) {
+            if (!self->failed) ++self->worker.failed;
+            self->failed = true;
+            return;
+        }
+        self->Flush();
+    });
+}
+
+struct LoadGenerator {
+    explicit LoadGenerator(std::uint16_t port, int threads) : endpoint(asio::ip::make_address("127.0.0.1"), port) {
+        for (int i = 0; i < threads; ++i) workers.push_back(std::make_unique<Worker>());
+        for (auto& w : workers) {
+            w->Tick();
+            w->thread = std::thread([&w = *w] { w.ioc.run(); });
+        }
+    }
+    ~LoadGenerator() {
+        for (auto& w : workers) {
+            w->Run([&] {
+                w->timer.cancel();
+                for (auto& p : w->players) {
+                    beast::error_code ec;
+                    beast::get_lowest_layer(p->ws).socket().close(ec);
+                }
+                w->players.clear();
+                return 0;
+            });
+            w->guard.reset();
+            w->ioc.stop();
+            w->thread.join();
+        }
+    }
+
+    int Ready() const {
+        int n = 0;
+        for (auto& w : workers) n += w->ready;
+        return n;
+    }
+    int Failed() const {
+        int n = 0;
+        for (auto& w : workers) n += w->failed;
+        return n;
+    }
+
+    // Opens `count` connections (joining `roomOf(i)` unless it is empty), at most `inFlight`
+    // handshakes at a time, and waits until all are ready. False on failures or after 120 s.
+    bool Open(int count, const std::function<std::string(int)>& roomOf, int inFlight = 256) {
+        const int start = Ready() + Failed();
+        const int target = Ready() + count;
+        const auto end = Clock::now() + std::chrono::seconds(120);
+        for (int i = 0; i < count; ++i) {
+            while (i - (Ready() + Failed() - start) >= inFlight && Clock::now() < end) std::this_thread::yield();
+            Worker& w = *workers[static_cast<std::size_t>(opened++) % workers.size()];
+            const std::string room = roomOf(i);
+            w.Run([&] {
+                auto p = std::make_shared<LoadPlayer>(w, w.ioc, room);
+                w.players.push_back(p);
+                p->Start(endpoint);
+                return 0;
+            });
+        }
+        while (Ready() < target && Failed() == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Ready() >= target && Failed() == 0;
+    }
+
+    // Players whose room number is below `rooms` send; the others stay connected and quiet.
+    void SetActiveRooms(int rooms, std::mt19937& rng) {
+        const std::int64_t now = NowNs();
+        for (auto& w : workers)
+            w->Run([&] {
+                for (auto& p : w->players) {
+                    const int number = p->room.empty() ? -1 : std::stoi(p->room.substr(5));
+                    const bool active = number >= 0 && number < rooms;
+                    if (active && !p->active) {  // spread the senders over the period
+                        p->nextCall = now + std::uniform_int_distribution<std::int64_t>(0, 500'000'000)(rng);
+                        p->nextStream = now + std::uniform_int_distribution<std::int64_t>(0, 100'000'000)(rng);
+                    }
+                    p->active = active;
+                }
+                return 0;
+            });
+    }
+    void SetSending(bool on) {
+        for (auto& w : workers) w->sending = on;
+    }
+    void Reset() {
+        for (auto& w : workers)
+            w->Run([&] {
+                w->latency = Histogram();
+                w->received = 0;
+                return 0;
+            });
+    }
+    std::pair<std::uint64_t, Histogram> Collect() {
+        Histogram all;
+        std::uint64_t received = 0;
+        for (auto& w : workers)
+            w->Run([&] {
+                all.Merge(w->latency);
+                received += w->received;
+                return 0;
+            });
+        return {received, all};
+    }
+
+    tcp::endpoint endpoint;
+    std::vector<std::unique_ptr<Worker>> workers;
+    int opened = 0;
+};
+
+struct Measurement {
+    int rooms = 0;
+    double offered = 0, delivered = 0, cpu = 0, systemShare = 0, perCpuSecond = 0, p50 = 0, p99 = 0;
+    bool sustained = false;
+};
+
+Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double seconds, std::mt19937& rng) {
+    gen.SetActiveRooms(rooms, rng);
+    gen.SetSending(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settle
+    gen.Reset();
+    const double cpu0 = server.CpuSeconds();
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    auto [received, histogram] = gen.Collect();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = server.CpuSeconds() - cpu0;
+    gen.SetSending(false);
+    gen.SetActiveRooms(0, rng);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // drain
+
+    Measurement m;
+    m.rooms = rooms;
+    m.offered = rooms * kPlayersPerRoom * kDeliveriesPerPlayer;
+    m.delivered = static_cast<double>(received) / elapsed;
+    m.cpu = cpu / elapsed;
+    m.perCpuSecond = cpu > 0 ? static_cast<double>(received) / cpu : 0;
+    m.p50 = histogram.PercentileMs(0.50);
+    m.p99 = histogram.PercentileMs(0.99);
+    m.systemShare = server.lastSystemShare;
+    m.sustained = m.delivered >= 0.97 * m.offered && m.p99 <= 50;
+    return m;
+}
+
+void Print(const char* label, const Measurement& m) {
+    std::printf("%-10s rooms %4d players %5d  offered %9.0f/s delivered %9.0f/s  server CPU %5.1f%% (sys %2.0f%%)  %9.0f msgs/CPU-s  p50 %6.3f ms  p99 %7.3f ms%s\n",
+                label, m.rooms, m.rooms * kPlayersPerRoom, m.offered, m.delivered, m.cpu * 100, m.systemShare * 100, m.perCpuSecond, m.p50, m.p99,
+                m.sustained ? "" : "  (not sustained)");
+    std::fflush(stdout);
+}
+
+void RoomLoad(bool quick, std::uint32_t flushMicros) {
+    ServerProcess server;
+    if (!server.Start(flushMicros)) return void(std::printf("load: cannot start the server child\n"));
+    LoadGenerator gen(server.port, 6);
+    std::mt19937 rng(7);
+    const double seconds = quick ? 1.5 : 3;
+    const std::vector<int> steps = quick ? std::vector<int>{10, 40, 80} : std::vector<int>{25, 50, 100, 150, 200, 250, 300, 400, 500};
+    int connected = 0, best = 0;
+    Measurement bestM;
+    std::printf("== room load: %d players per room, %g calls/s and a %g Hz stream each, flush %s\n", kPlayersPerRoom, kCallsPerSecond,
+                kStreamsPerSecond, flushMicros ? (std::to_string(flushMicros) + " us window").c_str() : "every IO round");
+    for (int rooms : steps) {
+        if (!gen.Open((rooms - connected) * kPlayersPerRoom,
+                      [&](int i) { return "room-" + std::to_string(connected + i / kPlayersPerRoom); })) {
+            std::printf("load: could not connect %d rooms\n", rooms);
+            break;
+        }
+        connected = rooms;
+        const Measurement m = Measure(gen, server, rooms, seconds, rng);
+        Print("ramp", m);
+        if (!m.sustained) break;
+        best = rooms;
+        bestM = m;
+    }
+    if (best == 0) return;
+    std::printf("highest sustained: %d rooms (%d players, %.0f deliveries/s, %.0f delivered messages per server CPU-second)\n",
+                best, best * kPlayersPerRoom, bestM.delivered, bestM.perCpuSecond);
+    Print("50% load", Measure(gen, server, std::max(1, best / 2), seconds * 1.5, rng));
+    Print("90% load", Measure(gen, server, std::max(1, best * 9 / 10), seconds * 1.5, rng));
+}
+
+// ---- late joiner
+
+struct Counting : net::ClientListener {
+    bool master = false, joined = false;
+    int created = 0, calls = 0;
+    void OnConnectedToMaster() override { master = true; }
+    void OnJoinedRoom() override { joined = true; }
+    void OnObjectCreated(const net::ObjectCreatedMsg&) override { ++created; }
+    void OnRpc(const net::RpcEventMsg&) override { ++calls; }
+};
+
+bool Spin(net::Client& c, const std::function<bool()>& done, double seconds = 20) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        c.Poll();
+        if (done()) return true;
+    }
+    return false;
+}
+
+void LateJoiner(bool quick) {
+    ServerProcess server;
+    if (!server.Start()) return;
+    Counting ownerSeen;
+    net::Client owner(&ownerSeen);
+    owner.Connect("127.0.0.1", server.port);
+    if (!Spin(owner, [&] { return ownerSeen.master; })) return void(std::printf("late joiner: no welcome\n"));
+    owner.JoinOrCreateRoom("late", {});
+    Spin(owner, [&] { return ownerSeen.joined; });
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 200; ++i) {
+        ids.push_back(owner.Instantiate("Sparkler", {static_cast<float>(i), 0, 0}, {}, 0, {}));
+        for (int k = 0; k < 5; ++k)
+            owner.SendRpc(ids.back(), net::RpcMode::AllBufferedViaServer, "RPC_SetSparklerInfo", {k, 0.25f, 0.5f, 0.0f, 1234});
+        if (i % 20 == 19) Spin(owner, [&] { return ownerSeen.calls == (i + 1) * 5; });  // stay under the frame limit
+    }
+    const int runs = quick ? 5 : 20;
+    std::vector<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        Counting seen;
+        net::Client joiner(&seen);
+        joiner.Connect("127.0.0.1", server.port);
+        if (!Spin(joiner, [&] { return seen.master; })) break;
+        const auto t0 = Clock::now();
+        joiner.JoinOrCreateRoom("late", {});
+        if (!Spin(joiner, [&] { return seen.created == 200 && seen.calls == 1000; })) {
+            std::printf("late joiner: got %d objects and %d calls only\n", seen.created, seen.calls);
+            break;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        joiner.Disconnect();
+        joiner.Poll();
+    }
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    std::printf("== late joiner: 200 objects + 1,000 kept calls in %.2f ms median, %.2f ms worst of %zu (goal < 50 ms)\n",
+                ms[ms.size() / 2], ms.back(), ms.size());
+}
+
+// ---- idle connections
+
+void IdleConnections(bool quick) {
+    const int count = quick ? 2000 : 20000;
+    if (!RaiseFileLimit(static_cast<rlim_t>(count) + 1000)) {
+        std::printf("== idle connections: skipped: cannot raise the open-file limit to %d\n", count + 1000);
+        return;
+    }
+    ServerProcess server;
+    if (!server.Start()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double before = server.RssKiB();
+    LoadGenerator gen(server.port, 4);
+    if (!gen.Open(count, [](int) { return std::string(); })) {
+        std::printf("== idle connections: only %d of %d connected (%d failed)\n", gen.Ready(), count, gen.Failed());
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double after = server.RssKiB();
+    std::printf("== idle connections: %d held, server memory %.0f KiB -> %.0f KiB: %.2f KiB each (goal < 4 KiB)\n", count,
+                before, after, (after - before) / count);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quick = false;
+    std::uint32_t flush = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--serve") == 0) return Serve(i + 1 < argc ? static_cast<std::uint32_t>(std::atoi(argv[i + 1])) : 0);
+        if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+        if (std::strcmp(argv[i], "--flush-us") == 0 && i + 1 < argc) flush = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+    }
+    engine::Log::SetEcho(false);
+    signal(SIGPIPE, SIG_IGN);
+    // The runner pins benchmarks to one core; a server and its load need more than one.
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (int c = 0; c < static_cast<int>(std::thread::hardware_concurrency()); ++c) CPU_SET(c, &all);
+    sched_setaffinity(0, sizeof(all), &all);
+    RaiseFileLimit(60000);
+
+    RoomLoad(quick, flush);
+    LateJoiner(quick);
+    IdleConnections(quick);
+    return 0;
+}
