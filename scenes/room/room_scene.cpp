@@ -1,0 +1,254 @@
+#include "scenes/room/room_scene.h"
+
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/particles/particle_system.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/ui_system.h"
+#include "game/capture/sns_manager.h"
+#include "game/rooms/sample_scene.h"
+#include "game/services/game_instance.h"
+#include "game/sparkler/hand/candle_manager.h"
+#include "game/sparkler/hand/hold_screen_object.h"
+#include "game/sparkler/hand/player_controller.h"
+#include "game/sparkler/hand/sparkler_material.h"
+#include "game/sparkler/sparkler_controller.h"
+#include "game/ui/hud/in_game_ui_manager.h"
+#include "net/client/room_client.h"
+#include "scenes/room/room_layering.h"
+#include "scenes/room/room_props.h"
+
+#if __has_include("scenes/sparkler/sparkler_prefab.h") && defined(YOMIBI_HAVE_ROOM_SPARKLER_PREFAB)
+#include "scenes/sparkler/sparkler_prefab.h"
+#define ROOM_USES_ROOM_SPARKLER_PREFAB 1
+#endif
+
+namespace scenes {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vector3;
+using engine::World;
+using Kind = PropShape::Kind;
+
+namespace {
+
+// A night sky: deep blue at the top to a warm haze at the horizon, with a few stars.
+engine::SpritePtr SkySprite() {
+    constexpr int W = 96, H = 160;
+    auto texture = std::make_shared<engine::Texture2D>(W, H);
+    for (int y = 0; y < H; ++y) {
+        float t = static_cast<float>(y) / (H - 1);
+        Color low{0.13f, 0.1f, 0.2f, 1}, high{0.02f, 0.03f, 0.09f, 1};
+        Color c{low.r + (high.r - low.r) * t, low.g + (high.g - low.g) * t, low.b + (high.b - low.b) * t, 1};
+        for (int x = 0; x < W; ++x) texture->SetPixel(x, y, c);
+    }
+    uint32_t seed = 12345;
+    for (int i = 0; i < 70; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        int x = static_cast<int>(seed % W);
+        seed = seed * 1664525u + 1013904223u;
+        int y = H / 3 + static_cast<int>(seed % (H * 2 / 3));
+        float b = 0.45f + static_cast<float>(seed % 100) / 200.0f;
+        texture->SetPixel(x, y, {b, b, b * 0.95f + 0.05f, 1});
+    }
+    texture->Apply();
+    // 96 texels over 9.6 units: wider than the view, so the camera's follow never shows an edge.
+    return engine::Sprite::Create(texture, {0, 0, W, H}, {0.5f, 0.5f}, 10);
+}
+
+GameObject* Prop(World& world, const std::string& name, Vector3 position, std::vector<PropShape> shapes, int order,
+                 engine::Transform* parent = nullptr) {
+    GameObject* go = world.CreateGameObject(name, parent);
+    go->transform()->localPosition = position;
+    auto* r = go->AddComponent<PropRenderer>();
+    r->shapes = std::move(shapes);
+    r->sortingOrder = order;
+    return go;
+}
+
+engine::Camera* BuildCamera(World& world) {
+    GameObject* go = world.CreateGameObject("Main Camera");
+    go->tag = "MainCamera";
+    go->transform()->localPosition = {0, 0, RoomLayout::CAMERA_Z};
+    auto* camera = go->AddComponent<engine::Camera>();
+    camera->orthographicSize = 5;
+    camera->backgroundColor = {0.02f, 0.03f, 0.08f, 1};
+    // The sky rides with the camera, behind everything. A weather video, when the build has
+    // one, draws over it from the same place.
+    GameObject* sky = world.CreateGameObject("Sky", go->transform());
+    sky->transform()->localPosition = {0, 0, 30};
+    auto* sprite = sky->AddComponent<engine::SpriteRenderer>();
+    sprite->sprite = SkySprite();
+    sprite->sortingOrder = -100;
+    return camera;
+}
+
+// The ground the sparkler is held over, and the surface pointer rays find.
+void BuildField(World& world) {
+    std::vector<PropShape> ground = {
+        {Kind::Rect, {-12, -6, 24, 3.4f}, {0.05f, 0.06f, 0.07f, 1}},
+        {Kind::Rect, {-12, -2.65f, 24, 0.06f}, {0.16f, 0.13f, 0.16f, 1}},
+    };
+    // Stepping stones along the edge of a garden.
+    for (int i = -5; i <= 5; ++i)
+        ground.push_back({Kind::RoundedRect, {i * 1.1f - 0.4f, -3.35f, 0.8f, 0.28f}, {0.1f, 0.1f, 0.12f, 1}, 0.12f});
+    GameObject* field = Prop(world, "Field", {0, 0, 5}, ground, -50);
+    field->layer = engine::LayerMask::NameToLayer("Field");
+    auto* surface = field->AddComponent<engine::BoxCollider>();
+    surface->size = {60, 30, 0.2f};
+}
+
+GameObject* BuildCandle(World& world) {
+    GameObject* candle = world.CreateGameObject("Candle");
+    candle->transform()->localPosition = RoomLayout::CANDLE;
+    auto material = std::make_shared<engine::Material>();
+    material->SetFloat("_Alpha", 0);
+    // Holder, wax and wick; the flame is particles.
+    GameObject* body = Prop(world, "CandleBody", {0, 0, 0},
+                            {
+                                {Kind::RoundedRect, {-0.3f, -0.92f, 0.6f, 0.1f}, {0.35f, 0.3f, 0.28f, 1}, 0.04f},
+                                {Kind::RoundedRect, {-0.12f, -0.85f, 0.24f, 0.7f}, {0.93f, 0.9f, 0.82f, 1}, 0.05f},
+                                {Kind::Rect, {-0.01f, -0.15f, 0.02f, 0.08f}, {0.15f, 0.12f, 0.1f, 1}},
+                            },
+                            -10, candle->transform());
+    auto* bodyRenderer = body->GetComponent<PropRenderer>();
+    bodyRenderer->SetMaterial(material);
+    bodyRenderer->fadeWithAlpha = true;
+
+    GameObject* flame = world.CreateGameObject("Flame", candle->transform());
+    flame->transform()->localPosition = {0, 0.05f, 0};
+    auto* ps = flame->AddComponent<engine::ParticleSystem>();
+    ps->main.playOnAwake = false;
+    ps->main.startLifetime = engine::MinMaxCurve(0.25f, 0.4f);
+    ps->main.startSpeed = engine::MinMaxCurve(0.2f, 0.45f);
+    ps->main.startSize = engine::MinMaxCurve(0.12f, 0.2f);
+    ps->main.startColor = Color{1, 0.62f, 0.22f, 0.9f};
+    ps->main.gravityModifier = -0.02f;
+    ps->main.maxParticles = 80;
+    ps->emission.rateOverTime = 45;
+    ps->shape.shapeType = engine::ParticleSystemShapeType::Cone;
+    ps->shape.angle = 8;
+    ps->shape.radius = 0.03f;
+    ps->shape.rotation = {-90, 0, 0};
+    ps->sizeOverLifetime.enabled = true;
+    ps->sizeOverLifetime.size = engine::MinMaxCurve(1, engine::AnimationCurve::Linear(0, 1, 1, 0.2f));
+    auto* box = flame->AddComponent<engine::BoxCollider>();
+    box->isTrigger = true;
+    box->center = {0, 0.18f, 0};
+    box->size = {0.3f, 0.45f, 2};
+    auto* manager = flame->AddComponent<game::CandleManager>();
+    manager->BoxCollider_ = box;
+    return candle;
+}
+
+// A spare stick leaning beside the hand, wearing one of its materials.
+GameObject* BuildSpare(World& world, const std::string& name, Vector3 at, Color tint) {
+#ifdef ROOM_USES_SPARKLER_PREFAB
+    GameObject* stickSpare = world.CreateGameObject(name);
+    stickSpare->transform()->localPosition = at;
+    BuildSparklerStick(world, stickSpare->transform());
+    stickSpare->AddComponent<game::SparklerMaterial>()->SparklerMaterials_ = SparklerMaterials();
+    (void)tint;
+    return stickSpare;
+#endif
+    GameObject* spare = Prop(world, name, at,
+                             {
+                                 {Kind::Rect, {-0.012f, -0.2f, 0.024f, 1.9f}, tint},
+                                 {Kind::Circle, {0, -0.2f, 0.045f, 0}, {0.3f, 0.15f, 0.12f, 1}},
+                             },
+                             -5);
+    auto* materials = spare->AddComponent<game::SparklerMaterial>();
+    for (Color c : {Color{0.7f, 0.25f, 0.4f, 1}, Color{0.3f, 0.4f, 0.75f, 1}, Color{0.3f, 0.6f, 0.35f, 1},
+                    Color{0.75f, 0.6f, 0.25f, 1}}) {
+        auto m = std::make_shared<engine::Material>();
+        m->SetColor(c);
+        materials->SparklerMaterials_.push_back(m);
+    }
+    return spare;
+}
+
+}  // namespace
+
+void RegisterSparklerPrefab(World& world) {
+    auto* client = world.GetService<net::IRoomClient>();
+    if (!client) return;
+    client->Prefabs().Register(ROOM_SPARKLER_PREFAB, [](World& w, const std::string&) -> GameObject* {
+#ifdef ROOM_USES_ROOM_SPARKLER_PREFAB
+        GameObject* sparkler = BuildSparkler(w);
+        if (auto* controller = sparkler ? sparkler->GetComponent<game::SparklerController>() : nullptr)
+            controller->SpawnPosition = RoomLayout::SPAWN;
+        return sparkler;
+#else
+        return BuildPlaceholderSparkler(w);
+#endif
+    });
+}
+
+void BuildRoomScene(World& world) {
+    engine::RenderSystem::Install(world);
+    engine::PhysicsWorld::Install(world);
+    engine::ui::UiSystem::Install(world);
+    RegisterSparklerPrefab(world);
+
+    if (!world.FindObjectOfType<game::GameInstance>(true)) {
+        GameObject* gi = world.CreateGameObject("GameInstance");
+        gi->tag = game::GameInstance::TAG;
+        gi->AddComponent<game::GameInstance>();
+    }
+
+    BuildCamera(world);
+    BuildField(world);
+#ifdef ROOM_USES_SPARKLER_PREFAB
+    BuildSparklerLookTable(world);
+#endif
+    GameObject* candle = BuildCandle(world);
+    GameObject* spare0 = BuildSpare(world, "NextSparkler0", RoomLayout::SPARE0, {0.55f, 0.3f, 0.5f, 1});
+    GameObject* spare1 = BuildSpare(world, "NextSparkler1", RoomLayout::SPARE1, {0.35f, 0.45f, 0.65f, 1});
+
+    GameObject* capture = world.CreateGameObject("SNSManager");
+    auto* sns = capture->AddComponent<game::SNSManager>();
+
+    GameObject* hudRoot = BuildRoomHud(world);
+    auto* hud = hudRoot->GetComponent<game::InGameUIManager>();
+
+    // The template of the player's sparkler: its name is the prefab's, its place the spawn point.
+    GameObject* spawnTemplate = world.CreateGameObject(ROOM_SPARKLER_PREFAB);
+    spawnTemplate->transform()->localPosition = RoomLayout::SPAWN;
+    spawnTemplate->SetActive(false);
+
+    GameObject* controllers = world.CreateGameObject("SceneController");
+    auto* room = controllers->AddComponent<game::SampleScene>();
+    room->SpawnObject = spawnTemplate;
+    if (GameObject* goHome = world.Find("GoHomeUI")) room->GoHomeUI = goHome;
+    auto* rain = controllers->AddComponent<engine::AudioSource>();
+    rain->loop = true;
+    room->RainSound_ = rain;
+
+    auto* hand = controllers->AddComponent<game::PlayerController>();
+    // Vertical movement: between the stepping stones and well up into the sky.
+    hand->MaxY = -2.2f;
+    hand->MinY = 1.2f;
+    hand->NextSparklers_ = {spare0, spare1};
+    hand->CanvasGroup_ = hudRoot->GetComponent<engine::ui::CanvasGroup>();
+    hand->InGameUIManager_ = hud;
+    hand->SampleScene_ = room;
+    hand->CandleObject = candle;
+    if (GameObject* hint = world.Find("IgnitionHint")) hand->Ignition_Image = hint->GetComponent<engine::ui::CanvasGroup>();
+    auto* take = controllers->AddComponent<engine::AudioSource>();
+    hand->AudioTakeSparkler_ = take;
+
+    controllers->AddComponent<RoomLayering>();
+    (void)sns;
+}
+
+void RegisterRoomScene(World& world) { world.RegisterScene(ROOM_SCENE_NAME, BuildRoomScene); }
+
+}  // namespace scenes

@@ -1,0 +1,43 @@
+#pragma once
+// The room scene "20_Room": camera, sky, field, candle, spare sticks, the player's hand and the
+// room controller that spawns the player's networked sparkler, the HUD and the capture
+// component.
+
+#include <string>
+
+#include "engine/core/math.h"
+
+namespace engine {
+class GameObject;
+class World;
+}  // namespace engine
+
+namespace scenes {
+
+inline constexpr const char* ROOM_SCENE_NAME = "20_Room";
+inline constexpr const char* ROOM_SPARKLER_PREFAB = "Sparkler";
+
+// Where things stand in the room (world units; the camera sees 5.625 x 10 around its centre).
+struct RoomLayout {
+    static constexpr engine::Vector3 SPAWN{0, -1, 0};
+    static constexpr engine::Vector3 CANDLE{1.7f, -1.55f, 0.2f};
+    static constexpr engine::Vector3 SPARE0{-1.55f, -0.6f, 0.3f};
+    static constexpr engine::Vector3 SPARE1{-2.05f, -0.6f, 0.3f};
+    static constexpr float CAMERA_Z = -10;
+};
+
+// Registers the builder under "20_Room".
+void RegisterRoomScene(engine::World& world);
+// Builds the room into the world's current scene.
+void BuildRoomScene(engine::World& world);
+// Registers the sparkler prefab with the world's room client (when there is one).
+void RegisterSparklerPrefab(engine::World& world);
+
+// The sparkler used while the real prefab is not in this build: a stick with a glowing ball,
+// five stage groups on short animations and the same colliders and tags.
+engine::GameObject* BuildPlaceholderSparkler(engine::World& world);
+
+// Builds the overlay; returns its root (canvas, group and InGameUIManager).
+engine::GameObject* BuildRoomHud(engine::World& world);
+
+}  // namespace scenes
