@@ -66,7 +66,7 @@ ParticleSystemRenderer* ParticleSystem::renderer() const { return GetComponent<P
 void ParticleSystem::OnEnable() {
     ParticleSystemManager::Install(world()).Add(this);
     registered_ = true;
-    if (main.playOnAwake && !playing_) pendingPlay_ = true;
+    if (!playing_) pendingPlay_ = true;  // play-on-awake is read at the first step
 }
 
 void ParticleSystem::OnDisable() {
@@ -108,7 +108,7 @@ void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior behavior
 
 void ParticleSystem::Pause(bool withChildren) {
     ForSelfAndChildren(withChildren, [](ParticleSystem& s) {
-        if (s.playing_ || s.pendingPlay_ || !s.particles_.empty()) s.paused_ = true;
+        if (s.playing_ || s.AwaitsPlay() || !s.particles_.empty()) s.paused_ = true;
     });
 }
 
@@ -150,7 +150,7 @@ void ParticleSystem::ClearSelf() {
 bool ParticleSystem::IsAlive(bool withChildren) const {
     bool alive = false;
     const_cast<ParticleSystem*>(this)->ForSelfAndChildren(withChildren, [&](ParticleSystem& s) {
-        if (s.emitting_ || s.pendingPlay_ || !s.particles_.empty()) alive = true;
+        if (s.emitting_ || s.AwaitsPlay() || !s.particles_.empty()) alive = true;
     });
     return alive;
 }
@@ -364,9 +364,10 @@ void ParticleSystem::RunEmission(float from, float to) {
     if (!emission.enabled || dt < 0) return;
     float nt = main.duration > 0 ? std::clamp(from / main.duration, 0.0f, 1.0f) : 0.0f;
     float rate = std::max(0.0f, emission.rateOverTime.Evaluate(nt, Rand01()));
-    emitAccumulator_ += rate * dt;
-    int n = static_cast<int>(emitAccumulator_);
-    emitAccumulator_ -= n;
+    // In double with a little slack: 50/s over steps of 0.02 s must give one per step.
+    emitAccumulator_ += static_cast<double>(rate) * dt;
+    int n = static_cast<int>(emitAccumulator_ + 1e-4);
+    emitAccumulator_ = std::max(0.0, emitAccumulator_ - n);
     if (n > 0) EmitFromShape(n, dt);
     if (burstCyclesDone_.size() != emission.bursts.size()) burstCyclesDone_.resize(emission.bursts.size(), 0);
     for (size_t i = 0; i < emission.bursts.size(); ++i) {
@@ -398,7 +399,10 @@ void ParticleSystem::RunEmission(float from, float to) {
 // ---------------------------------------------------------------- the step
 
 void ParticleSystem::Step(float gameDt) {
-    if (pendingPlay_) PlaySelf();
+    if (pendingPlay_) {
+        pendingPlay_ = false;
+        if (main.playOnAwake) PlaySelf();
+    }
     if (paused_) return;
     float dt = gameDt * main.simulationSpeed;
     if (!(dt > 0)) return;

@@ -211,8 +211,8 @@ public:
     // Runs the simulation forward by `t` seconds now (restarting first when asked).
     void Simulate(float t, bool withChildren = true, bool restart = true);
 
-    bool isPlaying() const { return playing_ && !paused_; }
-    bool isEmitting() const { return emitting_ && !paused_; }
+    bool isPlaying() const { return (playing_ || AwaitsPlay()) && !paused_; }
+    bool isEmitting() const { return (emitting_ || AwaitsPlay()) && !paused_; }
     bool isStopped() const { return !playing_; }
     bool isPaused() const { return paused_; }
     bool IsAlive(bool withChildren = true) const;
@@ -244,6 +244,7 @@ public:
 
 private:
     friend class ParticleSystemManager;
+    bool AwaitsPlay() const { return pendingPlay_ && main.playOnAwake; }
     void EmitOne(const EmitParams* params, float preSimulate);
     void EmitFromShape(int count, float dtForSpread);
     void Kill(size_t index);
@@ -274,7 +275,7 @@ private:
     float totalTime_ = 0;
     double simClock_ = 0;  // never reset: trail point ages
     float delayLeft_ = 0;
-    float emitAccumulator_ = 0;
+    double emitAccumulator_ = 0;
     std::vector<int> burstCyclesDone_;
 };
 
