@@ -28,7 +28,7 @@ constexpr Color BUTTON{0.16f, 0.19f, 0.3f, 1};
 constexpr Color ACCENT{0.93f, 0.55f, 0.2f, 1};
 constexpr Color TEXT{0.96f, 0.95f, 0.9f, 1};
 
-constexpr float PICTURE_BOX_HEIGHT = 600;
+constexpr float PICTURE_BOX_HEIGHT = 560;
 
 struct Builder {
     engine::World& world;
@@ -139,11 +139,12 @@ void BuildComposition(Builder& b, game::ResultUIManager& m) {
 }
 
 void BuildThumbnails(Builder& b, GameObject* root, game::ResultUIManager& m) {
-    GameObject* view = b.Element(root, "Thumbnails", {400, 124}, {0, -272});
+    // Two thumbnails fit; a third makes the row scroll.
+    GameObject* view = b.Element(root, "Thumbnails", {280, 166}, {0, -250});
     view->AddComponent<ui::Image>()->color = {1, 1, 1, 0.06f};
     view->AddComponent<ui::RectMask2D>();
     auto* scroll = view->AddComponent<ui::ScrollRect>();
-    GameObject* content = b.Element(view, "Content", {0, 120}, {0, 0}, {0, 0.5f}, {0, 0.5f}, {0, 0.5f});
+    GameObject* content = b.Element(view, "Content", {0, 162}, {0, 0}, {0, 0.5f}, {0, 0.5f}, {0, 0.5f});
     auto* row = content->AddComponent<ui::HorizontalLayoutGroup>();
     row->spacing = 10;
     row->padding = {6, 6, 2, 2};
@@ -154,13 +155,13 @@ void BuildThumbnails(Builder& b, GameObject* root, game::ResultUIManager& m) {
     scroll->content = content->GetComponent<ui::RectTransform>();
 
     // The thumbnail template, kept hidden outside the row.
-    GameObject* thumb = b.Element(root, "ThumbnailTemplate", {64, 114}, {0, 0});
+    GameObject* thumb = b.Element(root, "ThumbnailTemplate", {90, 160}, {0, 0});
     thumb->AddComponent<ui::Image>()->color = Color::White();
     thumb->AddComponent<ui::Button>();
     thumb->SetActive(false);
     m.Content_ = thumb;
 
-    GameObject* bar = b.Element(root, "Scrollbar", {400, 12}, {0, -344});
+    GameObject* bar = b.Element(root, "Scrollbar", {280, 12}, {0, -344});
     bar->AddComponent<ui::Image>()->color = {1, 1, 1, 0.12f};
     auto* handle = b.Panel(bar, "Handle", {80, 12}, {0, 0}, ACCENT, 6);
     Builder::Stretch(handle->gameObject());
@@ -177,8 +178,8 @@ void BuildThumbnails(Builder& b, GameObject* root, game::ResultUIManager& m) {
 
     for (int side = 0; side < 2; ++side) {
         bool left = side == 0;
-        auto* arrow = b.TextButton(root, left ? "LeftArrow" : "RightArrow", left ? "‹" : "›", {44, 110},
-                                   {left ? -232.0f : 232.0f, -272}, BUTTON, 40);
+        auto* arrow = b.TextButton(root, left ? "LeftArrow" : "RightArrow", left ? "‹" : "›", {56, 150},
+                                   {left ? -176.0f : 176.0f, -250}, BUTTON, 40);
         arrow->onClick.Subscribe(
             [ref, left] {
                 if (ref) ref->OnPressButton(left);
@@ -234,17 +235,17 @@ void BuildControls(Builder& b, GameObject* root, game::ResultUIManager& m) {
             &m);
         return button;
     };
-    bind(b.TextButton(root, "Save", "保存", {114, 64}, {-186, -412}, ACCENT), &game::ResultUIManager::DownloadScreenShot);
+    bind(b.TextButton(root, "Save", "保存", {114, 64}, {-186, -400}, ACCENT), &game::ResultUIManager::DownloadScreenShot);
     m.SNSShareButton_ =
-        bind(b.TextButton(root, "Share", "シェア", {114, 64}, {-62, -412}), &game::ResultUIManager::ShareCurrentSparkerImage);
-    m.TwitterShareButton_ = b.TextButton(root, "Tweet", "ポスト", {114, 64}, {-62, -412});
-    bind(b.TextButton(root, "DateSwitch", "日付", {114, 64}, {62, -412}), &game::ResultUIManager::SwitchDateInfo);
-    b.TextButton(root, "Home", "タイトル", {114, 64}, {186, -412})
+        bind(b.TextButton(root, "Share", "シェア", {114, 64}, {-62, -400}), &game::ResultUIManager::ShareCurrentSparkerImage);
+    m.TwitterShareButton_ = b.TextButton(root, "Tweet", "ポスト", {114, 64}, {-62, -400});
+    bind(b.TextButton(root, "DateSwitch", "日付", {114, 64}, {62, -400}), &game::ResultUIManager::SwitchDateInfo);
+    b.TextButton(root, "Home", "タイトル", {114, 64}, {186, -400})
         ->onClick.Subscribe([&world = b.world] { GoHome(world); }, &m);
 
     const auto& rows = m.ConfirmationURLTable_.GetList();
     for (int i = 0; i < static_cast<int>(rows.size()) && i < 2; ++i) {
-        b.TextButton(root, "Link" + std::to_string(i), rows[i].Key, {200, 40}, {i == 0 ? -110.0f : 110.0f, -462},
+        b.TextButton(root, "Link" + std::to_string(i), rows[i].Key, {200, 40}, {i == 0 ? -110.0f : 110.0f, -458},
                      {0.1f, 0.12f, 0.2f, 1}, 20)
             ->onClick.Subscribe(
                 [ref, i] {
@@ -253,7 +254,7 @@ void BuildControls(Builder& b, GameObject* root, game::ResultUIManager& m) {
                 &m);
     }
 
-    auto* notice = b.Panel(root, "DownloadNotify", {360, 76}, {0, 100}, {0, 0, 0, 0.78f}, 16);
+    auto* notice = b.Panel(root, "DownloadNotify", {360, 76}, {0, 120}, {0, 0, 0, 0.78f}, 16);
     notice->raycastTarget = false;
     b.Label(notice->gameObject(), "Text", "ギャラリーに保存しました", {340, 60}, {0, 0}, 26);
     notice->gameObject()->AddComponent<ui::CanvasGroup>()->SetAlpha(0);
@@ -295,7 +296,7 @@ game::ResultUIManager* BuildResultScene(engine::World& world) {
     root->AddComponent<ui::Image>()->color = BACKGROUND;
     b.Label(root, "Title", "RESULT", {300, 50}, {0, 440}, 36)->fontStyle = ui::FontStyle::Bold;
 
-    auto* raw = b.Element(root, "SparklerRawImage", {PICTURE_BOX_HEIGHT * 540 / 960, PICTURE_BOX_HEIGHT}, {0, 100})
+    auto* raw = b.Element(root, "SparklerRawImage", {PICTURE_BOX_HEIGHT * 540 / 960, PICTURE_BOX_HEIGHT}, {0, 120})
                     ->AddComponent<ui::RawImage>();
     raw->renderTexture = m->RenderTexture_.get();
     raw->raycastTarget = false;

@@ -3,6 +3,7 @@
 // canvas's questions from the camera. The result screen's sub-camera carries one.
 
 #include "engine/core/component.h"
+#include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 
