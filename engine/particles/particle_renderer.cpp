@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -15,6 +18,9 @@
 namespace engine {
 
 namespace {
+
+// Glows up to this radius in pixels are stamped from a precomputed sprite.
+constexpr int kMaxSpriteRadius = 96;
 
 // A colour as 8.8 fixed point per channel, premultiplied by its alpha (may exceed 255: hot).
 struct Hot {
@@ -139,7 +145,84 @@ void Line(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca, cons
     }
 }
 
+void Stamp(const Target& t, Vector2 p, const uint16_t* w, const int16_t* from, const int16_t* to,
+           int r, const Hot& c) {
+    int cx = static_cast<int>(std::floor(p.x)), cy = static_cast<int>(std::floor(p.y));
+    int size = 2 * r + 1;
+    int cr = std::min(c.r, 255), cg = std::min(c.g, 255), cb = std::min(c.b, 255);
+#if defined(__SSE2__)
+    // Two pixels at a time: 16-bit lanes, (colour << 8) × weight >> 16, saturating adds.
+    const __m128i colour = _mm_set_epi16(128 << 8, static_cast<short>(cb << 8), static_cast<short>(cg << 8),
+                                         static_cast<short>(cr << 8), 128 << 8, static_cast<short>(cb << 8),
+                                         static_cast<short>(cg << 8), static_cast<short>(cr << 8));
+    const __m128i zero = _mm_setzero_si128();
+#endif
+    for (int row = 0; row < size; ++row) {
+        int y = cy - r + row;
+        if (y < t.clip.y || y >= t.clip.yMax()) continue;
+        int a = std::max<int>(from[row], t.clip.x - (cx - r));
+        int b = std::min<int>(to[row], t.clip.xMax() - 1 - (cx - r));
+        if (a > b) continue;
+        Color32* px = t.s.Row(y) + (cx - r);
+        const uint16_t* wr = w + row * size;
+        int col = a;
+#if defined(__SSE2__)
+        for (; col + 1 <= b; col += 2) {
+            short w0 = static_cast<short>(wr[col]), w1 = static_cast<short>(wr[col + 1]);
+            __m128i wv = _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0);
+            __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + col));
+            __m128i sum = _mm_adds_epu16(_mm_unpacklo_epi8(d, zero), _mm_mulhi_epu16(colour, wv));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(px + col), _mm_packus_epi16(sum, sum));
+        }
+#endif
+        for (; col <= b; ++col) {
+            int wt = wr[col];
+            Color32& d = px[col];
+            d.r = Sat(d.r + ((cr * wt) >> 8));
+            d.g = Sat(d.g + ((cg * wt) >> 8));
+            d.b = Sat(d.b + ((cb * wt) >> 8));
+            d.a = Sat(d.a + (wt >> 1));
+        }
+    }
+}
+
 }  // namespace
+
+const ParticleSystemRenderer::GlowSprite& ParticleSystemRenderer::Sprite(int radius) {
+    float ratio = glowScale > 0 ? coreScale / glowScale : 0.0f;
+    if (spriteKey_[0] != glowIntensity || spriteKey_[1] != coreIntensity || spriteKey_[2] != ratio) {
+        sprites_.clear();
+        spriteKey_[0] = glowIntensity;
+        spriteKey_[1] = coreIntensity;
+        spriteKey_[2] = ratio;
+    }
+    if (static_cast<int>(sprites_.size()) <= radius) sprites_.resize(radius + 1);
+    GlowSprite& g = sprites_[radius];
+    if (g.radius == radius && !g.weights.empty()) return g;
+    // The falloff (1 - q)² of the halo plus that of the core, q the squared distance over the
+    // squared radius, worked out once per radius.
+    g.radius = radius;
+    int size = 2 * radius + 1;
+    g.weights.assign(static_cast<size_t>(size) * size, 0);
+    g.spanFrom.assign(size, static_cast<int16_t>(size));
+    g.spanTo.assign(size, -1);
+    float R = static_cast<float>(radius) + 0.5f, Rc = R * ratio;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float dx = x - radius, dy = y - radius;
+            float d2 = dx * dx + dy * dy;
+            float q = d2 / (R * R);
+            float v = q < 1 ? glowIntensity * (1 - q) * (1 - q) : 0.0f;
+            float qc = Rc > 0 ? d2 / (Rc * Rc) : 1.0f;
+            if (qc < 1) v += coreIntensity * (1 - qc) * (1 - qc);
+            int w = static_cast<int>(std::min(v, 255.0f) * 256.0f);
+            if (w <= 0) continue;
+            g.weights[static_cast<size_t>(y) * size + x] = static_cast<uint16_t>(std::min(w, 65535));
+            g.spanFrom[y] = std::min<int16_t>(g.spanFrom[y], static_cast<int16_t>(x));
+            g.spanTo[y] = std::max<int16_t>(g.spanTo[y], static_cast<int16_t>(x));
+        }
+    return g;
+}
 
 void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
     auto* ps = GetComponent<ParticleSystem>();
@@ -215,7 +298,14 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
             Splat(t, at, ToHot(color, 1.0f), weight);
             continue;
         }
-        Glow(t, at, radius, ToHot(color, glowIntensity), size * 0.5f * coreScale, ToHot(color, coreIntensity));
+        int r = static_cast<int>(std::lround(radius - 0.5f));
+        if (r >= 1 && r <= kMaxSpriteRadius) {
+            const GlowSprite& g = Sprite(r);
+            Stamp(t, at, g.weights.data(), g.spanFrom.data(), g.spanTo.data(), r, ToHot(color, 1.0f));
+        } else {
+            Glow(t, at, radius, ToHot(color, glowIntensity), size * 0.5f * coreScale,
+                 ToHot(color, coreIntensity));
+        }
     }
 }
 

@@ -297,7 +297,17 @@ public:
     void Render(Painter& painter, const Camera& camera) override;
 
 private:
+    // A glow of a whole pixel radius, as weights (8.8 fixed point) of its square.
+    struct GlowSprite {
+        int radius = 0;
+        std::vector<uint16_t> weights;
+        std::vector<int16_t> spanFrom, spanTo;  // the non-zero columns of each row
+    };
+    const GlowSprite& Sprite(int radius);
+
     std::vector<TrailPointSample> trailScratch_;
+    std::vector<GlowSprite> sprites_;  // by radius, made on first use
+    float spriteKey_[3] = {-1, -1, -1};  // glowIntensity, coreIntensity, coreScale / glowScale
 };
 
 // The world's particle systems, stepped in the LateAnimate phase. Installed by the first one.
