@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 
 #include "game/capture/result/result_ui_manager.h"
 #include "game/capture/share/confirmation_url.h"
@@ -51,7 +52,7 @@ protected:
         Frames(1);  // the sub-camera composes it
     }
     float NoticeAlpha() const { return manager->DownloadNotify_->GetComponent<ui::CanvasGroup>()->alpha; }
-    fs::path GalleryFile(int picture) const { return root.Path() / "pictures" / "Yomibi" / Pictures()[picture]->fileName; }
+    fs::path GalleryFile(int picture) const { return platform->gallery.Folder() / "Yomibi" / Pictures()[picture]->fileName; }
     fs::path DataFile(int picture) const { return root.Path() / "data" / Pictures()[picture]->fileName; }
     const std::vector<std::shared_ptr<game::ScreenShotInfo>>& Pictures() const { return instance->ScreenShotInfoList; }
     using PicturesFixture::Pictures;
@@ -144,6 +145,20 @@ TEST_F(ResultFixture, TwoThumbnailsNeverShowArrows) {
 }
 
 TEST_F(ResultFixture, SavingTheSecondThumbnailSavesTheComposedImageUnderItsName) {
+    // The desktop gallery as the environment names it.
+    fs::path xdgPictures = root.Path() / "xdg-pictures";
+    auto saved = [](const char* name) { const char* v = std::getenv(name); return v ? std::optional<std::string>(v) : std::nullopt; };
+    auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v) ::setenv(name, v->c_str(), 1);
+        else ::unsetenv(name);
+    };
+    auto xdg = saved("XDG_PICTURES_DIR"), own = saved("YOMIBI_PICTURES_DIR");
+    ::setenv("XDG_PICTURES_DIR", xdgPictures.c_str(), 1);
+    ::unsetenv("YOMIBI_PICTURES_DIR");
+    platform->gallery = engine::Gallery(engine::Paths::FromEnvironment().PicturesFolder());
+    restore("XDG_PICTURES_DIR", xdg);
+    restore("YOMIBI_PICTURES_DIR", own);
+    ASSERT_EQ(platform->gallery.Folder(), xdgPictures);
     Build(2);
     ChooseThumbnail(1);
     EXPECT_EQ(manager->SparklerImage_->sprite->texture, Pictures()[1]->texture);
@@ -175,6 +190,32 @@ TEST_F(ResultFixture, SavingTheSecondThumbnailSavesTheComposedImageUnderItsName)
     // Saving again never replaces the first file.
     manager->DownloadScreenShot();
     EXPECT_TRUE(fs::exists(GalleryFile(1).parent_path() / (fs::path(Pictures()[1]->fileName).stem().string() + " (2).png")));
+}
+
+TEST_F(ResultFixture, HidingTheDateBlockTakesTheFrameOutOfTheSavedImage) {
+    Build(1);
+    manager->SwitchDateInfo();
+    EXPECT_FALSE(manager->bIsDataInfo);
+    EXPECT_FALSE(manager->DateInfo_->activeSelf());
+    Frames(1);
+    manager->DownloadScreenShot();
+    DecodedPng png = DecodePng(GalleryFile(0), root.Path());
+    ASSERT_TRUE(png.error.empty()) << png.error;
+    EXPECT_EQ(png.At(W - 8, 110), COLOURS[0]) << "no band over the picture";
+    manager->SwitchDateInfo();
+    EXPECT_TRUE(manager->DateInfo_->activeSelf());
+}
+
+TEST_F(ResultFixture, TheSceneLoadsByNameWithThePicturesOfTheVisit) {
+    Pictures().push_back(MakePicture(W, H, COLOURS[2], "Sparkler_kept.png"));
+    scenes::RegisterResultScene(world);
+    world.LoadScene("30_Result");
+    Frames(2);
+    auto* loaded = world.FindObjectOfType<game::ResultUIManager>();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->Thumbnails().size(), 1u);
+    EXPECT_EQ(loaded->SparklerImage_->sprite->texture, Pictures()[0]->texture);
+    EXPECT_EQ(loaded->SparklerRawImage_->renderTexture->GetPixel32(W / 2, H * 6 / 10), COLOURS[2]);
 }
 
 TEST_F(ResultFixture, NothingToSaveWithoutPictures) {

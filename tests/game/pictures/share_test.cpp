@@ -95,6 +95,18 @@ TEST_F(ShareTest, TheResultShareWritesTheComposedImageAtThePicturesPathAndOverwr
     EXPECT_TRUE(log.Contains("Share result: NotShared, selected app: "));
 }
 
+TEST_F(ShareTest, AFileThatCannotBeWrittenEndsTheShareWithAnError) {
+    Pictures().push_back(MakePicture(90, 160, Color32(40, 190, 60, 255), "Sparkler_a.png"));
+    auto* manager = scenes::BuildResultScene(world);
+    Frames(1);
+    std::ofstream(root.Path() / "data", std::ios::binary) << "a file where the folder should be";
+    engine::LogCapture log;
+    manager->ShareCurrentSparkerImage();
+    Frames(3);
+    EXPECT_TRUE(ShareSheet().Requests.empty());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "could not be written"));
+}
+
 TEST_F(ShareTest, NoPictureShownMeansNoShare) {
     auto* manager = scenes::BuildResultScene(world);
     Frames(1);
