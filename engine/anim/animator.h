@@ -143,6 +143,9 @@ public:
 
     // Resets parameters to the controller's defaults and enters its default state.
     void SetController(AnimatorControllerPtr controller);
+    // The same with the current controller. Switching the animator or its object off and on
+    // keeps state, time and parameters; this starts over.
+    void Rebind() { SetController(controller_); }
     const AnimatorControllerPtr& controller() const { return controller_; }
 
     void SetFloat(const std::string& name, float value);

@@ -224,6 +224,35 @@ const ParticleSystemRenderer::GlowSprite& ParticleSystemRenderer::Sprite(int rad
     return g;
 }
 
+// Other blend modes go through the painter's own calls: slower, for the odd soft effect.
+void ParticleSystemRenderer::RenderThroughPainter(Painter& painter, const ParticleSystem& ps, Color tint) {
+    if (ps.trails.enabled && static_cast<int>(trailScratch_.size()) < ps.trails.maxPoints)
+        trailScratch_.resize(ps.trails.maxPoints);
+    auto span = ps.particles();
+    for (int i = 0; i < static_cast<int>(span.size()); ++i) {
+        const Particle& p = span[i];
+        Color color = ps.CurrentColor(p) * tint;
+        float size = ps.CurrentSize(p);
+        Vector3 at = ps.ParticleWorldPosition(p);
+        if (ps.trails.enabled && p.trailLifetime > 0) {
+            int n = ps.GetTrail(i, trailScratch_);
+            Vector2 prev = at.xy();
+            for (int k = 0; k < n; ++k) {
+                Vector3 q = ps.main.simulationSpace == ParticleSystemSimulationSpace::Local
+                                ? transform()->TransformPoint(trailScratch_[k].position)
+                                : trailScratch_[k].position;
+                float u = static_cast<float>(ps.simulationClock() - trailScratch_[k].time) / p.trailLifetime;
+                Color c = color * ps.trails.colorOverTrail.Evaluate(u, 0.5f);
+                float w = ps.trails.widthMultiplier * ps.trails.widthOverTrail.Evaluate(u, 0.5f) *
+                          (ps.trails.sizeAffectsWidth ? size : 1.0f);
+                painter.DrawLine(prev, q.xy(), w, c, blendMode);
+                prev = q.xy();
+            }
+        }
+        painter.DrawGlow(at.xy(), size * 0.5f * glowScale, color, coreScale / std::max(glowScale, 1e-3f), blendMode);
+    }
+}
+
 void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
     auto* ps = GetComponent<ParticleSystem>();
     if (!ps || ps->particleCount() == 0) return;
@@ -239,6 +268,10 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
     tint.a *= opacity;
     if (tint.a <= 0) return;
 
+    if (blendMode != BlendMode::Additive) {
+        RenderThroughPainter(painter, *ps, tint);
+        return;
+    }
     const bool trails = ps->trails.enabled;
     if (trails && static_cast<int>(trailScratch_.size()) < ps->trails.maxPoints)
         trailScratch_.resize(ps->trails.maxPoints);

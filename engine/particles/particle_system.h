@@ -27,6 +27,7 @@ namespace engine {
 class World;
 class ParticleSystem;
 class ParticleSystemRenderer;
+class Painter;
 
 enum class ParticleSystemSimulationSpace { Local, World };
 enum class ParticleSystemStopBehavior { StopEmittingAndClear, StopEmitting };
@@ -279,7 +280,9 @@ private:
     std::vector<int> burstCyclesDone_;
 };
 
-// Draws a system's particles and trails as glow into the camera's target.
+// Draws a system's particles and trails as glow into the camera's target. Additive drawing
+// (the default) writes the pixels directly from precomputed glow sprites; other blend modes go
+// through the painter. The material's colour, when there is a material, tints everything.
 class ParticleSystemRenderer : public Renderer {
 public:
     BlendMode blendMode = BlendMode::Additive;
@@ -304,6 +307,7 @@ private:
         std::vector<int16_t> spanFrom, spanTo;  // the non-zero columns of each row
     };
     const GlowSprite& Sprite(int radius);
+    void RenderThroughPainter(Painter& painter, const ParticleSystem& ps, Color tint);
 
     std::vector<TrailPointSample> trailScratch_;
     std::vector<GlowSprite> sprites_;  // by radius, made on first use

@@ -282,6 +282,12 @@ TEST_F(DrawFixture, GlowIsAdditiveBrightAtTheCentreAndFadesOut) {
     EXPECT_LT(mid.r, centre.r);
     EXPECT_LT(mid.g, centre.g);
     EXPECT_EQ(out, Color32(0, 0, 0, 255));
+
+    // Through the painter for another blend mode: still a glow where the particles are.
+    ps->renderer()->blendMode = BlendMode::Alpha;
+    world.Frame(0.02f);
+    EXPECT_GT(At({0, 0, 0}).r, 100);
+    EXPECT_EQ(At({0.6f, 0, 0}), Color32(0, 0, 0, 255));
 }
 
 TEST_F(DrawFixture, TrailsDrawTheirPathInTheTrailColours) {
