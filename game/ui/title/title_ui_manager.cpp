@@ -122,6 +122,7 @@ engine::ui::CanvasGroup* TitleUIManager::TabGroup() const {
 void TitleUIManager::FadeTab(float alpha) {
     engine::Ref<engine::ui::CanvasGroup> group = TabGroup();
     if (!group) return;
+    tabFade_.Kill();
     auto fade = world()
                     .Tweens()
                     .To([group] { return group ? group->alpha : 0.0f; },
@@ -131,12 +132,14 @@ void TitleUIManager::FadeTab(float alpha) {
                         alpha, PANEL_TIME)
                     .SetLink(gameObject());
     if (alpha == 0) fade.OnComplete([this] { OnCompleteAnimation(); });
+    tabFade_ = fade;
 }
 
 void TitleUIManager::MoveTab(float y) {
     engine::Ref<engine::GameObject> tab = TabUI_;
     if (!tab) return;
-    world()
+    tabMove_.Kill();
+    tabMove_ = world()
         .Tweens()
         .To([tab] { return tab ? tab->transform()->localPosition : engine::Vector3{}; },
             [tab](engine::Vector3 p) {

@@ -111,6 +111,10 @@ private:
     engine::ui::CanvasGroup* TabGroup() const;
     void FadeTab(float alpha);
     void MoveTab(float y);
+    // The panel's running move and fade: a new open or close replaces them, so a close that
+    // is still running cannot hide a panel opened after it.
+    engine::TweenHandle tabMove_;
+    engine::TweenHandle tabFade_;
 };
 
 }  // namespace game

@@ -1,0 +1,105 @@
+#include "scenes/title/game_services_prefab.h"
+
+#include <charconv>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/text_asset.h"
+#include "engine/core/world.h"
+#include "engine/platform/platform_services.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "game/services/audio_manager.h"
+#include "game/services/csv_data_manager.h"
+#include "game/services/fade_manager.h"
+#include "game/services/game_instance.h"
+#include "game/services/word_list.h"
+
+namespace scenes {
+
+std::filesystem::path ShippedAssets(engine::World& world) {
+    if (auto* platform = world.GetService<engine::PlatformServices>()) return platform->paths.AssetsFolder();
+    return engine::Paths::FindAssetsFolder();
+}
+
+void LoadCityIDMaps(const std::filesystem::path& file, game::StringIntTable& table) {
+    auto asset = engine::TextAsset::Load(file.string());
+    if (!asset) return;
+    for (std::string_view line : game::SplitLines(asset->text)) {
+        const auto comma = line.rfind(',');
+        int number = 0;
+        const char* end = line.data() + line.size();
+        if (comma == std::string_view::npos ||
+            std::from_chars(line.data() + comma + 1, end, number).ptr != end) {
+            if (!line.empty()) engine::Log::Warning("City table: skipped the line '" + std::string(line) + "'");
+            continue;
+        }
+        table.list.emplace_back(std::string(line.substr(0, comma)), number);
+    }
+}
+
+namespace {
+
+void BuildGameInstance(engine::World& world, const std::filesystem::path& assets) {
+    engine::GameObject* go = world.CreateGameObject("GameInstance");
+    go->tag = game::GameInstance::TAG;
+    auto* gi = go->AddComponent<game::GameInstance>();
+    gi->ngwordFile = engine::TextAsset::Load((assets / "ngwords.txt").string());
+    LoadCityIDMaps(assets / "tables" / "city_ids.csv", gi->CityIDMaps);
+}
+
+void BuildFadeManager(engine::World& world) {
+    engine::GameObject* go = world.CreateGameObject("FadeManager");
+    go->tag = game::FadeManager::TAG;
+    auto* canvas = go->AddComponent<engine::ui::Canvas>();
+    canvas->sortingOrder = 1000;  // above every scene's interface
+    auto* fade = go->AddComponent<game::FadeManager>();
+    auto* group = go->AddComponent<engine::ui::CanvasGroup>();
+    group->alpha = 0;
+    engine::GameObject* panel = world.CreateGameObject("Panel", go->transform());
+    panel->AddComponent<engine::ui::RectTransform>()->StretchToParent();
+    auto* image = panel->AddComponent<engine::ui::Image>();
+    image->color = {0.02f, 0.02f, 0.06f, 1};
+    image->raycastTarget = false;
+    engine::GameObject* loading = world.CreateGameObject("Loading", go->transform());
+    auto* rt = loading->AddComponent<engine::ui::RectTransform>();
+    rt->sizeDelta = {400, 60};
+    auto* label = loading->AddComponent<engine::ui::Text>();
+    label->text = "よみこみ中…";
+    label->fontSize = 28;
+    label->color = {1, 1, 1, 1};
+    label->alignment = engine::ui::TextAnchor::MiddleCenter;
+    label->raycastTarget = false;
+    loading->SetActive(false);
+    fade->BaseCanvasGroup_ = group;
+    fade->FadeImage_ = image;
+    fade->LoadingText_ = loading;
+}
+
+void BuildCsvData(engine::World& world, const std::filesystem::path& assets) {
+    auto* csv = world.CreateGameObject("CsvDataManager")->AddComponent<game::CsvDataManager>();
+    const auto& locales = world.localization().AvailableLocales();
+    const auto words = assets / "words";
+    csv->NameTagFirstFilesApp = game::LoadLocalizedWordLists(words, "name_tag_first", locales);
+    csv->NameTagSecondFilesApp = game::LoadLocalizedWordLists(words, "name_tag_second", locales);
+    csv->NameTagFirstFiles = csv->NameTagFirstFilesApp;
+    csv->NameTagSecondFiles = csv->NameTagSecondFilesApp;
+    csv->CityNameFiles = game::LoadLocalizedWordLists(words, "city_names", locales);
+}
+
+}  // namespace
+
+void BuildGameServices(engine::World& world) {
+    const auto assets = ShippedAssets(world);
+    BuildGameInstance(world, assets);
+    BuildFadeManager(world);
+    engine::GameObject* audio = world.CreateGameObject("AudioManager");
+    audio->tag = game::AudioManager::TAG;
+    audio->AddComponent<game::AudioManager>();
+    BuildCsvData(world, assets);
+}
+
+}  // namespace scenes
