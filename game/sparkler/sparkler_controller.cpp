@@ -23,8 +23,8 @@ namespace game {
 
 namespace {
 
-void HideResultButton() {
-    auto* ui = engine::FindObjectOfType<InGameUIManager>();
+void HideResultButton(engine::World& world) {
+    auto* ui = world.FindObjectOfType<InGameUIManager>();
     if (ui && ui->ToResultButton) ui->ToResultButton->SetActive(false);
 }
 
@@ -41,19 +41,19 @@ void SparklerController::Awake() {
             RPC_SetMaterialColor(materialIndex, sparklerColor);
         });
     }
-    if (auto* client = net::CurrentRoomClient())
+    if (auto* client = world().GetService<net::IRoomClient>())
         client->OnPlayerEnteredRoom.Subscribe([this](const net::Player&) { OnPlayerEnteredRoom(); }, this);
 }
 
 void SparklerController::Start() {
-    SNSManager_ = engine::FindObjectOfType<SNSManager>();
+    SNSManager_ = world().FindObjectOfType<SNSManager>();
     SparklerNetworkInfo_ = SparklerNetworkInfo{};
     SetModelAlpha(0);
     FadeNamePlate(1, SpawnAndFadeTime);
     ApplyNamePlate();
     if (IsCopy()) SetCollidersEnabled(false);
-    const bool showPlates = [] {
-        auto* instance = engine::FindObjectOfType<GameInstance>(true);
+    const bool showPlates = [this] {
+        auto* instance = world().FindObjectOfType<GameInstance>(true);
         return instance ? instance->bIsVisibleNameTag : true;
     }();
     for (engine::GameObject* plate : world().FindGameObjectsWithTag(NAME_PLATE_TAG))
@@ -85,12 +85,12 @@ void SparklerController::ApplyNamePlate() {
 }
 
 void SparklerController::ChooseFirstLook() {
-    SparklerRandomParamData* table = SparklerRandomParamData::Find();
+    SparklerRandomParamData* table = SparklerRandomParamData::Find(world());
     if (!table) return;
-    const int colorIndex = engine::Random::Range(0, FIRST_LOOKS);
+    const int colorIndex = world().random().Range(0, FIRST_LOOKS);
     SparklerNetworkInfo_.SparklerRandomInfo_->ColorIndex = colorIndex;
     SetModelMesh(table->GetMeshOfLook(colorIndex));
-    MaterialID = engine::Random::Range(0, static_cast<int>(table->Material_.size()));
+    MaterialID = world().random().Range(0, static_cast<int>(table->Material_.size()));
     SetModelMaterial(table->GetMaterial(MaterialID));
     SendRPCMaterialColor(MaterialID, colorIndex, true);
 }
@@ -118,13 +118,13 @@ void SparklerController::CheckDrop() {
 
 void SparklerController::RequestAutoPictures() {
     if (SNSManager_ && SNSManager_->bIsSelfCapture) return;
-    const float r = engine::Random::Range(-0.5f, 0.5f);
+    const float r = world().random().Range(-0.5f, 0.5f);
     for (size_t k = 0; k < 4 && k < ScreenShots.size(); ++k) {
         if (ScreenShots[k] || ScreenshotTime < SCREENSHOT_TIMES[k] + r) continue;
         ScreenShots[k] = true;
         if (SNSManager_) SNSManager_->StartScreenShotAuto();
     }
-    ScreenshotTime += engine::Time::deltaTime();
+    ScreenshotTime += world().time().deltaTime;
 }
 
 bool SparklerController::OnAnimationEvent(const std::string& hook) {
@@ -139,7 +139,7 @@ void SparklerController::Fire() {
     SparklerNetworkInfo_.CurrentState = STATE1_BOTAN;
     FireSparkler(STATE1_BOTAN, 0);
     SendRPCSparklerInfo(STATE1_BOTAN, 0, 0, 0, ColorIndex());
-    if (RepopNum <= 2) HideResultButton();
+    if (RepopNum <= 2) HideResultButton(world());
 }
 
 void SparklerController::FireSparkler(SPARKLER_STATE CurrentState, float CurrentTime) {
@@ -193,7 +193,7 @@ void SparklerController::StartParticle(const SparklerNetworkInfo& SparklerInfo, 
     group->StartFire(AnimationTime);
     const int32_t look = SparklerInfo.ColorIndex();
     if (look == -1) return;
-    SparklerRandomParamData* table = SparklerRandomParamData::Find();
+    SparklerRandomParamData* table = SparklerRandomParamData::Find(world());
     if (!table) return;
     const int s = static_cast<int>(slot);
     group->SetSparklerEmmition(table->GetSparklerEmmition(look, s));
@@ -210,10 +210,10 @@ void SparklerController::FireNext() {
         case STATE3_YANAGI: next = STATE4_TIRIGIKU; break;
         case STATE4_TIRIGIKU: {
             // The end draw is reseeded from the wall clock, so it differs from burn to burn.
-            const auto now = engine::Time::Now().time_since_epoch();
+            const auto now = world().time().Now().time_since_epoch();
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000;
-            engine::Random::InitState(static_cast<uint64_t>(ms));
-            next = engine::Random::Range(0, 10) < DropProb ? STATE5_END2 : STATE5_END1;
+            world().random().InitState(static_cast<uint64_t>(ms));
+            next = world().random().Range(0, 10) < DropProb ? STATE5_END2 : STATE5_END1;
             break;
         }
         default:

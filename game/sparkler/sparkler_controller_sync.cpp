@@ -44,7 +44,7 @@ void SparklerController::RPC_SetSparklerInfo(int CurrentState, float AnimationTi
 }
 
 void SparklerController::RPC_SetMaterialColor(int MaterialIndex, int SparklerColor) {
-    SparklerRandomParamData* table = SparklerRandomParamData::Find();
+    SparklerRandomParamData* table = SparklerRandomParamData::Find(world());
     if (!table) return;
     if (SparklerColor == ColorIndex()) return;
     if (SparklerColor != -1) {

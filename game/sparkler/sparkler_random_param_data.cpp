@@ -38,11 +38,19 @@ SparklerBaseParam SparklerRandomParamData::GetSparklerBaseParam(int Index, int P
 
 float SparklerRandomParamData::GetAnimationSpeed(int Index, int ParticleIndex) const {
     // Looked up quietly: without a game instance there is simply no weather yet.
-    auto* instance = engine::FindObjectOfType<GameInstance>(true);
+    auto* instance = world().FindObjectOfType<GameInstance>(true);
     return LookAnimationSpeed(Index, ParticleIndex, instance ? instance->Temperature : std::string());
 }
 
 int SparklerRandomParamData::GetSparklerEmmition(int Index, int) const { return LookEmission(Index); }
+
+SparklerRandomParamData* SparklerRandomParamData::Find(engine::World& world) {
+    return world.FindObjectOfType<SparklerRandomParamData>();
+}
+
+}  // namespace game
+
+namespace game {
 
 SparklerRandomParamData* SparklerRandomParamData::Find() {
     return engine::FindObjectOfType<SparklerRandomParamData>();

@@ -32,6 +32,8 @@ public:
     int GetSparklerEmmition(int Index, int ParticleIndex) const;
 
     // The scene's table, or null.
+    static SparklerRandomParamData* Find(engine::World& world);
+    // The current world's table, or null.
     static SparklerRandomParamData* Find();
 };
 

@@ -34,7 +34,7 @@ engine::Routine Sparkler::Fuse() {
             if (const engine::AnimatorState* s = anim->currentState()) anim->Play(s->name, 0, 0);
     co_await engine::WaitForSeconds(LIGHT_WAIT);
     while (offset < END_OFFSET) {
-        offset += engine::Time::deltaTime() * BURN_RATE;
+        offset += world().time().deltaTime * BURN_RATE;
         ApplyOffset();
         if (offset > END_OFFSET && mainFX) mainFX->SetActive(false);
         if (offset > GLOW_FROM) {
