@@ -42,7 +42,14 @@ HttpHandler MakeVersionSheetHandler(std::string sheetId, std::vector<std::vector
 
 std::string ToCsv(const std::vector<std::vector<std::string>>& rows);
 
-// The handlers the server answers with by default: version sheet, then files.
+// The three weather background clips at their download paths
+// ("/Resources/movie_ingame_sunny/V_AppIngame_Sunny_1.mp4", ..._cloudy/..., ..._rainy/...),
+// answered from `clipsFolder`/weather0.mp4, weather1.mp4 and weather2.mp4.
+HttpHandler MakeWeatherClipHandler(std::filesystem::path clipsFolder);
+// Where the shipped clips are: YOMIBI_ASSETS_DIR/video, else the source tree's assets/video.
+std::filesystem::path DefaultWeatherClipsFolder();
+// The handlers the server answers with by default: version sheet, then files, then the
+// shipped weather clips for download paths the files folder does not hold.
 HttpHandler MakeDefaultHttpHandler(const ServerConfig& config);
 
 }  // namespace net
