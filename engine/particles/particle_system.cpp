@@ -274,8 +274,12 @@ void ParticleSystem::EmitOne(const EmitParams* params, float preSimulate) {
         }
         pos += shape.position;
     }
+    // The shape's offset as a vector of the simulation space, for emission at a given place.
+    Vector3 offset = pos;
     if (main.simulationSpace == ParticleSystemSimulationSpace::World && gameObject()) {
+        Vector3 origin = transform()->TransformPoint({});
         pos = transform()->TransformPoint(pos);
+        offset = pos - origin;
         dir = (transform()->rotation() * dir).Normalized();
     }
 
@@ -288,7 +292,7 @@ void ParticleSystem::EmitOne(const EmitParams* params, float preSimulate) {
     p.velocity = dir * speed;
     if (params) {
         if (params->hasPosition) {
-            p.position = params->applyShapeToPosition ? params->position + pos : params->position;
+            p.position = params->applyShapeToPosition ? params->position + offset : params->position;
         }
         if (params->hasVelocity) p.velocity = params->velocity + (params->applyShapeToPosition ? p.velocity : Vector3{});
         if (params->hasColor) p.startColor = params->startColor;

@@ -220,6 +220,7 @@ TEST_F(ParticleFixture, TrailsKeepRecentPointsOnlyAndRatioChoosesWhoHasOne) {
 
 TEST_F(ParticleFixture, SubEmittersBranchFromWhereParentsDie) {
     auto* parent = Make("spark");
+    parent->transform()->localPosition = {2, 1, 0};  // births and deaths away from the origin
     parent->shape.enabled = false;
     parent->main.startLifetime = 0.1f;
     parent->main.startSpeed = 10;
@@ -229,6 +230,7 @@ TEST_F(ParticleFixture, SubEmittersBranchFromWhereParentsDie) {
     branch->main.simulationSpace = ParticleSystemSimulationSpace::World;
     branch->main.startLifetime = 1;
     branch->main.startSpeed = 0;
+    branch->shape.radius = 0;
     branch->emission.enabled = false;
     branch->emission.SetBursts({{0.0f, 4}});  // the count each death emits
     parent->subEmitters.AddSubEmitter(branch, ParticleSystemSubEmitterType::Death, InheritColor);
@@ -240,6 +242,8 @@ TEST_F(ParticleFixture, SubEmittersBranchFromWhereParentsDie) {
     for (auto& p : branch->particles()) {
         EXPECT_EQ(p.startColor, Color::Green());
         EXPECT_NEAR(p.position.z, 1.0f, 0.25f);  // 10 units/s for about 0.1 s
+        EXPECT_NEAR(p.position.x, 2.0f, 1e-4);     // in the world, where the spark died
+        EXPECT_NEAR(p.position.y, 1.0f, 1e-4);
     }
     // Destroying the sub system leaves the parent working.
     world.Destroy(branch->gameObject());
@@ -290,33 +294,35 @@ TEST_F(DrawFixture, GlowIsAdditiveBrightAtTheCentreAndFadesOut) {
     EXPECT_EQ(At({0.6f, 0, 0}), Color32(0, 0, 0, 255));
 }
 
-TEST_F(DrawFixture, TrailsDrawTheirPathInTheTrailColours) {
-    auto* ps = Make("streak");
-    ps->shape.enabled = true;
-    ps->shape.shapeType = ParticleSystemShapeType::Cone;
-    ps->shape.angle = 0;
-    ps->shape.radius = 0;
-    ps->shape.rotation = {0, 90, 0};  // +z turned to +x
-    ps->main.startSpeed = 4;
-    ps->main.startSize = 0.02f;  // a dot: the trail shows
-    ps->trails.enabled = true;
-    ps->trails.lifetime = 0.5f;
-    ps->trails.minVertexDistance = 0.02f;
-    ps->trails.widthMultiplier = 2;
-    ps->trails.sizeAffectsWidth = false;  // 2 units × 0.02 ... width in units × widthMultiplier
-    ps->trails.widthOverTrail = 0.03f;
-    ps->trails.colorOverTrail = Gradient({{Color::Blue(), 0}, {Color::Blue(), 1}}, {{1, 0}, {1, 1}});
-    ps->emission.SetBursts({{0.0f, 1}});
-    Frames(10);  // 0.2 s at 4 units/s: from x=0 to x=0.8
-    float head = ps->particles()[0].position.x;
-    ASSERT_NEAR(head, 0.8f, 0.03f);
-    for (float x : {0.2f, 0.4f, 0.6f}) {
-        Color32 c = At({x, 0, 0});
-        EXPECT_GT(c.b, 60) << x;
-        EXPECT_EQ(c.r, 0) << x;
+TEST_F(DrawFixture, TrailsDrawTheirPathInTheTrailColoursInEveryDirection) {
+    const Vector3 velocities[] = {{4, 0, 0}, {0, -4, 0}, {-3, 3, 0}, {1, 3.5f, 0}};
+    for (Vector3 v : velocities) {
+        auto* ps = Make("streak");
+        ps->main.startSize = 0.02f;  // a dot: the trail shows
+        ps->trails.enabled = true;
+        ps->trails.lifetime = 0.5f;
+        ps->trails.minVertexDistance = 0.02f;
+        ps->trails.sizeAffectsWidth = false;
+        ps->trails.widthOverTrail = 0.03f;  // about 3 pixels
+        ps->trails.colorOverTrail = Gradient({{Color::Blue(), 0}, {Color::Blue(), 1}}, {{1, 0}, {1, 1}});
+        EmitParams at;
+        at.hasPosition = at.hasVelocity = true;
+        at.velocity = v;
+        ps->Emit(at, 1);
+        Frames(10);  // 0.2 s
+        std::string where = "velocity " + std::to_string(v.x) + "," + std::to_string(v.y);
+        ASSERT_NEAR(ps->particles()[0].position.x, v.x * 0.2f, 0.01f) << where;
+        for (float f : {0.25f, 0.5f, 0.75f}) {
+            Color32 c = At(v * (0.2f * f));
+            EXPECT_GT(c.b, 60) << where << " at " << f;
+            EXPECT_EQ(c.r, 0) << where;
+        }
+        Vector3 side{-v.y, v.x, 0};
+        EXPECT_EQ(At(v * 0.1f + side.Normalized() * 0.15f), Color32(0, 0, 0, 255)) << where;
+        EXPECT_EQ(At(v * 0.3f), Color32(0, 0, 0, 255)) << where;  // nothing ahead
+        world.Destroy(ps->gameObject());
+        world.Frame(0.02f);
     }
-    EXPECT_EQ(At({0.4f, 0.2f, 0}), Color32(0, 0, 0, 255));  // thin: nothing beside it
-    EXPECT_EQ(At({1.2f, 0, 0}), Color32(0, 0, 0, 255));     // nothing ahead
 }
 
 }  // namespace
