@@ -1,0 +1,315 @@
+#include "apps/yomibi/app.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "apps/yomibi/placeholder_scene.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/platform/platform_services.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/ui_system.h"
+#include "engine/window/sdl_window.h"
+#include "game/autoplay/visit_script.h"
+#include "net/client/network_room_client.h"
+#include "net/server/embedded_server.h"
+#include "scenes/all/all_scenes.h"
+
+namespace yomibi {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Log;
+
+constexpr float HEADLESS_DT = 1.0f / 60.0f;
+constexpr float FAST_DT = 1.0f / 20.0f;
+// A scene's picture is taken this long after it appears, once its fade-in is over.
+constexpr double SCENE_SHOT_DELAY = 2.5;
+// The mid-burn picture of the room, this long into the burn.
+constexpr double BURN_SHOT_DELAY = 10.0;
+
+// Writes a PNG of each scene the player reaches, and of moments the script names.
+class SceneShots {
+public:
+    explicit SceneShots(fs::path dir) : dir_(std::move(dir)) {}
+
+    // A picture named `name` of the current scene at real time `at` (dropped if the scene changed).
+    void Request(const std::string& name, double at, const std::string& scene) {
+        pending_.push_back({name, at, scene});
+    }
+
+    void AfterFrame(engine::World& world) {
+        const double now = world.time().unscaledTime;
+        const std::string& scene = world.ActiveSceneName();
+        if (scene != lastScene_ && !scene.empty()) {
+            lastScene_ = scene;
+            const int n = ++visits_[scene];
+            // The start scene moves on by itself within moments: take it at once.
+            const double delay = scene == "00_Start" ? 0.0 : SCENE_SHOT_DELAY;
+            Request(n == 1 ? scene : scene + "-" + std::to_string(n), now + delay, scene);
+        }
+        auto* rs = engine::RenderSystem::Of(world);
+        for (auto it = pending_.begin(); it != pending_.end();) {
+            if (now < it->at || !rs) {
+                ++it;
+                continue;
+            }
+            if (it->scene != scene) {
+                Log::Warning("screenshots: " + it->name + " skipped: the scene changed first");
+                it = pending_.erase(it);
+                continue;
+            }
+            const fs::path file = dir_ / (it->name + ".png");
+            rs->RequestScreenshotFile(file.string());
+            Log::Info("screenshots: " + file.string());
+            it = pending_.erase(it);
+        }
+    }
+    bool Pending() const { return !pending_.empty(); }
+
+private:
+    fs::path dir_;
+    std::string lastScene_;
+    std::map<std::string, int> visits_;
+    struct Shot {
+        std::string name;
+        double at;
+        std::string scene;
+    };
+    std::vector<Shot> pending_;
+};
+
+// One world with its platform, renderer, room client and every scene.
+struct GameWorld {
+    std::unique_ptr<engine::World> world = std::make_unique<engine::World>();
+    engine::PlatformServices* platform = nullptr;
+    std::shared_ptr<net::NetworkRoomClient> client;
+    std::unique_ptr<game::autoplay::VisitScript> visit;
+    bool started = false;
+};
+
+std::shared_ptr<engine::PlatformServices> MakePlatform(const AppOptions& o, const fs::path& root) {
+    std::optional<fs::path> configFile;
+    if (!o.ConfigFile.empty()) configFile = fs::path(o.ConfigFile);
+    if (root.empty()) return engine::PlatformServices::ForDesktop(configFile);
+    engine::Paths paths = engine::Paths::UnderRoot(root);
+    engine::InstallConfig config = engine::InstallConfig::Load(paths.ConfigFolder(), configFile);
+    return std::make_shared<engine::PlatformServices>(std::move(paths), std::move(config),
+                                                      std::make_unique<engine::MemoryClipboard>(),
+                                                      std::make_unique<engine::SystemBrowser>());
+}
+
+}  // namespace
+
+struct App::Impl {
+    AppOptions options;
+    std::unique_ptr<net::EmbeddedServer> embedded;
+    std::string host = "127.0.0.1";
+    int port = 0;
+    GameWorld player;
+    std::vector<std::unique_ptr<GameWorld>> bots;
+    std::unique_ptr<engine::window::SdlWindow> window;
+    std::unique_ptr<SceneShots> shots;
+
+    bool StartBackend(engine::InstallConfig& config);
+    void SetUp(GameWorld& g, std::shared_ptr<engine::PlatformServices> platform);
+    void AddBots();
+    int Loop();
+};
+
+App::App(AppOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+App::~App() = default;
+
+// The room service: --server, else the config's room server, else one of our own on loopback.
+bool App::Impl::StartBackend(engine::InstallConfig& config) {
+    std::string url = options.Server;
+    if (url.empty() && config.IsSet("room.server")) url = config.RoomServer;
+    if (!url.empty()) {
+        if (!ParseServerUrl(url, host, port)) {
+            Log::Error("yomibi: the room server '" + url + "' is not ws://HOST:PORT");
+            return false;
+        }
+        Log::Info("yomibi: playing on " + url);
+        return true;
+    }
+    // The embedded backend also answers the version sheet and serves the shipped files.
+    const fs::path assets = engine::Paths::FindAssetsFolder();
+    net::ServerConfig serverConfig = net::ServerConfig::Load(assets / "server");
+    if (serverConfig.FilesRoot.empty() || !fs::exists(serverConfig.FilesRoot)) serverConfig.FilesRoot = assets;
+    embedded = std::make_unique<net::EmbeddedServer>(std::move(serverConfig));
+    port = embedded->Start(0);
+    if (port == 0) {
+        Log::Error("yomibi: the embedded room server could not start");
+        return false;
+    }
+    host = net::EmbeddedServer::Host();
+    config.UseEmbeddedBackend(port);
+    Log::Info("yomibi: embedded room server on " + embedded->Url());
+    return true;
+}
+
+void App::Impl::SetUp(GameWorld& g, std::shared_ptr<engine::PlatformServices> platform) {
+    engine::World& world = *g.world;
+    engine::World::Scope scope(world);
+    g.platform = &engine::PlatformServices::Install(world, std::move(platform));
+    auto& render = engine::RenderSystem::Install(world);
+    if (render.ScreenWidth() != options.Width || render.ScreenHeight() != options.Height)
+        render.SetScreenSize(options.Width, options.Height);
+    engine::ui::UiSystem::Install(world).fallbackScreenSize = {options.Width, options.Height};
+    net::RoomClientSettings settings;
+    settings.Host = host;
+    settings.Port = static_cast<std::uint16_t>(port);
+    g.client = std::make_shared<net::NetworkRoomClient>(world, settings);
+    net::InstallRoomClient(world, g.client);
+    scenes::RegisterAllScenes(world);
+}
+
+void App::Impl::AddBots() {
+    const fs::path root = options.DataDir.empty()
+                              ? fs::temp_directory_path() / ("yomibi-bots-" + std::to_string(::getpid()))
+                              : fs::path(options.DataDir) / "bots";
+    for (int i = 0; i < options.Bots; ++i) {
+        auto bot = std::make_unique<GameWorld>();
+        auto platform = MakePlatform(options, root / std::to_string(i + 1));
+        platform->config.UseEmbeddedBackend(port);
+        SetUp(*bot, platform);
+        game::autoplay::VisitOptions v;
+        v.Name = "Bot" + std::to_string(i + 1);
+        v.RoomName = options.Room;
+        v.MayCreateRoom = false;
+        v.RoomWaitSeconds = 1e9;
+        v.TimeoutSeconds = 1e9;
+        v.TakePicture = false;
+        v.GoToResult = false;
+        v.StayInRoom = true;
+        v.PicturesFolder = bot->platform->paths.PicturesFolder();
+        bot->visit = std::make_unique<game::autoplay::VisitScript>(*bot->world, v);
+        bots.push_back(std::move(bot));
+    }
+}
+
+int App::Run() {
+    Impl& m = *impl_;
+    const AppOptions& o = m.options;
+    Log::SetEcho(true);
+    auto platform = MakePlatform(o, o.DataDir);
+    if (!m.StartBackend(platform->config)) return 2;
+
+    if (!o.Headless) {
+        engine::window::WindowOptions wo;
+        wo.width = o.Width;
+        wo.height = o.Height;
+        m.window = std::make_unique<engine::window::SdlWindow>(wo);
+        if (!m.window->Open(*m.player.world)) {
+            std::fprintf(stderr,
+                         "yomibi: no window could be opened. Play without one:\n"
+                         "  yomibi --headless --autoplay\n"
+                         "or under a virtual display:\n"
+                         "  xvfb-run -s \"-screen 0 540x960x24\" yomibi\n");
+            return 2;
+        }
+        platform->clipboard = m.window->MakeClipboard();
+    }
+    m.SetUp(m.player, platform);
+    engine::World& world = *m.player.world;
+    if (auto* events = world.FindObjectOfType<engine::ui::EventSystem>()) events->SetClipboard(platform->clipboard.get());
+
+    std::string first = scenes::FirstScene(world);
+    const auto present = scenes::PresentSceneAreas();
+    std::string areas;
+    for (const auto& a : present) areas += (areas.empty() ? "" : ", ") + a;
+    Log::Info("yomibi: scenes in this build: " + (areas.empty() ? std::string("none") : areas));
+    for (const auto& missing : RegisterPlaceholders(world))
+        Log::Warning("yomibi: scene \"" + missing + "\" is not in this build; a stand-in takes its place");
+    if (first.empty()) first = VisitSceneOrder().front();
+
+    if (!o.ScreenshotsDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(o.ScreenshotsDir, ec);
+        m.shots = std::make_unique<SceneShots>(fs::absolute(o.ScreenshotsDir));
+    }
+    if (o.Autoplay) {
+        game::autoplay::VisitOptions v;
+        v.Name = o.Name;
+        v.RoomName = o.Room;
+        v.LightFromOther = o.LightFromOther;
+        v.TimeoutSeconds = o.Timeout;
+        v.PicturesFolder = m.player.platform->paths.PicturesFolder();
+        if (m.shots) v.MinSceneSeconds = SCENE_SHOT_DELAY + 0.5;
+        m.player.visit = std::make_unique<game::autoplay::VisitScript>(world, v);
+        if (m.shots) {
+            m.player.visit->OnStepStarted = [&m, &world](const std::string& step) {
+                const double now = world.time().unscaledTime;
+                const std::string scene = world.ActiveSceneName();
+                if (step == "title: start" && scene.find("Title") != std::string::npos)
+                    m.shots->Request(scene + "-filled", now, scene);
+                if (step == "room: the burn" && scene == "20_Room")
+                    m.shots->Request("20_Room-burning", now + BURN_SHOT_DELAY, scene);
+            };
+        }
+    }
+    m.AddBots();
+    {
+        engine::World::Scope scope(world);
+        world.LoadScene(first);
+    }
+    return m.Loop();
+}
+
+int App::Impl::Loop() {
+    engine::World& world = *player.world;
+    const float fixedDt = options.Fast ? FAST_DT : HEADLESS_DT;
+    auto last = std::chrono::steady_clock::now();
+    long frames = 0;
+    int exitCode = 0;
+    int drain = -1;  // frames left to run after the visit ended (so pending pictures get written)
+    for (;;) {
+        if (window && !window->PumpEvents()) break;
+        float dt = fixedDt;
+        if (window) {
+            const auto now = std::chrono::steady_clock::now();
+            dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
+            last = now;
+        }
+        if (player.visit) player.visit->BeforeFrame();
+        world.Frame(dt);
+        // Bots join once the player has a room (or at once when nobody plays by script).
+        const bool botsGo = !player.visit || player.visit->InRoom();
+        for (auto& bot : bots) {
+            if (!botsGo && !bot->started) continue;
+            bot->started = true;
+            bot->visit->BeforeFrame();
+            bot->world->Frame(dt);
+        }
+        if (shots) shots->AfterFrame(world);
+        if (window) window->Present(dt);
+        ++frames;
+
+        if (player.visit && player.visit->Finished() && drain < 0) {
+            if (player.visit->Succeeded()) {
+                std::printf("%s\n", player.visit->SavedPicture().string().c_str());
+                std::fflush(stdout);
+                Log::Info("autoplay: the visit is complete");
+            } else {
+                std::fprintf(stderr, "%s\n", player.visit->Message().c_str());
+                exitCode = 1;
+            }
+            drain = 3;
+        }
+        if (drain > 0 && !(shots && shots->Pending() && exitCode == 0 && drain < 2)) --drain;
+        if (drain == 0) break;
+        if (!player.visit && options.Headless && options.Frames >= 0 && frames >= options.Frames) break;
+    }
+    // Leave the room cleanly so the others see us go.
+    if (player.client) player.client->Disconnect();
+    for (auto& bot : bots) bot->client->Disconnect();
+    return exitCode;
+}
+
+}  // namespace yomibi

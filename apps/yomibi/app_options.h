@@ -1,0 +1,33 @@
+#pragma once
+// The yomibi command line.
+
+#include <string>
+
+namespace yomibi {
+
+struct AppOptions {
+    bool Headless = false;
+    bool Autoplay = false;
+    int Bots = 0;
+    std::string Server;          // ws://HOST:PORT; empty: the embedded backend on loopback
+    std::string DataDir;         // everything the game writes goes below it (tests, demos)
+    std::string ConfigFile;      // the install config (yomibi.toml)
+    int Width = 540, Height = 960;
+    std::string ScreenshotsDir;  // a PNG of every scene the visit reaches
+    std::string Name = "Yomi";   // the scripted player's name
+    std::string Room;            // the scripted player picks this lobby row (else the first, or creates)
+    bool LightFromOther = false; // the scripted player lights from another player's sparkler
+    bool Fast = false;           // headless: longer fixed frames, for tests only
+    double Timeout = 600;        // seconds of game real time the scripted visit may take
+    long Frames = -1;            // headless without autoplay: stop after this many frames
+    bool Help = false;
+};
+
+// Parses argv; false with `error` set on a bad or missing value.
+bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::string& error);
+const char* AppUsage();
+
+// "ws://HOST:PORT" (or "HOST:PORT") into its parts; false when it is not one.
+bool ParseServerUrl(const std::string& url, std::string& host, int& port);
+
+}  // namespace yomibi

@@ -1,0 +1,20 @@
+// yomibi: the game. `yomibi --help` lists the options.
+#include <csignal>
+#include <cstdio>
+
+#include "apps/yomibi/app.h"
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    yomibi::AppOptions options;
+    std::string error;
+    if (!yomibi::ParseAppOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "yomibi: %s\n%s", error.c_str(), yomibi::AppUsage());
+        return 2;
+    }
+    if (options.Help) {
+        std::fputs(yomibi::AppUsage(), stdout);
+        return 0;
+    }
+    return yomibi::App(options).Run();
+}

@@ -1,0 +1,110 @@
+#pragma once
+// A scripted visit, played through the screen as a person plays it: the start scene, a name
+// and tag on the title, a room, picking the sparkler up, lighting it at the candle (or at
+// another player's burning sparkler), the burn, a picture by hand, the result screen and
+// saving a picture. Every step waits for what it needs to see, with its own time limit and
+// one limit for the whole visit; a step that cannot go on fails with a message that says what
+// the script was waiting for and which controls it could see.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/autoplay/pointer_hand.h"
+
+namespace engine {
+class World;
+class GameObject;
+}  // namespace engine
+
+namespace game::autoplay {
+
+struct VisitOptions {
+    std::string Name = "Yomi";       // at most five characters
+    std::string RoomName;            // a lobby row to pick; empty: the first row, else create one
+    bool LightFromOther = false;     // wait for another burning sparkler and light from it
+    bool TakePicture = true;         // a picture by hand while burning
+    bool GoToResult = true;          // the result screen and saving a picture
+    bool StayInRoom = false;         // a bot: stays holding its sparkler until the run ends
+    double TimeoutSeconds = 600;     // the whole visit, in the world's real time
+    double BurnSeconds = 45;         // at most this long watching the burn before leaving for the result
+    double RoomWaitSeconds = 60;     // how long the title waits for a room row (or to create one)
+    bool MayCreateRoom = true;       // false: only join a room someone else made (bots)
+    std::filesystem::path PicturesFolder;  // where saved pictures appear (the gallery)
+    double MinSceneSeconds = 0;      // rest this long in each new scene first (for screenshots)
+};
+
+class VisitScript {
+public:
+    VisitScript(engine::World& world, VisitOptions options);
+
+    // Call once before each world.Frame: advances the script and writes this frame's input.
+    void BeforeFrame();
+
+    bool Finished() const { return state_ != State::Running; }
+    bool Succeeded() const { return state_ == State::Succeeded; }
+    const std::string& Message() const { return message_; }
+    // The saved picture's path once the visit saved one.
+    const std::filesystem::path& SavedPicture() const { return saved_; }
+    // The step being played ("title: name", "room: light"...).
+    std::string CurrentStep() const;
+    // Seconds of real time the current step has run.
+    double StepSeconds() const { return StepTime(); }
+    // True once the script has its sparkler in hand in the room.
+    bool InRoom() const { return inRoom_; }
+    // Called with a step's name when it begins (screenshots of moments inside a scene).
+    std::function<void(const std::string& step)> OnStepStarted;
+
+private:
+    enum class State { Running, Succeeded, Failed };
+    struct Step {
+        std::string name;
+        double timeout;                 // seconds of real time for this step
+        std::function<bool()> tick;     // true when the step is done
+    };
+
+    void Add(std::string name, double timeout, std::function<bool()> tick);
+    void Fail(const std::string& why);
+    double Now() const;
+    double StepTime() const { return Now() - stepStart_; }
+    bool SceneIs(const std::string& name) const;
+    bool SceneHas(const std::string& part) const;
+    bool ClickButton(const std::vector<std::string>& words);
+    bool AtPlaceholder();
+
+    bool StartScene();
+    bool TitleName();
+    bool TitleRoom();
+    bool TitleStart();
+    bool RoomPickUp();
+    bool RoomLight();
+    bool RoomBurn();
+    bool ResultSave();
+
+    engine::GameObject* OwnSparkler() const;
+    engine::GameObject* FlameTarget() const;
+    engine::GameObject* SparklerTip(engine::GameObject* sparkler) const;
+
+    engine::World& world_;
+    VisitOptions options_;
+    PointerHand hand_;
+    std::vector<Step> steps_;
+    size_t current_ = 0;
+    double stepStart_ = 0, visitStart_ = 0;
+    State state_ = State::Running;
+    std::string message_;
+    std::filesystem::path saved_;
+    std::filesystem::file_time_type startedAt_;
+    int substep_ = 0;
+    double mark_ = 0;
+    bool inRoom_ = false;
+    bool pictureTaken_ = false;
+    bool started_ = false;
+    bool roomStandIn_ = false;
+    std::string scene_;
+    double sceneSince_ = 0;
+};
+
+}  // namespace game::autoplay
