@@ -25,9 +25,9 @@
 #include "scenes/room/room_layering.h"
 #include "scenes/room/room_props.h"
 
-#if __has_include("scenes/sparkler/sparkler_prefab.h") && defined(YOMIBI_HAVE_ROOM_SPARKLER_PREFAB)
+#if __has_include("scenes/sparkler/sparkler_prefab.h") && defined(YOMIBI_HAVE_SPARKLER_PREFAB)
 #include "scenes/sparkler/sparkler_prefab.h"
-#define ROOM_USES_ROOM_SPARKLER_PREFAB 1
+#define ROOM_USES_SPARKLER_PREFAB 1
 #endif
 
 namespace scenes {
@@ -175,16 +175,29 @@ GameObject* BuildSpare(World& world, const std::string& name, Vector3 at, Color 
     return spare;
 }
 
+// An unlit tip must still touch flames: its sphere is on only while it burns, so the tip also
+// carries a small capsule (switched off on copies with the sparkler's other capsules).
+[[maybe_unused]] void AddTipCollider(GameObject* sparkler) {
+    if (!sparkler) return;
+    engine::Transform* tip = sparkler->transform()->Find("Tip");
+    if (!tip || tip->gameObject()->GetComponent<engine::CapsuleCollider>()) return;
+    auto* capsule = tip->gameObject()->AddComponent<engine::CapsuleCollider>();
+    capsule->isTrigger = true;
+    capsule->radius = 0.1f;
+    capsule->height = 0.3f;
+}
+
 }  // namespace
 
 void RegisterSparklerPrefab(World& world) {
     auto* client = world.GetService<net::IRoomClient>();
     if (!client) return;
     client->Prefabs().Register(ROOM_SPARKLER_PREFAB, [](World& w, const std::string&) -> GameObject* {
-#ifdef ROOM_USES_ROOM_SPARKLER_PREFAB
+#ifdef ROOM_USES_SPARKLER_PREFAB
         GameObject* sparkler = BuildSparkler(w);
         if (auto* controller = sparkler ? sparkler->GetComponent<game::SparklerController>() : nullptr)
             controller->SpawnPosition = RoomLayout::SPAWN;
+        AddTipCollider(sparkler);
         return sparkler;
 #else
         return BuildPlaceholderSparkler(w);

@@ -44,7 +44,7 @@ void EndLimitedGame(SparklerController& sparkler) {
 
 // The owner's continuation once the fresh stick has waited below its spare.
 void ContinueOwner(SparklerController& sparkler, PlayerController& hand, int spareSlot, SpareUse use) {
-    if (auto* table = SparklerRandomParamData::Find()) {
+    if (auto* table = SparklerRandomParamData::Find(sparkler.world())) {
         sparkler.SetModelMaterial(table->GetMaterial(sparkler.MaterialID));
         int look = sparkler.world().random().Range(0, SparklerRespawn::RESPAWN_LOOKS);
         sparkler.SparklerNetworkInfo_.SparklerRandomInfo_->ColorIndex = look;
