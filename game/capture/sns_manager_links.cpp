@@ -14,7 +14,8 @@ constexpr const char* PRODUCT_NAME = "Yomibi";
 
 engine::PlatformServices* Platform(engine::World& world) {
     auto* platform = world.GetService<engine::PlatformServices>();
-    if (!platform) engine::Log::Warning("SNSManager: no platform services in this world; no address opened");
+    if (!platform)
+        engine::Log::Warning("SNSManager: no platform services in this world; no address opened");
     return platform;
 }
 
@@ -28,8 +29,8 @@ std::string WithoutTrailingSlash(std::string host) {
 std::string SNSManager::PercentEncode(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_' || c == '.' || c == '~';
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
         if (unreserved) {
             out += static_cast<char>(c);
         } else {
@@ -52,11 +53,13 @@ void SNSManager::OpenURL(const std::string& URL) {
 
 void SNSManager::OpenTwitter() {
     if (auto* platform = Platform(world()))
-        platform->browser->OpenURL(TwitterIntentURL(platform->config.TweetHost, platform->config.DownloadLink()));
+        platform->browser->OpenURL(
+            TwitterIntentURL(platform->config.TweetHost, platform->config.DownloadLink()));
 }
 
 void SNSManager::OpenURLEachStore() {
-    if (auto* platform = Platform(world())) platform->browser->OpenURL(platform->config.StorePageUrl());
+    if (auto* platform = Platform(world()))
+        platform->browser->OpenURL(platform->config.StorePageUrl());
 }
 
 }  // namespace game

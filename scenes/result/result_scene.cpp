@@ -45,15 +45,16 @@ struct Builder {
         rt->SetAnchoredPosition(position);
         return go;
     }
-    ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position, Color color,
-                     float radius = 0) {
+    ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
+                     Color color, float radius = 0) {
         auto* image = Element(parent, name, size, position)->AddComponent<ui::Image>();
         image->color = color;
         image->cornerRadius = radius;
         return image;
     }
-    ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
-                    Vector2 position, int fontSize, ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
+    ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text,
+                    Vector2 size, Vector2 position, int fontSize,
+                    ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
         auto* label = Element(parent, name, size, position)->AddComponent<ui::Text>();
         label->text = text;
         label->fontSize = fontSize;
@@ -64,23 +65,28 @@ struct Builder {
         label->resizeTextMinSize = fontSize / 2;
         return label;
     }
-    ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
-                           Vector2 position, Color color = BUTTON, int fontSize = 24) {
+    ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
+                           Vector2 size, Vector2 position, Color color = BUTTON,
+                           int fontSize = 24) {
         auto* image = Panel(parent, name, size, position, color, 14);
         Label(image->gameObject(), "Text", text, size - Vector2{8, 4}, {0, 0}, fontSize);
         return image->gameObject()->AddComponent<ui::Button>();
     }
-    static void Stretch(GameObject* go) { go->GetComponent<ui::RectTransform>()->StretchToParent(); }
+    static void Stretch(GameObject* go) {
+        go->GetComponent<ui::RectTransform>()->StretchToParent();
+    }
 };
 
 // The frame drawn over the large picture: the date, the weather and the name.
 void BuildFrame(Builder& b, GameObject* canvas, game::ResultUIManager& m) {
-    auto* picture = b.Element(canvas, "SparklerImage", {540, 960}, {0, 0})->AddComponent<ui::Image>();
+    auto* picture =
+        b.Element(canvas, "SparklerImage", {540, 960}, {0, 0})->AddComponent<ui::Image>();
     Builder::Stretch(picture->gameObject());
     picture->raycastTarget = false;
     m.SparklerImage_ = picture;
 
-    auto* logo = b.Label(canvas, "Logo", "Yomibi", {240, 56}, {24, -20}, 34, ui::TextAnchor::UpperLeft);
+    auto* logo =
+        b.Label(canvas, "Logo", "Yomibi", {240, 56}, {24, -20}, 34, ui::TextAnchor::UpperLeft);
     auto* logoRect = logo->rectTransform();
     logoRect->anchorMin = logoRect->anchorMax = {0, 1};
     logoRect->pivot = {0, 1};
@@ -96,10 +102,12 @@ void BuildFrame(Builder& b, GameObject* canvas, game::ResultUIManager& m) {
     };
     m.Date_ = b.Label(info, "Date", "", {330, 50}, {22, -18}, 32, ui::TextAnchor::MiddleLeft);
     corner(m.Date_.get(), {0, 1});
-    m.PlayerName_ = b.Label(info, "PlayerName", "", {330, 64}, {22, 78}, 44, ui::TextAnchor::MiddleLeft);
+    m.PlayerName_ =
+        b.Label(info, "PlayerName", "", {330, 64}, {22, 78}, 44, ui::TextAnchor::MiddleLeft);
     corner(m.PlayerName_.get(), {0, 0});
     m.PlayerName_->fontStyle = ui::FontStyle::Bold;
-    m.PlayerNameTag_ = b.Label(info, "PlayerNameTag", "", {330, 40}, {22, 30}, 26, ui::TextAnchor::MiddleLeft);
+    m.PlayerNameTag_ =
+        b.Label(info, "PlayerNameTag", "", {330, 40}, {22, 30}, 26, ui::TextAnchor::MiddleLeft);
     corner(m.PlayerNameTag_.get(), {0, 0});
     m.PlayerNameTag_->color = {0.85f, 0.85f, 0.9f, 1};
 
@@ -108,18 +116,21 @@ void BuildFrame(Builder& b, GameObject* canvas, game::ResultUIManager& m) {
     icon->preserveAspect = true;
     icon->raycastTarget = false;
     m.WeahterIcon_ = icon;
-    m.WeahterTemperature_ = b.Label(info, "Temperature", "", {150, 44}, {-24, -96}, 32, ui::TextAnchor::MiddleRight);
+    m.WeahterTemperature_ =
+        b.Label(info, "Temperature", "", {150, 44}, {-24, -96}, 32, ui::TextAnchor::MiddleRight);
     corner(m.WeahterTemperature_.get(), {1, 1});
-    m.WeahterHumidity_ = b.Label(info, "Humidity", "", {150, 40}, {-24, -140}, 26, ui::TextAnchor::MiddleRight);
+    m.WeahterHumidity_ =
+        b.Label(info, "Humidity", "", {150, 40}, {-24, -140}, 26, ui::TextAnchor::MiddleRight);
     corner(m.WeahterHumidity_.get(), {1, 1});
-    m.SparklerLifeTime_ = b.Label(info, "SparklerLifeTime", "", {150, 36}, {-24, 20}, 22, ui::TextAnchor::MiddleRight);
+    m.SparklerLifeTime_ = b.Label(info, "SparklerLifeTime", "", {150, 36}, {-24, 20}, 22,
+                                  ui::TextAnchor::MiddleRight);
     corner(m.SparklerLifeTime_.get(), {1, 0});
 }
 
 // The sub-camera and its canvas: the composed picture is drawn into the render target.
 void BuildComposition(Builder& b, game::ResultUIManager& m) {
-    m.RenderTexture_ = std::make_shared<engine::RenderTexture>(engine::RenderSystem::DEFAULT_WIDTH,
-                                                               engine::RenderSystem::DEFAULT_HEIGHT, 24);
+    m.RenderTexture_ = std::make_shared<engine::RenderTexture>(
+        engine::RenderSystem::DEFAULT_WIDTH, engine::RenderSystem::DEFAULT_HEIGHT, 24);
     m.RenderTexture_->name = "ResultComposition";
     GameObject* cameraGo = b.world.CreateGameObject("SubCamera");
     auto* camera = cameraGo->AddComponent<engine::Camera>();
@@ -144,13 +155,15 @@ void BuildThumbnails(Builder& b, GameObject* root, game::ResultUIManager& m) {
     view->AddComponent<ui::Image>()->color = {1, 1, 1, 0.06f};
     view->AddComponent<ui::RectMask2D>();
     auto* scroll = view->AddComponent<ui::ScrollRect>();
-    GameObject* content = b.Element(view, "Content", {0, 162}, {0, 0}, {0, 0.5f}, {0, 0.5f}, {0, 0.5f});
+    GameObject* content =
+        b.Element(view, "Content", {0, 162}, {0, 0}, {0, 0.5f}, {0, 0.5f}, {0, 0.5f});
     auto* row = content->AddComponent<ui::HorizontalLayoutGroup>();
     row->spacing = 10;
     row->padding = {6, 6, 2, 2};
     row->childForceExpandWidth = row->childForceExpandHeight = false;
     row->childAlignment = ui::TextAnchor::MiddleLeft;
-    content->AddComponent<ui::ContentSizeFitter>()->horizontalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
+    content->AddComponent<ui::ContentSizeFitter>()->horizontalFit =
+        ui::ContentSizeFitter::FitMode::PreferredSize;
     m.ContentView_ = row;
     scroll->content = content->GetComponent<ui::RectTransform>();
 
@@ -178,8 +191,8 @@ void BuildThumbnails(Builder& b, GameObject* root, game::ResultUIManager& m) {
 
     for (int side = 0; side < 2; ++side) {
         bool left = side == 0;
-        auto* arrow = b.TextButton(root, left ? "LeftArrow" : "RightArrow", left ? "‹" : "›", {56, 150},
-                                   {left ? -176.0f : 176.0f, -250}, BUTTON, 40);
+        auto* arrow = b.TextButton(root, left ? "LeftArrow" : "RightArrow", left ? "‹" : "›",
+                                   {56, 150}, {left ? -176.0f : 176.0f, -250}, BUTTON, 40);
         arrow->onClick.Subscribe(
             [ref, left] {
                 if (ref) ref->OnPressButton(left);
@@ -190,7 +203,8 @@ void BuildThumbnails(Builder& b, GameObject* root, game::ResultUIManager& m) {
     }
 }
 
-void BuildLinkDialog(Builder& b, GameObject* root, game::ResultUIManager& m, game::SNSManager& sns) {
+void BuildLinkDialog(Builder& b, GameObject* root, game::ResultUIManager& m,
+                     game::SNSManager& sns) {
     GameObject* dim = b.Element(root, "ConfirmationURL", {540, 960}, {0, 0});
     Builder::Stretch(dim);
     dim->AddComponent<ui::Image>()->color = {0, 0, 0, 0.6f};
@@ -221,8 +235,10 @@ void BuildLinkDialog(Builder& b, GameObject* root, game::ResultUIManager& m, gam
 
 void GoHome(engine::World& world) {
     std::string title(game::SceneNames::Title);
-    if (auto* fader = world.FindObjectOfType<game::FadeManager>()) fader->StartFadeIn(title, 0.5f);
-    else if (world.HasScene(title)) world.LoadScene(title);
+    if (auto* fader = world.FindObjectOfType<game::FadeManager>())
+        fader->StartFadeIn(title, 0.5f);
+    else if (world.HasScene(title))
+        world.LoadScene(title);
 }
 
 void BuildControls(Builder& b, GameObject* root, game::ResultUIManager& m) {
@@ -235,18 +251,20 @@ void BuildControls(Builder& b, GameObject* root, game::ResultUIManager& m) {
             &m);
         return button;
     };
-    bind(b.TextButton(root, "Save", "保存", {114, 64}, {-186, -400}, ACCENT), &game::ResultUIManager::DownloadScreenShot);
-    m.SNSShareButton_ =
-        bind(b.TextButton(root, "Share", "シェア", {114, 64}, {-62, -400}), &game::ResultUIManager::ShareCurrentSparkerImage);
+    bind(b.TextButton(root, "Save", "保存", {114, 64}, {-186, -400}, ACCENT),
+         &game::ResultUIManager::DownloadScreenShot);
+    m.SNSShareButton_ = bind(b.TextButton(root, "Share", "シェア", {114, 64}, {-62, -400}),
+                             &game::ResultUIManager::ShareCurrentSparkerImage);
     m.TwitterShareButton_ = b.TextButton(root, "Tweet", "ポスト", {114, 64}, {-62, -400});
-    bind(b.TextButton(root, "DateSwitch", "日付", {114, 64}, {62, -400}), &game::ResultUIManager::SwitchDateInfo);
+    bind(b.TextButton(root, "DateSwitch", "日付", {114, 64}, {62, -400}),
+         &game::ResultUIManager::SwitchDateInfo);
     b.TextButton(root, "Home", "タイトル", {114, 64}, {186, -400})
         ->onClick.Subscribe([&world = b.world] { GoHome(world); }, &m);
 
     const auto& rows = m.ConfirmationURLTable_.GetList();
     for (int i = 0; i < static_cast<int>(rows.size()) && i < 2; ++i) {
-        b.TextButton(root, "Link" + std::to_string(i), rows[i].Key, {200, 40}, {i == 0 ? -110.0f : 110.0f, -458},
-                     {0.1f, 0.12f, 0.2f, 1}, 20)
+        b.TextButton(root, "Link" + std::to_string(i), rows[i].Key, {200, 40},
+                     {i == 0 ? -110.0f : 110.0f, -458}, {0.1f, 0.12f, 0.2f, 1}, 20)
             ->onClick.Subscribe(
                 [ref, i] {
                     if (ref) ref->OpenConfirmationURL(i);
@@ -296,7 +314,8 @@ game::ResultUIManager* BuildResultScene(engine::World& world) {
     root->AddComponent<ui::Image>()->color = BACKGROUND;
     b.Label(root, "Title", "RESULT", {300, 50}, {0, 440}, 36)->fontStyle = ui::FontStyle::Bold;
 
-    auto* raw = b.Element(root, "SparklerRawImage", {PICTURE_BOX_HEIGHT * 540 / 960, PICTURE_BOX_HEIGHT}, {0, 120})
+    auto* raw = b.Element(root, "SparklerRawImage",
+                          {PICTURE_BOX_HEIGHT * 540 / 960, PICTURE_BOX_HEIGHT}, {0, 120})
                     ->AddComponent<ui::RawImage>();
     raw->renderTexture = m->RenderTexture_.get();
     raw->raycastTarget = false;
@@ -309,7 +328,8 @@ game::ResultUIManager* BuildResultScene(engine::World& world) {
 }
 
 void RegisterResultScene(engine::World& world) {
-    world.RegisterScene(std::string(game::SceneNames::Result), [](engine::World& w) { BuildResultScene(w); });
+    world.RegisterScene(std::string(game::SceneNames::Result),
+                        [](engine::World& w) { BuildResultScene(w); });
 }
 
 }  // namespace scenes

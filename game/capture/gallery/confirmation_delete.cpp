@@ -36,13 +36,16 @@ void ConfirmationDelete::DeletePicture() {
             if (it != list.end()) index = static_cast<int>(it - list.begin());
         }
         if (index < 0)
-            engine::Log::Warning("ConfirmationDelete: the picture shown is no longer in the list; nothing deleted");
+            engine::Log::Warning(
+                "ConfirmationDelete: the picture shown is no longer in the list; nothing deleted");
     }
     // -1 deletes nothing and still closes both panels.
     if (InGameScreenshotUI_) InGameScreenshotUI_->RealDeletePicture(index);
     gameObject()->SetActive(false);
 }
 
-void ConfirmationDelete::ReturnUI() { gameObject()->SetActive(false); }
+void ConfirmationDelete::ReturnUI() {
+    gameObject()->SetActive(false);
+}
 
 }  // namespace game

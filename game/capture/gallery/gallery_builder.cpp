@@ -27,15 +27,16 @@ GameObject* Element(GameObject* parent, const std::string& name, Vector2 size, V
     return go;
 }
 
-ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position, Color color,
-                 float radius = 0) {
+ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
+                 Color color, float radius = 0) {
     auto* image = Element(parent, name, size, position)->AddComponent<ui::Image>();
     image->color = color;
     image->cornerRadius = radius;
     return image;
 }
 
-ui::Text* Label(GameObject* parent, const std::string& text, Vector2 size, Vector2 position, int fontSize) {
+ui::Text* Label(GameObject* parent, const std::string& text, Vector2 size, Vector2 position,
+                int fontSize) {
     auto* label = Element(parent, "Text", size, position)->AddComponent<ui::Text>();
     label->text = text;
     label->fontSize = fontSize;
@@ -44,8 +45,8 @@ ui::Text* Label(GameObject* parent, const std::string& text, Vector2 size, Vecto
     return label;
 }
 
-ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
-                       Vector2 position, Color color) {
+ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
+                       Vector2 size, Vector2 position, Color color) {
     auto* image = Panel(parent, name, size, position, color, 12);
     Label(image->gameObject(), text, size, {0, 0}, 26);
     return image->gameObject()->AddComponent<ui::Button>();
@@ -62,13 +63,16 @@ InGameScreenshotUI* BuildPictureGallery(GameObject* panel, const GalleryLayout& 
     int rows = (layout.SlotCount + columns - 1) / columns;
     Vector2 step = layout.SlotSize + Vector2{layout.Spacing, layout.Spacing};
     Vector2 origin{-(columns - 1) * step.x / 2, (rows - 1) * step.y / 2};
-    if (layout.Title && *layout.Title) Label(panel, layout.Title, {480, 40}, {0, origin.y + step.y / 2 + 30}, 28);
+    if (layout.Title && *layout.Title)
+        Label(panel, layout.Title, {480, 40}, {0, origin.y + step.y / 2 + 30}, 28);
 
     for (int i = 0; i < layout.SlotCount; ++i) {
         Vector2 at = origin + Vector2{(i % columns) * step.x, -(i / columns) * step.y};
-        ui::Image* frame = Panel(panel, "Slot" + std::to_string(i), layout.SlotSize, at, {0.1f, 0.1f, 0.16f, 0.9f}, 6);
+        ui::Image* frame = Panel(panel, "Slot" + std::to_string(i), layout.SlotSize, at,
+                                 {0.1f, 0.1f, 0.16f, 0.9f}, 6);
         auto* slot = frame->gameObject()->AddComponent<CapturedPictureInfo>();
-        auto* picture = Panel(frame->gameObject(), "Image_Screenshot", layout.SlotSize, {0, 0}, Color::White());
+        auto* picture =
+            Panel(frame->gameObject(), "Image_Screenshot", layout.SlotSize, {0, 0}, Color::White());
         picture->raycastTarget = false;
         slot->Image_Screenshot = picture;
         frame->gameObject()->AddComponent<ui::Button>()->onClick.Subscribe(
@@ -88,7 +92,8 @@ InGameScreenshotUI* BuildPictureGallery(GameObject* panel, const GalleryLayout& 
             gallery);
 
     // The confirmation sits over the slots.
-    ui::Image* back = Panel(panel, "ConfirmationDelete", {460, 620}, {0, 0}, {0.05f, 0.05f, 0.08f, 0.96f}, 16);
+    ui::Image* back =
+        Panel(panel, "ConfirmationDelete", {460, 620}, {0, 0}, {0.05f, 0.05f, 0.08f, 0.96f}, 16);
     auto* confirmation = back->gameObject()->AddComponent<ConfirmationDelete>();
     confirmation->InGameScreenshotUI_ = gallery;
     Label(back->gameObject(), "この写真を削除しますか？", {420, 50}, {0, 260}, 28);
@@ -97,13 +102,15 @@ InGameScreenshotUI* BuildPictureGallery(GameObject* panel, const GalleryLayout& 
     shown->raycastTarget = false;
     confirmation->ScreenShotImage_ = shown;
     engine::Ref<ConfirmationDelete> confirm(confirmation);
-    TextButton(back->gameObject(), "Delete", "削除", {180, 64}, {-100, -250}, {0.75f, 0.2f, 0.2f, 1})
+    TextButton(back->gameObject(), "Delete", "削除", {180, 64}, {-100, -250},
+               {0.75f, 0.2f, 0.2f, 1})
         ->onClick.Subscribe(
             [confirm] {
                 if (confirm) confirm->DeletePicture();
             },
             confirmation);
-    TextButton(back->gameObject(), "Cancel", "キャンセル", {180, 64}, {100, -250}, {0.3f, 0.3f, 0.36f, 1})
+    TextButton(back->gameObject(), "Cancel", "キャンセル", {180, 64}, {100, -250},
+               {0.3f, 0.3f, 0.36f, 1})
         ->onClick.Subscribe(
             [confirm] {
                 if (confirm) confirm->ReturnUI();

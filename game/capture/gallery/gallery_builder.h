@@ -23,6 +23,7 @@ struct GalleryLayout {
 
 // The panel needs a RectTransform (it is under a canvas). The gallery component goes on the
 // panel itself, so it refreshes whenever the panel is shown.
-InGameScreenshotUI* BuildPictureGallery(engine::GameObject* panel, const GalleryLayout& layout = {});
+InGameScreenshotUI* BuildPictureGallery(engine::GameObject* panel,
+                                        const GalleryLayout& layout = {});
 
 }  // namespace game

@@ -17,11 +17,14 @@ engine::SpritePtr PictureSprite(const ScreenShotInfo* picture) {
 
 std::shared_ptr<ScreenShotInfo> PictureAt(int index) {
     auto* instance = GameInstance::Instance();
-    if (!instance || index < 0 || index >= static_cast<int>(instance->ScreenShotInfoList.size())) return nullptr;
+    if (!instance || index < 0 || index >= static_cast<int>(instance->ScreenShotInfoList.size()))
+        return nullptr;
     return instance->ScreenShotInfoList[index];
 }
 
-void InGameScreenshotUI::OnEnable() { Refresh(); }
+void InGameScreenshotUI::OnEnable() {
+    Refresh();
+}
 
 void InGameScreenshotUI::Refresh() {
     if (ConfirmationDelete_) ConfirmationDelete_->gameObject()->SetActive(false);
@@ -69,7 +72,8 @@ void InGameScreenshotUI::RealDeletePicture(int Index) {
     if (instance && Index >= 0 && Index < static_cast<int>(instance->ScreenShotInfoList.size())) {
         auto& list = instance->ScreenShotInfoList;
         if (list[Index] && list[Index]->texture) {
-            if (Index < static_cast<int>(ImageSS_.size()) && ImageSS_[Index] && ImageSS_[Index]->Image_Screenshot)
+            if (Index < static_cast<int>(ImageSS_.size()) && ImageSS_[Index] &&
+                ImageSS_[Index]->Image_Screenshot)
                 ImageSS_[Index]->Image_Screenshot->sprite = DefaultSprite_;
             list.erase(list.begin() + Index);
         }

@@ -19,7 +19,9 @@ namespace ui = engine::ui;
 
 namespace {
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string TwoDigits(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
 
 void SetActive(const engine::Ref<GameObject>& object, bool active) {
     if (object) object->SetActive(active);
@@ -40,7 +42,8 @@ void ShowLarge(ui::Image& image, const engine::SpritePtr& sprite) {
 
 }  // namespace
 
-std::string FormatResultDate(const std::string& pattern, std::chrono::system_clock::time_point when) {
+std::string FormatResultDate(const std::string& pattern,
+                             std::chrono::system_clock::time_point when) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
     localtime_r(&seconds, &local);
@@ -52,20 +55,29 @@ std::string FormatResultDate(const std::string& pattern, std::chrono::system_clo
             i += n;
             return true;
         };
-        if (take("yyyy")) out += std::to_string(local.tm_year + 1900);
-        else if (take("MM")) out += TwoDigits(local.tm_mon + 1);
-        else if (take("dd")) out += TwoDigits(local.tm_mday);
-        else if (take("HH")) out += TwoDigits(local.tm_hour);
-        else if (take("mm")) out += TwoDigits(local.tm_min);
-        else if (take("ss")) out += TwoDigits(local.tm_sec);
-        else out += pattern[i++];
+        if (take("yyyy"))
+            out += std::to_string(local.tm_year + 1900);
+        else if (take("MM"))
+            out += TwoDigits(local.tm_mon + 1);
+        else if (take("dd"))
+            out += TwoDigits(local.tm_mday);
+        else if (take("HH"))
+            out += TwoDigits(local.tm_hour);
+        else if (take("mm"))
+            out += TwoDigits(local.tm_min);
+        else if (take("ss"))
+            out += TwoDigits(local.tm_sec);
+        else
+            out += pattern[i++];
     }
     // A month or day from 10 up sits closer to its point.
     for (size_t at; (at = out.find(".  1")) != std::string::npos;) out.replace(at, 4, ".1");
     return out;
 }
 
-void ResultUIManager::Start() { LayOut(); }
+void ResultUIManager::Start() {
+    LayOut();
+}
 
 void ResultUIManager::OnDestroy() {
     tweenNotify.Kill();
@@ -99,7 +111,8 @@ void ResultUIManager::LayOut() {
     for (const auto& picture : list) {
         engine::SpritePtr sprite = PictureSprite(picture.get());
         if (count++ == 0) {
-            engine::Vector2 size = sprite ? engine::Vector2{sprite->rect.width, sprite->rect.height} : engine::Vector2{};
+            engine::Vector2 size = sprite ? engine::Vector2{sprite->rect.width, sprite->rect.height}
+                                          : engine::Vector2{};
             if (SparklerImage_) ShowLarge(*SparklerImage_, sprite);
             if (CanvasScaler_) CanvasScaler_->referenceResolution = size;
             if (RenderTexture_ && size.x >= 1 && size.y >= 1)
@@ -107,7 +120,8 @@ void ResultUIManager::LayOut() {
             if (rawRect) {
                 engine::Vector2Int texture = SparklerRawImage_->textureSize();
                 if (texture.y > 0 && MaxHeight <= texture.y)
-                    rawRect->SetSizeWithCurrentAnchors(0, rawRect->rect().height * texture.x / texture.y);
+                    rawRect->SetSizeWithCurrentAnchors(
+                        0, rawRect->rect().height * texture.x / texture.y);
             }
         }
         if (!Content_ || !ContentView_) continue;

@@ -119,6 +119,7 @@ private:
 
 // The result screen's date text: `pattern` (yyyy, MM, dd, HH, mm, ss) in local time, then
 // every ".  1" turned into ".1".
-std::string FormatResultDate(const std::string& pattern, std::chrono::system_clock::time_point when);
+std::string FormatResultDate(const std::string& pattern,
+                             std::chrono::system_clock::time_point when);
 
 }  // namespace game

@@ -20,8 +20,10 @@ namespace ui = engine::ui;
 
 engine::Texture2DPtr ResultUIManager::ToTexture2D(const ui::RawImage& texture) {
     engine::TextureSource source;
-    if (texture.renderTexture) source = engine::TextureSource(*texture.renderTexture);
-    else if (texture.texture) source = engine::TextureSource(*texture.texture);
+    if (texture.renderTexture)
+        source = engine::TextureSource(*texture.renderTexture);
+    else if (texture.texture)
+        source = engine::TextureSource(*texture.texture);
     if (!source.IsValid()) return nullptr;
 
     auto readable = std::make_shared<engine::Texture2D>(source.width, source.height);
@@ -29,7 +31,8 @@ engine::Texture2DPtr ResultUIManager::ToTexture2D(const ui::RawImage& texture) {
     engine::RenderTexture target(source.width, source.height, 32);
     engine::Graphics::Blit(source, &target);
     engine::RenderTexture::active = &target;
-    readable->ReadPixels({0, 0, static_cast<float>(source.width), static_cast<float>(source.height)}, 0, 0);
+    readable->ReadPixels(
+        {0, 0, static_cast<float>(source.width), static_cast<float>(source.height)}, 0, 0);
     readable->Apply();
     engine::RenderTexture::active = previous;
     return readable;
@@ -37,7 +40,8 @@ engine::Texture2DPtr ResultUIManager::ToTexture2D(const ui::RawImage& texture) {
 
 std::shared_ptr<ScreenShotInfo> ResultUIManager::EncodeShownPicture(std::vector<uint8_t>& png) {
     auto* instance = GameInstance::Instance();
-    if (!instance || !SparklerImage_ || !SparklerImage_->sprite || !SparklerRawImage_) return nullptr;
+    if (!instance || !SparklerImage_ || !SparklerImage_->sprite || !SparklerRawImage_)
+        return nullptr;
     const engine::Texture2DPtr& shown = SparklerImage_->sprite->texture;
     for (const auto& picture : instance->ScreenShotInfoList) {
         if (!picture || !shown || picture->texture != shown) continue;
@@ -99,7 +103,9 @@ void ResultUIManager::FadeNotify(float alpha, bool thenHold) {
     }
 }
 
-void ResultUIManager::ShareCurrentSparkerImage() { StartCoroutine(ShareRoutine()); }
+void ResultUIManager::ShareCurrentSparkerImage() {
+    StartCoroutine(ShareRoutine());
+}
 
 engine::Routine ResultUIManager::ShareRoutine() {
     std::vector<uint8_t> png;
@@ -109,7 +115,8 @@ engine::Routine ResultUIManager::ShareRoutine() {
     if (path.empty()) co_return;
     picture->path = path.string();
     if (!engine::WriteFileAtomic(path, png)) {
-        engine::Log::Error("Share: the picture could not be written to " + path.string() + "; nothing shared");
+        engine::Log::Error("Share: the picture could not be written to " + path.string() +
+                           "; nothing shared");
         co_return;
     }
     std::error_code ec;

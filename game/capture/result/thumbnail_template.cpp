@@ -82,7 +82,8 @@ void CopyComponents(const engine::GameObject& from, engine::GameObject& to) {
     }
 }
 
-engine::GameObject* CopyTree(const engine::GameObject& source, engine::Transform* parent, bool root) {
+engine::GameObject* CopyTree(const engine::GameObject& source, engine::Transform* parent,
+                             bool root) {
     engine::GameObject* copy = source.world().CreateGameObject(source.name, parent);
     copy->tag = source.tag;
     copy->layer = source.layer;
@@ -90,7 +91,8 @@ engine::GameObject* CopyTree(const engine::GameObject& source, engine::Transform
     copy->transform()->localRotation = source.transform()->localRotation;
     copy->transform()->localScale = source.transform()->localScale;
     CopyComponents(source, *copy);
-    for (engine::Transform* child : source.transform()->children()) CopyTree(*child->gameObject(), copy->transform(), false);
+    for (engine::Transform* child : source.transform()->children())
+        CopyTree(*child->gameObject(), copy->transform(), false);
     if (!root) copy->SetActive(source.activeSelf());
     return copy;
 }

@@ -10,7 +10,9 @@ void ConfirmationURL::SetInfo(const std::string& SiteName, const std::string& Si
     if (SiteURLText_) SiteURLText_->text = SiteURL;
 }
 
-void ConfirmationURL::CloseUI() { gameObject()->SetActive(false); }
+void ConfirmationURL::CloseUI() {
+    gameObject()->SetActive(false);
+}
 
 void ConfirmationURL::OpenURL() {
     if (SNSManager_ && SiteURLText_) SNSManager_->OpenURL(SiteURLText_->text);

@@ -10,7 +10,9 @@
 
 namespace game {
 
-void ShareController::ShareCaptureScreenshot() { StartCoroutine(ShareRoutine()); }
+void ShareController::ShareCaptureScreenshot() {
+    StartCoroutine(ShareRoutine());
+}
 
 engine::Routine ShareController::ShareRoutine() {
     std::filesystem::path path = PersistentDataPath(world(), SCREENSHOT_FILE);
@@ -18,7 +20,9 @@ engine::Routine ShareController::ShareRoutine() {
     // An old capture must never be the one shared.
     std::error_code ec;
     std::filesystem::remove(path, ec);
-    if (ec) engine::Log::Warning("Share: could not remove the old " + path.string() + ": " + ec.message());
+    if (ec)
+        engine::Log::Warning("Share: could not remove the old " + path.string() + ": " +
+                             ec.message());
 
     engine::ScreenCapture::CaptureScreenshot(SCREENSHOT_FILE);
     while (!std::filesystem::exists(path, ec)) co_await engine::NextFrame();

@@ -8,7 +8,8 @@ namespace game {
 
 engine::ShareCallback ShareResultLogger() {
     return [](engine::ShareOutcome outcome, const std::string& appId) {
-        engine::Log::Info(std::string("Share result: ") + engine::ToString(outcome) + ", selected app: " + appId);
+        engine::Log::Info(std::string("Share result: ") + engine::ToString(outcome) +
+                          ", selected app: " + appId);
     };
 }
 

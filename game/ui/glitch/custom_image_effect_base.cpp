@@ -9,12 +9,15 @@ namespace game {
 
 void CustomImageEffectBase::Awake() {
     auto shader = engine::Shader::Find(ShaderName());
-    if (!shader) engine::Log::Warning("Image effect: shader '" + ShaderName() + "' missing; the picture passes unchanged");
+    if (!shader)
+        engine::Log::Warning("Image effect: shader '" + ShaderName() +
+                             "' missing; the picture passes unchanged");
     m_Material = std::make_shared<engine::Material>(shader);
     m_Material->name = ShaderName();
 }
 
-void CustomImageEffectBase::OnRenderImage(engine::RenderTexture& source, engine::RenderTexture& destination) {
+void CustomImageEffectBase::OnRenderImage(engine::RenderTexture& source,
+                                          engine::RenderTexture& destination) {
     if (!m_Material) {
         // Not woken yet (a camera drew in the frame the component was added): copy as is.
         engine::Graphics::Blit(engine::TextureSource(source), &destination);

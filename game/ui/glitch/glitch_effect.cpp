@@ -5,12 +5,18 @@
 namespace game {
 
 namespace {
-float Flag(bool on) { return on ? 1.0f : 0.0f; }
+float Flag(bool on) {
+    return on ? 1.0f : 0.0f;
+}
 }  // namespace
 
-GlitchEffect::GlitchEffect() { glitch::RegisterGlitchShader(); }
+GlitchEffect::GlitchEffect() {
+    glitch::RegisterGlitchShader();
+}
 
-std::string GlitchEffect::ShaderName() const { return glitch::SHADER_NAME; }
+std::string GlitchEffect::ShaderName() const {
+    return glitch::SHADER_NAME;
+}
 
 void GlitchEffect::UpdateMaterial() {
     engine::Material* m = m_Material.get();

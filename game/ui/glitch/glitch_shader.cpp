@@ -32,11 +32,14 @@ uint32_t Mix(uint32_t h) {
 
 // A repeatable value in [0, 1) for a few integers.
 float Hash(int64_t a, int64_t b, uint32_t salt) {
-    uint32_t h = Mix(static_cast<uint32_t>(a) * 0x9E3779B1U ^ Mix(static_cast<uint32_t>(b) + salt * 0x85EBCA77U));
+    uint32_t h = Mix(static_cast<uint32_t>(a) * 0x9E3779B1U ^
+                     Mix(static_cast<uint32_t>(b) + salt * 0x85EBCA77U));
     return static_cast<float>(h >> 8) / static_cast<float>(1 << 24);
 }
 
-float Frac(float x) { return x - std::floor(x); }
+float Frac(float x) {
+    return x - std::floor(x);
+}
 
 // Nearest texel at texture coordinates, repeating past the edges (a slid row comes back in
 // from the other side).
@@ -65,43 +68,59 @@ struct Params {
     explicit Params(const engine::Material& m)
         : tint(m.HasProperty("_Color") ? m.GetColor("_Color") : Color::White()),
           gray(m.GetFloat("_GrayScale") > 0.5f),
-          xScale(m.GetFloat("_GlitchXScale")), xRate(m.GetFloat("_GlitchXNoiseRate")),
-          yScale(m.GetFloat("_GlitchYScale")), yRate(m.GetFloat("_GlitchYNoiseRate")),
-          useNoiseTex(m.GetFloat("_UseNoiseTex") > 0.5f), noise(m.GetTextureSlot("_NoiseTex").Source()),
-          noiseScale(m.GetTextureScale("_NoiseTex")), noiseOffset(m.GetTextureOffset("_NoiseTex")),
-          scanSpeed(m.GetFloat("_ScanSpeed")), scanPower(m.GetFloat("_ScanPower")),
-          pixelate(m.GetFloat("_UVPixelate") > 0.5f), pixelateLevel(m.GetFloat("_PixelateLevel")),
-          pixelateRate(m.GetFloat("_PixelateRate")), grain(m.GetFloat("_GrainStrength")),
-          vignette(m.GetFloat("_Vignette")), rgbNoise(m.GetFloat("_UseRGBNoise") > 0.5f),
-          rgbXScale(m.GetFloat("_RGBNoiseScaleX")), rgbXRate(m.GetFloat("_RGBNoiseRateX")),
-          rgbYScale(m.GetFloat("_RGBNoiseScaleY")), rgbYRate(m.GetFloat("_RGBNoiseRateY")),
+          xScale(m.GetFloat("_GlitchXScale")),
+          xRate(m.GetFloat("_GlitchXNoiseRate")),
+          yScale(m.GetFloat("_GlitchYScale")),
+          yRate(m.GetFloat("_GlitchYNoiseRate")),
+          useNoiseTex(m.GetFloat("_UseNoiseTex") > 0.5f),
+          noise(m.GetTextureSlot("_NoiseTex").Source()),
+          noiseScale(m.GetTextureScale("_NoiseTex")),
+          noiseOffset(m.GetTextureOffset("_NoiseTex")),
+          scanSpeed(m.GetFloat("_ScanSpeed")),
+          scanPower(m.GetFloat("_ScanPower")),
+          pixelate(m.GetFloat("_UVPixelate") > 0.5f),
+          pixelateLevel(m.GetFloat("_PixelateLevel")),
+          pixelateRate(m.GetFloat("_PixelateRate")),
+          grain(m.GetFloat("_GrainStrength")),
+          vignette(m.GetFloat("_Vignette")),
+          rgbNoise(m.GetFloat("_UseRGBNoise") > 0.5f),
+          rgbXScale(m.GetFloat("_RGBNoiseScaleX")),
+          rgbXRate(m.GetFloat("_RGBNoiseRateX")),
+          rgbYScale(m.GetFloat("_RGBNoiseScaleY")),
+          rgbYRate(m.GetFloat("_RGBNoiseRateY")),
           rgbGrain(m.GetFloat("_RGBGrain")) {}
 
     // Noise in [0, 1) for a band at a moment: from the noise texture when it is in use.
     float Noise(int band, int64_t slice, uint32_t salt) const {
         if (useNoiseTex && noise.IsValid()) {
             float u = (band + 0.5f) / SHIFT_BANDS * noiseScale.x + noiseOffset.x;
-            float v = Frac(static_cast<float>(slice) * 0.618034f + salt * 0.25f) * noiseScale.y + noiseOffset.y;
+            float v = Frac(static_cast<float>(slice) * 0.618034f + salt * 0.25f) * noiseScale.y +
+                      noiseOffset.y;
             return Fetch(noise, u, v).r / 256.0f;
         }
         return Hash(band, slice, salt);
     }
 };
 
-int64_t Slice(double time, float rate) { return static_cast<int64_t>(std::floor(time * rate)); }
+int64_t Slice(double time, float rate) {
+    return static_cast<int64_t>(std::floor(time * rate));
+}
 
-float Channel(float c) { return std::clamp(c, 0.0f, 1.0f); }
+float Channel(float c) {
+    return std::clamp(c, 0.0f, 1.0f);
+}
 
 }  // namespace
 
-void DrawGlitch(const engine::Material& material, const TextureSource& src, engine::RenderTexture& dst,
-                double time) {
+void DrawGlitch(const engine::Material& material, const TextureSource& src,
+                engine::RenderTexture& dst, double time) {
     const Params p(material);
     const int w = dst.width(), h = dst.height();
     engine::Surface out = dst.TopDownSurface();
 
-    bool pixelateNow = p.pixelate && p.pixelateLevel > 0 &&
-                       Hash(Slice(time, static_cast<float>(1 / PIXELATE_SLICE)), 0, 7) * 100 < p.pixelateRate;
+    bool pixelateNow =
+        p.pixelate && p.pixelateLevel > 0 &&
+        Hash(Slice(time, static_cast<float>(1 / PIXELATE_SLICE)), 0, 7) * 100 < p.pixelateRate;
     float blocksX = std::max(1.0f, std::floor(p.pixelateLevel));
     float blocksY = std::max(1.0f, std::floor(p.pixelateLevel * h / std::max(1, w)));
     int64_t xSlice = Slice(time, p.xRate), ySlice = Slice(time, p.yRate);
@@ -140,7 +159,8 @@ void DrawGlitch(const engine::Material& material, const TextureSource& src, engi
                     c.b += (Hash(i * 7919 + j, grainSlice, 23) - 0.5f) * p.rgbGrain;
                 }
             }
-            if (p.gray) c.r = c.g = c.b = Color(Channel(c.r), Channel(c.g), Channel(c.b)).Grayscale();
+            if (p.gray)
+                c.r = c.g = c.b = Color(Channel(c.r), Channel(c.g), Channel(c.b)).Grayscale();
             if (p.grain != 0) {
                 float n = (Hash(i * 7919 + j, grainSlice, 31) - 0.5f) * p.grain;
                 c.r += n, c.g += n, c.b += n;
@@ -166,8 +186,10 @@ void RegisterGlitchShader() {
     static std::once_flag once;
     std::call_once(once, [] {
         engine::Shader::Register(std::make_shared<engine::Shader>(
-            SHADER_NAME, engine::ShaderKind::Image, engine::BlendMode::Opaque, engine::Shader::QUEUE_OPAQUE,
-            [](const engine::Material& material, const TextureSource& src, engine::RenderTexture& dst) {
+            SHADER_NAME, engine::ShaderKind::Image, engine::BlendMode::Opaque,
+            engine::Shader::QUEUE_OPAQUE,
+            [](const engine::Material& material, const TextureSource& src,
+               engine::RenderTexture& dst) {
                 DrawGlitch(material, src, dst, engine::Time::time());
             }));
     });

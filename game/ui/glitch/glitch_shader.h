@@ -29,7 +29,7 @@ void RegisterGlitchShader();
 
 // The shader's image function: writes `dst` from `src` with the material's values, at `time`
 // seconds of game time.
-void DrawGlitch(const engine::Material& material, const engine::TextureSource& src, engine::RenderTexture& dst,
-                double time);
+void DrawGlitch(const engine::Material& material, const engine::TextureSource& src,
+                engine::RenderTexture& dst, double time);
 
 }  // namespace game::glitch

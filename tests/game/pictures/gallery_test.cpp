@@ -35,7 +35,8 @@ protected:
         game::GalleryLayout layout;
         layout.SlotCount = slots;
         layout.SlotSize = slotSize;
-        layout.DefaultSprite = engine::Sprite::FromTexture(std::make_shared<engine::Texture2D>(2, 2));
+        layout.DefaultSprite =
+            engine::Sprite::FromTexture(std::make_shared<engine::Texture2D>(2, 2));
         gallery = game::BuildPictureGallery(capturedPanel, layout);
         game::BuildPictureGallery(deletePanel, {});
         hud = world.CreateGameObject("HUD")->AddComponent<game::InGameUIManager>();
@@ -45,7 +46,8 @@ protected:
     }
     void AddPictures(int n, bool isAuto = false) {
         for (int i = 0; i < n; ++i)
-            Pictures().push_back(MakePicture(54, 96, Color32(static_cast<uint8_t>(20 * i), 80, 160, 255),
+            Pictures().push_back(MakePicture(54, 96,
+                                             Color32(static_cast<uint8_t>(20 * i), 80, 160, 255),
                                              "Sparkler_" + std::to_string(i) + ".png", isAuto));
     }
     void Open() {
@@ -59,7 +61,9 @@ protected:
     }
     game::ConfirmationDelete& Confirmation() const { return *gallery->ConfirmationDelete_; }
     bool ConfirmationShown() const { return Confirmation().gameObject()->activeSelf(); }
-    bool PanelsClosed() const { return !hud->DeletePicture->activeSelf() && !hud->CapturedPicture->activeSelf(); }
+    bool PanelsClosed() const {
+        return !hud->DeletePicture->activeSelf() && !hud->CapturedPicture->activeSelf();
+    }
 
     game::InGameScreenshotUI* gallery = nullptr;
     game::InGameUIManager* hud = nullptr;
@@ -70,7 +74,8 @@ TEST_F(GalleryTest, SlotsShowTheFirstPicturesOfTheList) {
         int pictures, slots;
     };
     for (Case c : {Case{3, 5}, Case{9, 8}}) {
-        SCOPED_TRACE(std::to_string(c.pictures) + " pictures in " + std::to_string(c.slots) + " slots");
+        SCOPED_TRACE(std::to_string(c.pictures) + " pictures in " + std::to_string(c.slots) +
+                     " slots");
         world.Destroy(world.Find("Canvas"));
         world.Destroy(world.Find("HUD"));
         Build(c.slots);

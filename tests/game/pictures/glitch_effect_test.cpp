@@ -25,8 +25,10 @@ protected:
         // Every pixel different: red follows the column, green the row, blue both.
         for (int y = 0; y < N; ++y)
             for (int x = 0; x < N; ++x)
-                source.SetPixel32(x, y, Color32(static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16),
-                                                static_cast<uint8_t>((x + y) * 8), 255));
+                source.SetPixel32(
+                    x, y,
+                    Color32(static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16),
+                            static_cast<uint8_t>((x + y) * 8), 255));
     }
     void FillGrey() {
         for (int y = 0; y < N; ++y)

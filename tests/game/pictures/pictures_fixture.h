@@ -4,8 +4,8 @@
 // plus pictures made to order and an independent PNG reader (Python's zlib and struct, run
 // without a shell).
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -61,8 +61,11 @@ struct DecodedPng {
     std::vector<std::string> pixels;
     // Pixel (x, y) with y counted from the bottom, as textures count it.
     engine::Color32 At(int x, int yFromBottom) const {
-        const std::string& hex = pixels.at(static_cast<size_t>(height - 1 - yFromBottom) * width + x);
-        auto byte = [&](int i) { return static_cast<uint8_t>(std::stoi(hex.substr(i * 2, 2), nullptr, 16)); };
+        const std::string& hex =
+            pixels.at(static_cast<size_t>(height - 1 - yFromBottom) * width + x);
+        auto byte = [&](int i) {
+            return static_cast<uint8_t>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
+        };
         return {byte(0), byte(1), byte(2), byte(3)};
     }
 };
@@ -110,12 +113,14 @@ print(''.join(out))
 )PY";
 
 // Runs python3 directly (no shell) and returns what it printed.
-inline std::string RunPython(const fs::path& folder, const std::string& script, const std::string& argument) {
+inline std::string RunPython(const fs::path& folder, const std::string& script,
+                             const std::string& argument) {
     fs::path file = folder / "reader.py", output = folder / "reader.out";
     std::ofstream(file) << script;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::string python = "python3", fileArg = file.string(), arg = argument;
     char* argv[] = {python.data(), fileArg.data(), arg.data(), nullptr};
@@ -152,8 +157,10 @@ inline DecodedPng DecodePng(const fs::path& png, const fs::path& scratch) {
 
 // A picture record as the capture makes one: an upright texture of one colour, its rectangle
 // and its file name.
-inline std::shared_ptr<game::ScreenShotInfo> MakePicture(int width, int height, engine::Color32 color,
-                                                         const std::string& fileName, bool isAuto = false) {
+inline std::shared_ptr<game::ScreenShotInfo> MakePicture(int width, int height,
+                                                         engine::Color32 color,
+                                                         const std::string& fileName,
+                                                         bool isAuto = false) {
     auto info = std::make_shared<game::ScreenShotInfo>();
     info->texture = std::make_shared<engine::Texture2D>(width, height);
     info->texture->MutablePixels().Fill(color);
@@ -169,7 +176,8 @@ protected:
     static constexpr float DT = 0.05f;
 
     PicturesFixture() : scope(world) {
-        platform = &engine::PlatformServices::Install(world, engine::PlatformServices::ForTests(root.Path()));
+        platform = &engine::PlatformServices::Install(
+            world, engine::PlatformServices::ForTests(root.Path()));
         engine::RenderSystem::Install(world);
         engine::ui::UiSystem::Install(world);
         engine::GameObject* go = world.CreateGameObject("GameInstance");
@@ -182,9 +190,15 @@ protected:
     }
     void RunFor(float seconds) { Frames(static_cast<int>(seconds / DT + 0.5f)); }
 
-    std::vector<std::shared_ptr<game::ScreenShotInfo>>& Pictures() { return instance->ScreenShotInfoList; }
-    engine::RecordingShareSheet& ShareSheet() { return static_cast<engine::RecordingShareSheet&>(*platform->shareSheet); }
-    engine::RecordingBrowser& Browser() { return static_cast<engine::RecordingBrowser&>(*platform->browser); }
+    std::vector<std::shared_ptr<game::ScreenShotInfo>>& Pictures() {
+        return instance->ScreenShotInfoList;
+    }
+    engine::RecordingShareSheet& ShareSheet() {
+        return static_cast<engine::RecordingShareSheet&>(*platform->shareSheet);
+    }
+    engine::RecordingBrowser& Browser() {
+        return static_cast<engine::RecordingBrowser&>(*platform->browser);
+    }
 
     TempRoot root;
     engine::World world;

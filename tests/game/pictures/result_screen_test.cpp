@@ -18,8 +18,11 @@ using engine::Color32;
 namespace ui = engine::ui;
 
 constexpr int W = 360, H = 640;
-const Color32 COLOURS[] = {{40, 190, 60, 255}, {210, 60, 40, 255}, {50, 70, 220, 255},
-                           {200, 200, 40, 255}, {150, 40, 200, 255}};
+const Color32 COLOURS[] = {{40, 190, 60, 255},
+                           {210, 60, 40, 255},
+                           {50, 70, 220, 255},
+                           {200, 200, 40, 255},
+                           {150, 40, 200, 255}};
 
 std::chrono::system_clock::time_point LocalNoon(int year, int month, int day) {
     std::tm t{};
@@ -41,7 +44,8 @@ protected:
         icon->MutablePixels().Fill(Color32(250, 250, 250, 255));
         instance->WeatherIcon = engine::Sprite::FromTexture(icon);
         for (int i = 0; i < pictures; ++i)
-            Pictures().push_back(MakePicture(W, H, COLOURS[i % 5], "Sparkler_2025-11-11-12000000" + std::to_string(i) + ".png"));
+            Pictures().push_back(MakePicture(
+                W, H, COLOURS[i % 5], "Sparkler_2025-11-11-12000000" + std::to_string(i) + ".png"));
         world.time().SetWallClock([] { return LocalNoon(2025, 11, 11); });
         manager = scenes::BuildResultScene(world);
         Frames(1);
@@ -51,10 +55,18 @@ protected:
         manager->Thumbnails()[i]->GetComponent<ui::Button>()->Press();
         Frames(1);  // the sub-camera composes it
     }
-    float NoticeAlpha() const { return manager->DownloadNotify_->GetComponent<ui::CanvasGroup>()->alpha; }
-    fs::path GalleryFile(int picture) const { return platform->gallery.Folder() / "Yomibi" / Pictures()[picture]->fileName; }
-    fs::path DataFile(int picture) const { return root.Path() / "data" / Pictures()[picture]->fileName; }
-    const std::vector<std::shared_ptr<game::ScreenShotInfo>>& Pictures() const { return instance->ScreenShotInfoList; }
+    float NoticeAlpha() const {
+        return manager->DownloadNotify_->GetComponent<ui::CanvasGroup>()->alpha;
+    }
+    fs::path GalleryFile(int picture) const {
+        return platform->gallery.Folder() / "Yomibi" / Pictures()[picture]->fileName;
+    }
+    fs::path DataFile(int picture) const {
+        return root.Path() / "data" / Pictures()[picture]->fileName;
+    }
+    const std::vector<std::shared_ptr<game::ScreenShotInfo>>& Pictures() const {
+        return instance->ScreenShotInfoList;
+    }
     using PicturesFixture::Pictures;
 
     game::ResultUIManager* manager = nullptr;
@@ -95,7 +107,8 @@ TEST_P(ResultLayoutTest, LaysOutThePicturesTheFrameAndTheArrows) {
         auto* image = manager->Thumbnails()[i]->GetComponent<ui::Image>();
         EXPECT_EQ(image->sprite->texture, Pictures()[i]->texture);
         EXPECT_TRUE(image->preserveAspect);
-        EXPECT_EQ(manager->Thumbnails()[i]->transform()->parent(), manager->ContentView_->transform());
+        EXPECT_EQ(manager->Thumbnails()[i]->transform()->parent(),
+                  manager->ContentView_->transform());
     }
 }
 
@@ -147,10 +160,15 @@ TEST_F(ResultFixture, TwoThumbnailsNeverShowArrows) {
 TEST_F(ResultFixture, SavingTheSecondThumbnailSavesTheComposedImageUnderItsName) {
     // The desktop gallery as the environment names it.
     fs::path xdgPictures = root.Path() / "xdg-pictures";
-    auto saved = [](const char* name) { const char* v = std::getenv(name); return v ? std::optional<std::string>(v) : std::nullopt; };
+    auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
     auto restore = [](const char* name, const std::optional<std::string>& v) {
-        if (v) ::setenv(name, v->c_str(), 1);
-        else ::unsetenv(name);
+        if (v)
+            ::setenv(name, v->c_str(), 1);
+        else
+            ::unsetenv(name);
     };
     auto xdg = saved("XDG_PICTURES_DIR"), own = saved("YOMIBI_PICTURES_DIR");
     ::setenv("XDG_PICTURES_DIR", xdgPictures.c_str(), 1);
@@ -189,7 +207,8 @@ TEST_F(ResultFixture, SavingTheSecondThumbnailSavesTheComposedImageUnderItsName)
 
     // Saving again never replaces the first file.
     manager->DownloadScreenShot();
-    EXPECT_TRUE(fs::exists(GalleryFile(1).parent_path() / (fs::path(Pictures()[1]->fileName).stem().string() + " (2).png")));
+    EXPECT_TRUE(fs::exists(GalleryFile(1).parent_path() /
+                           (fs::path(Pictures()[1]->fileName).stem().string() + " (2).png")));
 }
 
 TEST_F(ResultFixture, HidingTheDateBlockTakesTheFrameOutOfTheSavedImage) {
@@ -260,7 +279,8 @@ TEST_F(ResultFixture, LinkTableRowsOpenTheConfirmation) {
     dialog.OpenURL();
     EXPECT_FALSE(dialog.gameObject()->activeSelf());
     ASSERT_EQ(Browser().Opened.size(), 1u);
-    EXPECT_EQ(Browser().Opened[0], "https://play.google.com/store/apps/details?id=jp.yomibi.sparkler");
+    EXPECT_EQ(Browser().Opened[0],
+              "https://play.google.com/store/apps/details?id=jp.yomibi.sparkler");
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ public:
     }
 };
 
-bool IsPng(const std::string& bytes) { return bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0; }
+bool IsPng(const std::string& bytes) {
+    return bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0;
+}
 
 std::string PercentDecode(const std::string& text) {
     std::string out;
@@ -75,7 +77,8 @@ TEST_F(ShareTest, TheResultShareWritesTheComposedImageAtThePicturesPathAndOverwr
     EXPECT_FALSE(request.Text.empty());
     EXPECT_EQ(request.Url, "");
     EXPECT_EQ(Pictures()[1]->path, file.string());
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "Share result: Shared, selected app: test.share.target"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Info,
+                             "Share result: Shared, selected app: test.share.target"));
 
     DecodedPng png = DecodePng(file, root.Path());
     ASSERT_TRUE(png.error.empty()) << png.error;
@@ -158,17 +161,21 @@ TEST_F(ShareTest, StoreAndTweetAddresses) {
     ASSERT_EQ(tweet.rfind(prefix, 0), 0u) << tweet;
     std::string encoded = tweet.substr(prefix.size());
     EXPECT_EQ(encoded.rfind("%0A%23", 0), 0u);
-    EXPECT_NE(encoded.find("Yomibi%0ADownload%3A%20https%3A%2F%2Fexample.org%2Fget%3Fa%3D1%26b%3D2"), std::string::npos);
+    EXPECT_NE(
+        encoded.find("Yomibi%0ADownload%3A%20https%3A%2F%2Fexample.org%2Fget%3Fa%3D1%26b%3D2"),
+        std::string::npos);
     EXPECT_EQ(PercentDecode(encoded), "\n#Yomibi\nDownload: https://example.org/get?a=1&b=2");
 
-    EXPECT_EQ(Browser().Opened[1], "https://play.google.com/store/apps/details?id=jp.yomibi.sparkler");
+    EXPECT_EQ(Browser().Opened[1],
+              "https://play.google.com/store/apps/details?id=jp.yomibi.sparkler");
     EXPECT_EQ(Browser().Opened[2], "https://example.org/page");
 
     // Without a download link of its own the post links the store page.
     platform->config.TweetDownloadLink.clear();
     sns->OpenTwitter();
-    EXPECT_EQ(PercentDecode(Browser().Opened[3].substr(prefix.size())),
-              "\n#Yomibi\nDownload: https://play.google.com/store/apps/details?id=jp.yomibi.sparkler");
+    EXPECT_EQ(
+        PercentDecode(Browser().Opened[3].substr(prefix.size())),
+        "\n#Yomibi\nDownload: https://play.google.com/store/apps/details?id=jp.yomibi.sparkler");
 }
 
 }  // namespace
