@@ -1,5 +1,6 @@
 #include "scenes/room/room_scene.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/core/log.h"
@@ -40,28 +41,28 @@ using Kind = PropShape::Kind;
 
 namespace {
 
-// A night sky: deep blue at the top to a warm haze at the horizon, with a few stars.
+// A night sky: deep blue at the top to a warm haze at the horizon, with faint stars.
 engine::SpritePtr SkySprite() {
-    constexpr int W = 96, H = 160;
+    constexpr int W = 270, H = 300;
+    constexpr float PPU = W / 9.6f;  // wider than the view, so the camera's follow shows no edge
     auto texture = std::make_shared<engine::Texture2D>(W, H);
     for (int y = 0; y < H; ++y) {
         float t = static_cast<float>(y) / (H - 1);
-        Color low{0.13f, 0.1f, 0.2f, 1}, high{0.02f, 0.03f, 0.09f, 1};
-        Color c{low.r + (high.r - low.r) * t, low.g + (high.g - low.g) * t, low.b + (high.b - low.b) * t, 1};
+        float haze = std::max(0.0f, 1 - t * 2.2f);
+        Color c{0.02f + 0.13f * haze, 0.03f + 0.07f * haze, 0.1f + 0.08f * haze, 1};
         for (int x = 0; x < W; ++x) texture->SetPixel(x, y, c);
     }
     uint32_t seed = 12345;
-    for (int i = 0; i < 70; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        int x = static_cast<int>(seed % W);
-        seed = seed * 1664525u + 1013904223u;
-        int y = H / 3 + static_cast<int>(seed % (H * 2 / 3));
-        float b = 0.45f + static_cast<float>(seed % 100) / 200.0f;
-        texture->SetPixel(x, y, {b, b, b * 0.95f + 0.05f, 1});
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 90; ++i) {
+        int x = static_cast<int>(next() % W);
+        int y = H / 3 + static_cast<int>(next() % (H * 2 / 3));
+        float b = 0.25f + static_cast<float>(next() % 100) / 250.0f;
+        engine::Color32 under = texture->GetPixel32(x, y);
+        texture->SetPixel(x, y, {std::max(b, under.r / 255.0f), std::max(b, under.g / 255.0f), std::max(b, under.b / 255.0f), 1});
     }
     texture->Apply();
-    // 96 texels over 9.6 units: wider than the view, so the camera's follow never shows an edge.
-    return engine::Sprite::Create(texture, {0, 0, W, H}, {0.5f, 0.5f}, 10);
+    return engine::Sprite::Create(texture, {0, 0, W, H}, {0.5f, 0.5f}, PPU);
 }
 
 GameObject* Prop(World& world, const std::string& name, Vector3 position, std::vector<PropShape> shapes, int order,
@@ -101,6 +102,17 @@ void BuildField(World& world) {
     for (int i = -5; i <= 5; ++i)
         ground.push_back({Kind::RoundedRect, {i * 1.1f - 0.4f, -3.35f, 0.8f, 0.28f}, {0.1f, 0.1f, 0.12f, 1}, 0.12f});
     GameObject* field = Prop(world, "Field", {0, 0, 5}, ground, -50);
+    // Roofs and trees along the horizon, and the moon.
+    std::vector<PropShape> horizon = {{Kind::Glow, {2.1f, 3.6f, 0.9f, 0}, {0.9f, 0.85f, 0.7f, 0.25f}},
+                                      {Kind::Circle, {2.1f, 3.6f, 0.32f, 0}, {0.93f, 0.9f, 0.78f, 1}}};
+    const float roofs[][3] = {{-7, 1.1f, 0.5f}, {-5.6f, 1.4f, 0.8f}, {-4.1f, 1.0f, 0.6f}, {-3.0f, 1.5f, 0.9f},
+                              {-1.5f, 1.2f, 0.55f}, {0.2f, 1.6f, 0.7f}, {1.7f, 1.1f, 1.0f}, {3.1f, 1.3f, 0.6f},
+                              {4.6f, 1.5f, 0.8f}, {6.2f, 1.2f, 0.5f}};
+    for (const auto& r : roofs)
+        horizon.push_back({Kind::RoundedRect, {r[0], -2.7f, r[1], r[2] + 0.3f}, {0.035f, 0.035f, 0.06f, 1}, 0.05f});
+    for (float x : {-6.3f, -2.2f, 1.0f, 5.4f})
+        horizon.push_back({Kind::Circle, {x, -1.75f, 0.55f, 0}, {0.03f, 0.045f, 0.05f, 1}});
+    Prop(world, "Horizon", {0, 0, 6}, horizon, -60);
     field->layer = engine::LayerMask::NameToLayer("Field");
     auto* surface = field->AddComponent<engine::BoxCollider>();
     surface->size = {60, 30, 0.2f};
@@ -114,6 +126,8 @@ GameObject* BuildCandle(World& world) {
     // Holder, wax and wick; the flame is particles.
     GameObject* body = Prop(world, "CandleBody", {0, 0, 0},
                             {
+                                {Kind::RoundedRect, {-0.28f, -1.12f, 0.56f, 0.07f}, {0.3f, 0.25f, 0.22f, 1}, 0.03f},
+                                {Kind::Rect, {-0.045f, -1.08f, 0.09f, 0.2f}, {0.32f, 0.27f, 0.24f, 1}},
                                 {Kind::RoundedRect, {-0.3f, -0.92f, 0.6f, 0.1f}, {0.35f, 0.3f, 0.28f, 1}, 0.04f},
                                 {Kind::RoundedRect, {-0.12f, -0.85f, 0.24f, 0.7f}, {0.93f, 0.9f, 0.82f, 1}, 0.05f},
                                 {Kind::Rect, {-0.01f, -0.15f, 0.02f, 0.08f}, {0.15f, 0.12f, 0.1f, 1}},
@@ -223,6 +237,12 @@ void BuildRoomScene(World& world) {
     BuildSparklerLookTable(world);
 #endif
     GameObject* candle = BuildCandle(world);
+    Prop(world, "Bucket", {-1.8f, -3.05f, 0.25f},
+         {{Kind::RoundedRect, {-0.45f, -0.35f, 0.9f, 0.62f}, {0.36f, 0.22f, 0.12f, 1}, 0.08f},
+          {Kind::Rect, {-0.45f, -0.22f, 0.9f, 0.05f}, {0.2f, 0.2f, 0.22f, 1}},
+          {Kind::Rect, {-0.45f, 0.1f, 0.9f, 0.05f}, {0.2f, 0.2f, 0.22f, 1}},
+          {Kind::Rect, {-0.42f, 0.24f, 0.84f, 0.04f}, {0.15f, 0.2f, 0.3f, 1}}},
+         5);
     GameObject* spare0 = BuildSpare(world, "NextSparkler0", RoomLayout::SPARE0, {0.55f, 0.3f, 0.5f, 1});
     GameObject* spare1 = BuildSpare(world, "NextSparkler1", RoomLayout::SPARE1, {0.35f, 0.45f, 0.65f, 1});
 
@@ -240,7 +260,9 @@ void BuildRoomScene(World& world) {
     GameObject* controllers = world.CreateGameObject("SceneController");
     auto* room = controllers->AddComponent<game::SampleScene>();
     room->SpawnObject = spawnTemplate;
-    if (GameObject* goHome = world.Find("GoHomeUI")) room->GoHomeUI = goHome;
+    // The go-home panel waits hidden in its own canvas.
+    if (GameObject* goHomeCanvas = world.Find("GoHomeCanvas"))
+        if (engine::Transform* goHome = goHomeCanvas->transform()->Find("GoHomeUI")) room->GoHomeUI = goHome->gameObject();
     auto* rain = controllers->AddComponent<engine::AudioSource>();
     rain->loop = true;
     room->RainSound_ = rain;

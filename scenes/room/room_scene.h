@@ -21,8 +21,9 @@ inline constexpr const char* ROOM_SPARKLER_PREFAB = "Sparkler";
 struct RoomLayout {
     static constexpr engine::Vector3 SPAWN{0, -1, 0};
     static constexpr engine::Vector3 CANDLE{1.7f, -1.55f, 0.2f};
-    static constexpr engine::Vector3 SPARE0{-1.55f, -0.6f, 0.3f};
-    static constexpr engine::Vector3 SPARE1{-2.05f, -0.6f, 0.3f};
+    // The spare sticks stand in a bucket on the ground.
+    static constexpr engine::Vector3 SPARE0{-1.65f, -3.1f, 0.3f};
+    static constexpr engine::Vector3 SPARE1{-1.95f, -3.1f, 0.3f};
     static constexpr float CAMERA_Z = -10;
 };
 

@@ -90,8 +90,11 @@ TEST_F(RoomVisit, WholeBurnEndsByTheDropDrawAndRespawns) {
             pictureTimes.push_back(world.time().time - litAt);
         }
         if (!wrotePng && states.back() == STATE3_YANAGI && world.time().time - litAt > 14) {
+            // A touch of the pointer brings the resting interface back for the picture.
             SetRendering(true);
-            Frame();
+            engine::Vector3 p = SparklerPosition();
+            PointAt({p.x + 0.8f, p.y - 0.5f, 0});
+            Frame(int(0.6f / kDt));
             auto& screen = engine::RenderSystem::Of(world)->Screen();
             std::filesystem::path out = std::filesystem::path(YOMIBI_ROOM_TEST_OUTPUT) / "room-mid-burn.png";
             EXPECT_TRUE(engine::ScreenCapture::WritePng(screen, out));
