@@ -59,6 +59,7 @@ void SparklerController::Start() {
     for (engine::GameObject* plate : world().FindGameObjectsWithTag(NAME_PLATE_TAG))
         for (auto* canvas : plate->GetComponents<engine::ui::Canvas>()) canvas->SetEnabled(showPlates);
     if (IsMine()) ChooseFirstLook();
+    startedUp_ = true;
 }
 
 void SparklerController::ApplyNamePlate() {
@@ -96,6 +97,12 @@ void SparklerController::ChooseFirstLook() {
 }
 
 void SparklerController::Update() {
+    if (!pendingStates_.empty()) {
+        auto pending = std::move(pendingStates_);
+        pendingStates_.clear();
+        for (const PendingState& m : pending)
+            RPC_SetSparklerInfo(m.state, m.animationTime, m.currentTime, m.oldCurrentTime, m.colorIndex);
+    }
     if (IsMine()) {
         if (IsBurning()) CheckDrop();
         OldPosition = transform()->position();

@@ -159,6 +159,15 @@ private:
     void PlayEndSound(engine::AudioSource* source);
 
     engine::TweenHandle modelTimeCall_;
+    // State messages that arrived before start-up; applied on the first frame after it, so a
+    // joining screen's catch-up is not wiped by the fresh record of start-up.
+    struct PendingState {
+        int state;
+        float animationTime, currentTime, oldCurrentTime;
+        int colorIndex;
+    };
+    std::vector<PendingState> pendingStates_;
+    bool startedUp_ = false;
 };
 
 }  // namespace game

@@ -26,6 +26,10 @@ void SparklerController::SendRPCMaterialColor(int MaterialIndex, int SparklerCol
 
 void SparklerController::RPC_SetSparklerInfo(int CurrentState, float AnimationTime, float CurrentTime, float,
                                              int ColorIndex) {
+    if (!startedUp_) {
+        pendingStates_.push_back({CurrentState, AnimationTime, CurrentTime, 0, ColorIndex});
+        return;
+    }
     SparklerNetworkInfo_.CurrentState = static_cast<SPARKLER_STATE>(CurrentState);
     SparklerNetworkInfo_.AnimationTime = AnimationTime;
     if (ColorIndex != -1) SparklerNetworkInfo_.SparklerRandomInfo_->ColorIndex = ColorIndex;

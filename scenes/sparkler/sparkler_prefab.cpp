@@ -43,8 +43,9 @@ engine::AnimatorControllerPtr ModelAnimation() {
     auto controller = std::make_shared<engine::AnimatorController>();
     controller->name = "SparklerModel";
     controller->AddBool(game::SparklerController::IS_DROP, false);
-    // While held or burning the ball hangs still at the tip. One pass spans a whole burn, so
-    // its normalized time tells a joining screen how far the burn has gone.
+    // While held or burning the ball hangs still at the tip. Every stage message restarts this
+    // state, and one pass is as long as a stage, so its normalized time tells a joining screen
+    // how far the current stage has gone.
     controller->AddState("Burn", MODEL_BURN_LENGTH, false).AddCurve(engine::AnimationCurve::Constant(0), [](engine::GameObject& go, float y) {
         if (auto* ball = go.transform()->Find("Tip/Center")) ball->localPosition.y = y;
     });

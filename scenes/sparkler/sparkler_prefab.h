@@ -26,7 +26,7 @@ inline constexpr const char* SPARKLER_PREFAB = "Sparkler";
 // Each stage hands over at 80 %, so a whole burn lasts 0.8 x (10 + 15 + 15 + 15) + 3 = 47 s.
 inline constexpr float STAGE_LENGTHS[5] = {10, 15, 15, 15, 3};
 inline constexpr float DROP_LENGTH = 1.2f;
-inline constexpr float MODEL_BURN_LENGTH = 90.0f;
+inline constexpr float MODEL_BURN_LENGTH = 15.0f;
 // Where a fresh sparkler stands (the room may move it).
 inline constexpr engine::Vector3 SPAWN_POSITION{0, -1.0f, 0};
 inline constexpr float STICK_LENGTH = 2.2f;
