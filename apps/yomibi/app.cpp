@@ -116,6 +116,7 @@ struct App::Impl {
     std::vector<std::unique_ptr<GameWorld>> bots;
     std::unique_ptr<engine::window::SdlWindow> window;
     std::unique_ptr<SceneShots> shots;
+    std::vector<std::string> standIns;  // scenes of the visit this build lacks
 
     bool StartBackend(engine::InstallConfig& config);
     void SetUp(GameWorld& g, std::shared_ptr<engine::PlatformServices> platform);
@@ -225,7 +226,8 @@ int App::Run() {
     std::string areas;
     for (const auto& a : present) areas += (areas.empty() ? "" : ", ") + a;
     Log::Info("yomibi: scenes in this build: " + (areas.empty() ? std::string("none") : areas));
-    for (const auto& missing : RegisterPlaceholders(world))
+    m.standIns = RegisterPlaceholders(world);
+    for (const auto& missing : m.standIns)
         Log::Warning("yomibi: scene \"" + missing + "\" is not in this build; a stand-in takes its place");
     if (first.empty()) first = VisitSceneOrder().front();
 
@@ -298,7 +300,10 @@ int App::Impl::Loop() {
                 Log::Info("autoplay: the visit is complete");
             } else {
                 std::fprintf(stderr, "%s\n", player.visit->Message().c_str());
-                exitCode = 1;
+                // A build that lacks scenes cannot finish a visit: say so apart from a failure.
+                exitCode = standIns.empty() ? 1 : 77;
+                if (!standIns.empty())
+                    std::fprintf(stderr, "autoplay: this build lacks scene %s (exit 77)\n", standIns.front().c_str());
             }
             drain = 3;
         }

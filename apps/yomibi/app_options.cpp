@@ -31,7 +31,9 @@ const char* AppUsage() {
            "  --light-from-other  the scripted player lights from another player's sparkler\n"
            "  --fast              headless frames of 1/20 s instead of 1/60 s (tests only)\n"
            "  --timeout SECONDS   time limit of the scripted visit (default 600)\n"
-           "  --frames N          headless without autoplay: stop after N frames\n";
+           "  --frames N          headless without autoplay: stop after N frames\n"
+           "exit status: 0 done; 1 the scripted visit failed; 2 could not start;\n"
+           "  77 the scripted visit could not finish because this build lacks one of its scenes\n";
 }
 
 bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::string& error) {

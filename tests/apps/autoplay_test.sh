@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# yomibi --headless --autoplay --fast: exits 0, prints the saved picture's path, and that file
+# is a real PNG of the framed picture.
+set -uo pipefail
+bin="$1"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+"$bin" --headless --autoplay --fast --data "$dir" --timeout 600 >"$dir/out.txt" 2>"$dir/log.txt"
+rc=$?
+if [ $rc -eq 77 ]; then
+  echo "skipped: $(grep -m1 'not in this build' "$dir/log.txt")"
+  exit 77
+fi
+if [ $rc -ne 0 ]; then
+  echo "yomibi exited $rc"; grep -E "autoplay|error" "$dir/log.txt" | tail -20
+  exit 1
+fi
+picture=$(tail -n 1 "$dir/out.txt")
+case "$picture" in "$dir"/*) ;; *) echo "the picture '$picture' is not below the data folder $dir"; exit 1 ;; esac
+[ -s "$picture" ] || { echo "no saved picture at '$picture'"; exit 1; }
+# PNG signature and a plausible size from the IHDR chunk.
+sig=$(head -c 8 "$picture" | od -An -tx1 | tr -d ' \n')
+[ "$sig" = "89504e470d0a1a0a" ] || { echo "'$picture' is not a PNG"; exit 1; }
+w=$((16#$(dd if="$picture" bs=1 skip=16 count=4 2>/dev/null | od -An -tx1 | tr -d ' \n')))
+h=$((16#$(dd if="$picture" bs=1 skip=20 count=4 2>/dev/null | od -An -tx1 | tr -d ' \n')))
+[ "$w" -ge 200 ] && [ "$h" -ge 200 ] || { echo "'$picture' is only ${w}x${h}"; exit 1; }
+echo "saved $picture (${w}x${h})"
