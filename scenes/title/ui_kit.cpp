@@ -53,8 +53,6 @@ engine::ui::Button* Button(engine::World& world, const std::string& name, GameOb
     image->shadowSize = 3;
     auto* text = Label(world, "Label", image->gameObject(), {}, size, label, fontSize, labelColor);
     text->horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
-    text->resizeTextForBestFit = true;
-    text->resizeTextMinSize = 12;
     return image->gameObject()->AddComponent<engine::ui::Button>();
 }
 

@@ -151,7 +151,7 @@ TEST_F(LobbyTest, HidingTheListDropsListedRowsUntilTheNextUpdate) {
 }
 
 TEST_F(LobbyTest, BadRoomNamesAndCitiesFromTheServerShowSafely) {
-    StartWorld();
+    StartWorld(true, true);
     // The server takes names of up to 128 bytes without control characters; property texts
     // it passes on as they are.
     std::string longName;

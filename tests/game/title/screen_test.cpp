@@ -8,7 +8,6 @@
 namespace game::test {
 namespace {
 
-using TitleScreenTest = TitleFixture;
 
 // Writes the screen for a look by eye when YOMIBI_TITLE_SNAPSHOTS names a folder.
 void Snapshot(const engine::RenderTexture& screen, const char* name) {
@@ -27,10 +26,21 @@ float Ink(const engine::RenderTexture& screen, int x0, int y0, int x1, int y1) {
     return all ? static_cast<float>(lit) / all : 0;
 }
 
+class TitleScreenTest : public TitleFixture {
+protected:
+    // Draws one frame (the others skip drawing) and keeps it for a look by eye.
+    void Shot(const char* name) {
+        auto* ui = engine::ui::UiSystem::Of(*world);
+        ui->drawInRenderHook = true;
+        Frame();
+        ui->drawInRenderHook = false;
+        Snapshot(*screen, name);
+    }
+};
+
 TEST_F(TitleScreenTest, DrawsTheLogoNameCardRoomListAndStartButton) {
     StartWorld(false);
-    Frame(3);
-    Snapshot(*screen, "title.png");
+    Shot("title.png");
     EXPECT_GT(Ink(*screen, 170, 40, 370, 130), 0.05f);   // logo
     EXPECT_GT(Ink(*screen, 40, 180, 500, 280), 0.8f);    // name card
     EXPECT_GT(Ink(*screen, 40, 590, 500, 650), 0.0f);    // room rows
@@ -38,21 +48,19 @@ TEST_F(TitleScreenTest, DrawsTheLogoNameCardRoomListAndStartButton) {
     EXPECT_EQ(title()->PlayerNameText_->text, "おなまえ");
 
     title()->OpenRoomSelectUI(1);
-    Frame(2);
-    Snapshot(*screen, "title-create.png");
+    Shot("title-create.png");
     title()->OpenSelectTagUI();
     Frame(30);
-    Snapshot(*screen, "title-tags.png");
+    Shot("title-tags.png");
     title()->CloseSelectTagUI();
     Frame(30);
     title()->OpenTabUI();
     Frame(30);
-    Snapshot(*screen, "title-howto.png");
+    Shot("title-howto.png");
     title()->CloseTabUI();
     Frame(30);
     title()->OpenConfirmationURL(0);
-    Frame(2);
-    Snapshot(*screen, "title-link.png");
+    Shot("title-link.png");
 }
 
 }  // namespace

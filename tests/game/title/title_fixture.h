@@ -75,7 +75,8 @@ protected:
     }
 
     // A fresh world (one run of the game) over the same settings folder and server.
-    void StartWorld(bool withServer = true) {
+    // Drawing every frame is slow under the sanitizers: only the screen tests draw.
+    void StartWorld(bool withServer = true, bool draw = false) {
         StopWorld();
         world = std::make_unique<engine::World>(engine::WorldOptions{seed++, false});
         scope = std::make_unique<engine::World::Scope>(*world);
@@ -84,7 +85,9 @@ protected:
             net::InstallRoomClient(*world, std::make_shared<net::NetworkRoomClient>(
                                                *world, net::RoomClientSettings{"127.0.0.1", port}));
         screen = engine::RenderTexture::CreateScreen(540, 960);
-        engine::ui::UiSystem::Install(*world).SetScreen(screen.get());
+        auto& ui = engine::ui::UiSystem::Install(*world);
+        ui.SetScreen(screen.get());
+        ui.drawInRenderHook = draw;
         scenes::RegisterTitleScene(*world);
         world->RegisterScene(scenes::ROOM_SCENE, [](engine::World& w) {
             w.CreateGameObject("RoomScene")->AddComponent<JoinChosenRoom>();
