@@ -98,18 +98,15 @@ void BuildField(World& world) {
         {Kind::Rect, {-12, -6, 24, 3.4f}, {0.05f, 0.06f, 0.07f, 1}},
         {Kind::Rect, {-12, -2.65f, 24, 0.06f}, {0.16f, 0.13f, 0.16f, 1}},
     };
-    // Stepping stones along the edge of a garden.
-    for (int i = -5; i <= 5; ++i)
-        ground.push_back({Kind::RoundedRect, {i * 1.1f - 0.4f, -3.35f, 0.8f, 0.28f}, {0.1f, 0.1f, 0.12f, 1}, 0.12f});
     GameObject* field = Prop(world, "Field", {0, 0, 5}, ground, -50);
     // Roofs and trees along the horizon, and the moon.
     std::vector<PropShape> horizon = {{Kind::Glow, {2.1f, 3.6f, 0.9f, 0}, {0.9f, 0.85f, 0.7f, 0.25f}},
-                                      {Kind::Circle, {2.1f, 3.6f, 0.32f, 0}, {0.93f, 0.9f, 0.78f, 1}}};
+                                      {Kind::Circle, {2.1f, 3.6f, 0.22f, 0}, {0.93f, 0.9f, 0.78f, 1}}};
     const float roofs[][3] = {{-7, 1.1f, 0.5f}, {-5.6f, 1.4f, 0.8f}, {-4.1f, 1.0f, 0.6f}, {-3.0f, 1.5f, 0.9f},
                               {-1.5f, 1.2f, 0.55f}, {0.2f, 1.6f, 0.7f}, {1.7f, 1.1f, 1.0f}, {3.1f, 1.3f, 0.6f},
                               {4.6f, 1.5f, 0.8f}, {6.2f, 1.2f, 0.5f}};
     for (const auto& r : roofs)
-        horizon.push_back({Kind::RoundedRect, {r[0], -2.7f, r[1], r[2] + 0.3f}, {0.035f, 0.035f, 0.06f, 1}, 0.05f});
+        horizon.push_back({Kind::RoundedRect, {r[0], -2.7f, r[1], r[2] + 0.3f}, {0.06f, 0.055f, 0.09f, 1}, 0.05f});
     for (float x : {-6.3f, -2.2f, 1.0f, 5.4f})
         horizon.push_back({Kind::Circle, {x, -1.75f, 0.55f, 0}, {0.03f, 0.045f, 0.05f, 1}});
     Prop(world, "Horizon", {0, 0, 6}, horizon, -60);
@@ -237,7 +234,7 @@ void BuildRoomScene(World& world) {
     BuildSparklerLookTable(world);
 #endif
     GameObject* candle = BuildCandle(world);
-    Prop(world, "Bucket", {-1.8f, -3.05f, 0.25f},
+    Prop(world, "Bucket", {-1.8f, -3.05f, -8.9f},
          {{Kind::RoundedRect, {-0.45f, -0.35f, 0.9f, 0.62f}, {0.36f, 0.22f, 0.12f, 1}, 0.08f},
           {Kind::Rect, {-0.45f, -0.22f, 0.9f, 0.05f}, {0.2f, 0.2f, 0.22f, 1}},
           {Kind::Rect, {-0.45f, 0.1f, 0.9f, 0.05f}, {0.2f, 0.2f, 0.22f, 1}},

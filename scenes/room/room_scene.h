@@ -19,11 +19,13 @@ inline constexpr const char* ROOM_SPARKLER_PREFAB = "Sparkler";
 
 // Where things stand in the room (world units; the camera sees 5.625 x 10 around its centre).
 struct RoomLayout {
-    static constexpr engine::Vector3 SPAWN{0, -1, 0};
-    static constexpr engine::Vector3 CANDLE{1.7f, -1.55f, 0.2f};
+    // Sparklers share one depth with the other players' copies (which always stand at -9.18),
+    // so a tip can touch another player's burning tip.
+    static constexpr engine::Vector3 SPAWN{0, -1, -9.18f};
+    static constexpr engine::Vector3 CANDLE{1.7f, -1.55f, -9.1f};
     // The spare sticks stand in a bucket on the ground.
-    static constexpr engine::Vector3 SPARE0{-1.65f, -3.1f, 0.3f};
-    static constexpr engine::Vector3 SPARE1{-1.95f, -3.1f, 0.3f};
+    static constexpr engine::Vector3 SPARE0{-1.65f, -3.1f, -9};
+    static constexpr engine::Vector3 SPARE1{-1.95f, -3.1f, -9};
     static constexpr float CAMERA_Z = -10;
 };
 

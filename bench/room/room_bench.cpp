@@ -1,0 +1,115 @@
+// The room scene headless: one frame (network poll, physics, animators, 20 burning sparklers'
+// particles, the software rendering of the room and its overlay at 540x960) per iteration,
+// with every sparkler held in one stage; and the cost of one capture against one memcpy of the
+// frame.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/render/render_system.h"
+#include "game/capture/sns_manager.h"
+#include "game/services/game_instance.h"
+#include "game/sparkler/sparkler_controller.h"
+#include "game/sparkler/sparkler_particle_info.h"
+#include "net/client/offline_room_client.h"
+#include "scenes/room/room_scene.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+constexpr int kSparklers = 20;
+
+// A room with 20 sparklers of the local player, lit and advanced to `stage`, their stage
+// animations then held so the stage lasts.
+struct Room {
+    explicit Room(int stage) {
+        engine::Log::SetEcho(false);
+        net::InstallRoomClient(world, std::make_shared<net::OfflineRoomClient>(world));
+        scenes::RegisterRoomScene(world);
+        world.LoadScene(scenes::ROOM_SCENE_NAME);
+        for (int i = 0; i < 10; ++i) world.Frame(kDt);
+        auto* client = world.GetService<net::IRoomClient>();
+        for (int i = static_cast<int>(Sparklers().size()); i < kSparklers; ++i)
+            client->Instantiate(scenes::ROOM_SPARKLER_PREFAB, {0, -0.5f, 0}, {});
+        world.Frame(kDt);
+        auto sparklers = Sparklers();
+        for (int i = 0; i < static_cast<int>(sparklers.size()); ++i) {
+            auto* s = sparklers[i];
+            s->transform()->SetPosition({-2.5f + 5.0f * i / (kSparklers - 1), -0.8f + 0.5f * (i % 3), scenes::RoomLayout::SPAWN.z});
+            s->DropSparklerValueApp = 1e9f;  // placed by hand, not dropped
+        }
+        world.Frame(kDt);
+        for (auto* s : sparklers) {
+            s->Fire();
+            for (int k = 1; k < stage; ++k) s->FireNext();
+        }
+        // Let the stage fill the air, then hold every stage animation where it is.
+        for (int i = 0; i < 120; ++i) world.Frame(kDt);
+        for (auto* s : sparklers)
+            for (auto& group : s->StateSparklers)
+                if (group && group->Animator_) group->Animator_->speed = 0;
+        if (auto* m = sparklers.empty() ? nullptr : sparklers[0]->Animator_.get()) (void)m;
+    }
+    std::vector<game::SparklerController*> Sparklers() { return world.FindObjectsOfType<game::SparklerController>(); }
+
+    engine::World world{engine::WorldOptions{.seed = 3, .randomSeed = false}};
+};
+
+void BM_RoomFrame(benchmark::State& state) {
+    Room room(static_cast<int>(state.range(0)));
+    int burning = 0;
+    for (auto* s : room.Sparklers()) burning += s->IsBurning();
+    for (auto _ : state) room.world.Frame(kDt);
+    state.counters["burning"] = burning;
+    state.counters["ms_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RoomFrame)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Frames with an automatic capture against frames without, in pairs, so the capture's share
+// (the grab, the upright copy, the crop and whatever copy the next frame's drawing causes) is
+// the difference. One memcpy of the 540x960 RGBA frame is the yardstick.
+void BM_CaptureCost(benchmark::State& state) {
+    Room room(2);
+    auto* capture = room.world.FindObjectOfType<game::SNSManager>();
+    capture->Screenshot_Width = state.range(0) ? 0.5f : 1;
+    capture->Screenshot_Height = state.range(0) ? 0.75f : 1;
+    auto& screen = engine::RenderSystem::Of(room.world)->Screen();
+    const size_t bytes = static_cast<size_t>(screen.width()) * screen.height() * 4;
+    std::vector<uint8_t> a(bytes, 1), b(bytes);
+    using Clock = std::chrono::steady_clock;
+    double with = 0, without = 0, copy = 0;
+    int64_t n = 0;
+    auto* instance = game::GameInstance::Instance();
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        room.world.Frame(kDt);
+        auto t1 = Clock::now();
+        capture->StartScreenShotAuto();
+        room.world.Frame(kDt);
+        auto t2 = Clock::now();
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+        auto t3 = Clock::now();
+        without += std::chrono::duration<double>(t1 - t0).count();
+        with += std::chrono::duration<double>(t2 - t1).count();
+        copy += std::chrono::duration<double>(t3 - t2).count();
+        ++n;
+        if (instance) instance->ScreenShotInfoList.clear();
+    }
+    double captureSeconds = (with - without) / n, memcpySeconds = copy / n;
+    state.counters["capture_ms"] = captureSeconds * 1e3;
+    state.counters["memcpy_ms"] = memcpySeconds * 1e3;
+    state.counters["ratio_to_memcpy"] = memcpySeconds > 0 ? captureSeconds / memcpySeconds : 0;
+}
+BENCHMARK(BM_CaptureCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
