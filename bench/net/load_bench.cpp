@@ -5,7 +5,7 @@
 //    server CPU-second (user + system), and p50/p99 relay latency at 50 % and 90 % of that load;
 //  - a late joiner receiving 1,000 kept calls and 200 objects;
 //  - the server's memory per idle connection with 20,000 connections.
-// Usage: net_load_bench [--quick] (other arguments, such as Google Benchmark's, are ignored).
+// Usage: net_load_bench [--quick] [--only load|late|idle] [--flush-us N] (other arguments, such as Google Benchmark's, are ignored).
 #include <utility>  // before Asio: its awaitable header needs std::exchange
 
 #include <sched.h>
@@ -540,10 +540,15 @@ void LateJoiner(bool quick) {
 // ---- idle connections
 
 void IdleConnections(bool quick) {
-    const int count = quick ? 2000 : 20000;
-    if (!RaiseFileLimit(static_cast<rlim_t>(count) + 1000)) {
-        std::printf("== idle connections: skipped: cannot raise the open-file limit to %d\n", count + 1000);
-        return;
+    const int wanted = quick ? 2000 : 20000;
+    int count = wanted;
+    if (!RaiseFileLimit(static_cast<rlim_t>(wanted) + 200)) {
+        // The server needs one descriptor per connection plus a few of its own.
+        rlimit lim{};
+        getrlimit(RLIMIT_NOFILE, &lim);
+        count = static_cast<int>(lim.rlim_cur) - 200;
+        std::printf("== idle connections: %d skipped: the open-file limit cannot be raised above %lu; measuring %d instead\n",
+                    wanted, static_cast<unsigned long>(lim.rlim_cur), count);
     }
     ServerProcess server;
     if (!server.Start()) return;
@@ -565,9 +570,11 @@ void IdleConnections(bool quick) {
 int main(int argc, char** argv) {
     bool quick = false;
     std::uint32_t flush = 0;
+    std::string only;  // load, late or idle
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--serve") == 0) return Serve(i + 1 < argc ? static_cast<std::uint32_t>(std::atoi(argv[i + 1])) : 0);
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
         if (std::strcmp(argv[i], "--flush-us") == 0 && i + 1 < argc) flush = static_cast<std::uint32_t>(std::atoi(argv[++i]));
     }
     engine::Log::SetEcho(false);
@@ -579,8 +586,8 @@ int main(int argc, char** argv) {
     sched_setaffinity(0, sizeof(all), &all);
     RaiseFileLimit(60000);
 
-    RoomLoad(quick, flush);
-    LateJoiner(quick);
-    IdleConnections(quick);
+    if (only.empty() || only == "load") RoomLoad(quick, flush);
+    if (only.empty() || only == "late") LateJoiner(quick);
+    if (only.empty() || only == "idle") IdleConnections(quick);
     return 0;
 }

@@ -3,7 +3,10 @@
 
 #include "net/server/server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <time.h>
 
 #include <atomic>
@@ -28,7 +31,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 // An idle connection waits with a small read buffer; a message in progress reads in big chunks.
-constexpr std::size_t kFirstReadChunk = 1024;
+constexpr std::size_t kFirstReadChunk = 128;
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kKeepBufferBytes = 256 * 1024;
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
@@ -99,8 +102,10 @@ public:
 
     void Start(http::request<http::string_body> request) {
         auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
-        timeouts.idle_timeout = std::chrono::seconds(60);
-        timeouts.keep_alive_pings = true;
+        // Dead peers are found by TCP keep-alive (set at accept), which costs no memory here; a
+        // WebSocket idle timer per connection would hold a pending wait for every idle client.
+        timeouts.idle_timeout = websocket::stream_base::none();
+        timeouts.keep_alive_pings = false;
         ws_.set_option(timeouts);
         ws_.set_option(websocket::stream_base::decorator(
             [](websocket::response_type& res) { res.set(http::field::server, "yomibi-server"); }));
@@ -370,6 +375,11 @@ void detail::ServerCore::Accept() {
         acceptPaused = false;
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
+        socket.set_option(asio::socket_base::keep_alive(true), ignored);
+        const int idle = 60, interval = 10, probes = 3;  // a dead peer goes after about 90 s
+        setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+        setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+        setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
         auto session = std::make_shared<HttpSession>(std::move(socket), *this);
         httpSessions.insert(session);
         session->Start();
