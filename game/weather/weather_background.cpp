@@ -22,10 +22,11 @@
 namespace game {
 namespace {
 
-constexpr float SKY_DISTANCE = 900;    // in front of the camera, behind everything else
-constexpr float CLOUD_DISTANCE = 880;
-constexpr float BOLT_DISTANCE = 870;
-constexpr int BACK_SORTING_LAYER = -1000;
+constexpr float SKY_DISTANCE = 29;  // in front of the camera, behind everything else
+constexpr float CLOUD_DISTANCE = 28.9f;
+constexpr float BOLT_DISTANCE = 28.8f;
+// Over a scene's own painted sky (order -100) and under its horizon and field (-60 and up).
+constexpr int VIDEO_ORDER = -90;
 
 // Value noise that tiles with the given period, for a cloud texture that wraps seamlessly.
 float TiledNoise(float x, float y, int period, uint32_t seed) {
@@ -113,7 +114,6 @@ engine::GameObject* MakeQuad(engine::World& world, const char* name, engine::Tra
     go->AddComponent<engine::MeshFilter>()->mesh = engine::Mesh::Quad(size.x, size.y);
     auto* renderer = go->AddComponent<engine::MeshRenderer>();
     renderer->SetMaterial(std::move(material));
-    renderer->sortingLayer = BACK_SORTING_LAYER;
     renderer->sortingOrder = order;
     return go;
 }
@@ -160,6 +160,14 @@ void WeatherBackground::Start() {
     });
 }
 
+void WeatherBackground::LateUpdate() {
+    // Until the clip shows its first picture the scene's own sky stays in view.
+    if (!Video) return;
+    auto* player = Video->gameObject()->GetComponent<engine::VideoPlayer>();
+    if (auto* renderer = Video->gameObject()->GetComponent<engine::MeshRenderer>())
+        renderer->SetEnabled(player && player->frame() >= 0);
+}
+
 void WeatherBackground::OnDestroy() {
     if (auto* system = engine::RenderSystem::Of(world()); system && passId_) system->RemovePass(passId_);
     passId_ = 0;
@@ -183,11 +191,14 @@ WeatherBackground* AddWeatherBackground(engine::World& world, engine::Camera* ca
     auto videoMaterial = std::make_shared<engine::Material>();
     videoMaterial->name = "WeatherVideo";
     videoMaterial->SetTexture("_MainTex", &background->Target());
-    engine::GameObject* video = MakeQuad(world, "WeatherVideo", root->transform(), view, videoMaterial, 0);
+    videoMaterial->SetBlendMode(engine::BlendMode::Alpha);
+    videoMaterial->SetRenderQueue(engine::Shader::QUEUE_TRANSPARENT);
+    engine::GameObject* video = MakeQuad(world, "WeatherVideo", root->transform(), view, videoMaterial, VIDEO_ORDER);
     video->transform()->localPosition = {0, 0, SKY_DISTANCE};
     auto* player = video->AddComponent<engine::VideoPlayer>();
     player->targetTexture = &background->Target();
     player->isLooping = true;
+    video->GetComponent<engine::MeshRenderer>()->SetEnabled(false);
     auto* loader = video->AddComponent<VideoLoader>();
     loader->bIsInGameMode = true;
     background->Video = loader;
@@ -202,7 +213,7 @@ WeatherBackground* AddWeatherBackground(engine::World& world, engine::Camera* ca
     cloudMaterial->SetMainTextureScale({1.2f, 1.2f * view.y / view.x * 0.5f});
     cloudMaterial->SetBlendMode(engine::BlendMode::Alpha);
     cloudMaterial->SetRenderQueue(engine::Shader::QUEUE_TRANSPARENT);
-    engine::GameObject* clouds = MakeQuad(world, "Clouds", root->transform(), view, cloudMaterial, 1);
+    engine::GameObject* clouds = MakeQuad(world, "Clouds", root->transform(), view, cloudMaterial, VIDEO_ORDER + 1);
     clouds->transform()->localPosition = {0, 0, CLOUD_DISTANCE};
     auto* drift = clouds->AddComponent<ScrollUV_Clouds>();
     drift->horizontalScrollSpeed = 0.012f;
@@ -219,8 +230,7 @@ WeatherBackground* AddWeatherBackground(engine::World& world, engine::Camera* ca
     auto* boltRenderer = bolt->AddComponent<engine::SpriteRenderer>();
     boltRenderer->sprite = engine::Sprite::FromTexture(MakeBoltTexture(), {0.5f, 0.5f});
     boltRenderer->sprite->pixelsPerUnit = 256 / (view.y * 0.5f);
-    boltRenderer->sortingLayer = BACK_SORTING_LAYER;
-    boltRenderer->sortingOrder = 2;
+    boltRenderer->sortingOrder = VIDEO_ORDER + 2;
     bolt->SetActive(false);
     lightning->LightningBolt = bolt;
     engine::Ref<engine::AudioSource>* slots[] = {&lightning->ThunderAudioA, &lightning->ThunderAudioB,

@@ -5,8 +5,10 @@
 //
 //   game::AddWeatherBackground(world, camera);   // in the room scene's builder
 //
-// The video plays into a render target shown on a quad that fills the camera's view at its
-// far end; the weather is read once, when the scene starts.
+// The video plays into a render target shown on a quad that fills the camera's view, drawn
+// over a scene's own painted sky (sorting order -100) once the clip shows its first picture
+// and under everything else the scene draws (orders from -60 up); the weather is read once,
+// when the scene starts.
 
 #include <memory>
 #include <optional>
@@ -38,6 +40,7 @@ public:
     std::optional<float> DownloadProgress() const;
 
     void Start() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
 private:

@@ -137,10 +137,11 @@ TEST_F(VideoLoaderTest, TheSkyIsDrawnBehindTheRoomWithProgressWhileDownloading) 
     world->Frame(0.02f);
     auto screen = [&](int x, int y) { return render.Screen().GetPixel32(x, render.ScreenHeight() - 1 - y); };
     const engine::Color32 magenta(255, 0, 255, 255);
-    EXPECT_NE(screen(270, 700), magenta);  // the dark sky fills the view before the clip comes
-    // The progress bar: its filled-out track is lighter than the sky around it.
-    engine::Color32 track = screen(270, 485), around = screen(270, 600);
-    EXPECT_GT(track.r + track.g + track.b, around.r + around.g + around.b);
+    EXPECT_EQ(screen(270, 700), magenta);  // the scene's own sky shows until the clip comes
+    // The progress bar over it: a dark box with a light track.
+    engine::Color32 track = screen(270, 485), box = screen(270, 455);
+    EXPECT_NE(box, magenta);
+    EXPECT_GT(track.r + track.g + track.b, box.r + box.g + box.b);
 
     backend.Release();
     auto* player = sky->Video->gameObject()->GetComponent<engine::VideoPlayer>();
