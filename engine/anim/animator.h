@@ -120,6 +120,8 @@ public:
     const AnimatorControllerParameter* FindParameter(const std::string& paramName) const;
 };
 
+// Build a controller completely before handing it to animators: they keep pointers to its
+// states, so it must not change while they use it.
 using AnimatorControllerPtr = std::shared_ptr<const AnimatorController>;
 
 struct AnimatorStateInfo {
