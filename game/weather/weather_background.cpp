@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/media/video_player.h"
+#include "engine/platform/platform_services.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
@@ -118,6 +119,11 @@ engine::GameObject* MakeQuad(engine::World& world, const char* name, engine::Tra
     return go;
 }
 
+std::filesystem::path ShippedAssets(engine::World& world) {
+    if (auto* platform = world.GetService<engine::PlatformServices>()) return platform->paths.AssetsFolder();
+    return engine::Paths::FindAssetsFolder();
+}
+
 }  // namespace
 
 WeatherBackground::WeatherBackground()
@@ -195,7 +201,13 @@ WeatherBackground* AddWeatherBackground(engine::World& world, engine::Camera* ca
     videoMaterial->SetRenderQueue(engine::Shader::QUEUE_TRANSPARENT);
     engine::GameObject* video = MakeQuad(world, "WeatherVideo", root->transform(), view, videoMaterial, VIDEO_ORDER);
     video->transform()->localPosition = {0, 0, SKY_DISTANCE};
+    GameInstance* gi = world.FindObjectOfType<GameInstance>();
+    int weather = gi ? gi->WeatherID : 0;
     auto* player = video->AddComponent<engine::VideoPlayer>();
+    // The shipped clip of the weather plays until the downloaded one is prepared.
+    std::filesystem::path shipped = ShippedAssets(world) / "video" / ("weather" + std::to_string(weather) + ".mp4");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(shipped, ec)) player->url = shipped.string();
     player->targetTexture = &background->Target();
     player->isLooping = true;
     video->GetComponent<engine::MeshRenderer>()->SetEnabled(false);
@@ -203,8 +215,6 @@ WeatherBackground* AddWeatherBackground(engine::World& world, engine::Camera* ca
     loader->bIsInGameMode = true;
     background->Video = loader;
 
-    GameInstance* gi = world.FindObjectOfType<GameInstance>();
-    int weather = gi ? gi->WeatherID : 0;
 
     // Clouds drift over the sky in cloudy and wet weather.
     auto cloudMaterial = std::make_shared<engine::Material>();

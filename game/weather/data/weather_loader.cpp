@@ -74,13 +74,18 @@ engine::Routine WeatherLoader::Load(double latitude, double longitude, int CityI
         request = platform->web.Get(RequestUrl(CityID), options);
         co_await request;
     }
-    if (!request || !request->Succeeded()) {
+    bool answered = request && request->Succeeded();
+    WeatherEntity parsed;
+    if (answered) {
+        engine::Log::Info(request->Text());
+        // An answer that is no JSON object would show as 0℃ in fair weather: treat it as a
+        // failed request.
+        answered = engine::json::FromText(request->Text(), parsed, "weather answer");
+    }
+    if (!answered) {
         engine::Log::Error("Error GetWeather");
         result = ReadDefaultWeatherData();
     } else {
-        engine::Log::Info(request->Text());
-        WeatherEntity parsed;
-        engine::json::FromText(request->Text(), parsed, "weather answer");
         result = std::move(parsed);
     }
     if (result && callback) callback(std::move(*result));

@@ -137,8 +137,9 @@ TEST_F(VideoLoaderTest, TheSkyIsDrawnBehindTheRoomWithProgressWhileDownloading) 
     world->Frame(0.02f);
     auto screen = [&](int x, int y) { return render.Screen().GetPixel32(x, render.ScreenHeight() - 1 - y); };
     const engine::Color32 magenta(255, 0, 255, 255);
-    EXPECT_EQ(screen(270, 700), magenta);  // the scene's own sky shows until the clip comes
-    // The progress bar over it: a dark box with a light track.
+    // The shipped clip of the weather plays meanwhile; the progress bar over it: a dark box
+    // with a light track.
+    EXPECT_NE(screen(270, 700), magenta);
     engine::Color32 track = screen(270, 485), box = screen(270, 455);
     EXPECT_NE(box, magenta);
     EXPECT_GT(track.r + track.g + track.b, box.r + box.g + box.b);
@@ -166,6 +167,20 @@ TEST_F(VideoLoaderTest, FairWeatherHasNoCloudsOrLightning) {
     EXPECT_FALSE(sky->Clouds->gameObject()->activeInHierarchy());
     EXPECT_FALSE(sky->Storm->gameObject()->activeInHierarchy());
     EXPECT_EQ(sky->Video->bIsInGameMode, true);
+}
+
+TEST_F(VideoLoaderTest, WithoutAnyClipTheScenesOwnSkyStays) {
+    platform->paths.SetAssetsFolder(folder.Path() / "no_assets");
+    auto& render = engine::RenderSystem::Install(*world);
+    auto* camera = world->CreateGameObject("Main Camera")->AddComponent<engine::Camera>();
+    camera->transform()->localPosition = {0, 0, -10};
+    camera->backgroundColor = engine::Color(1, 0, 1, 1);
+    backend.Hold("/Resources/" + RAINY);
+    WeatherBackground* sky = AddWeatherBackground(*world, camera);
+    ASSERT_TRUE(RunUntil(*world, [&] { return sky->DownloadProgress().has_value(); }));
+    world->Frame(0.02f);
+    EXPECT_EQ(render.Screen().GetPixel32(270, 100), engine::Color32(255, 0, 255, 255));
+    backend.Release();
 }
 
 }  // namespace

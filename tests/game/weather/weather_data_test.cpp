@@ -103,6 +103,7 @@ TEST_F(WeatherFetchTest, RefusalsFallBackOnTheDefaultTableOfTheMonth) {
     } cases[] = {
         {401, R"({"cod":401, "message": "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."})"},
         {404, R"({"cod":"404","message":"city not found"})"},
+        {200, "<html>busy</html>"},  // an answer that is no JSON object
     };
     std::set<std::string> august;
     for (const auto& r : WeatherLoader::ParseDefaultWeatherData(gi->Loader->DefaultWeatherData->text))
@@ -115,7 +116,9 @@ TEST_F(WeatherFetchTest, RefusalsFallBackOnTheDefaultTableOfTheMonth) {
         engine::LogCapture log;
         Update("東京");
         EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Error GetWeather"));
-        EXPECT_FALSE(log.Contains(c.body));  // an error body is not the answer
+        if (c.status != 200) {
+            EXPECT_FALSE(log.Contains(c.body));  // an error body is not the answer
+        }
         ASSERT_FALSE(gi->Temperature.empty());
         // Every August line of the shipped table is fair or wet weather at 25-29 ℃.
         int degrees = std::stoi(gi->Temperature);
