@@ -12,6 +12,8 @@ namespace engine {
 namespace {
 
 constexpr float kGravity = 9.81f;
+// A looping system shorter than this would replay its bursts hundreds of times a frame.
+constexpr float kMinDuration = 0.01f;
 
 // A small integer hash: per-particle random values without storing them.
 uint32_t Hash(uint32_t x) {
@@ -370,8 +372,11 @@ void ParticleSystem::RunEmission(float from, float to) {
     float rate = std::max(0.0f, emission.rateOverTime.Evaluate(nt, Rand01()));
     // In double with a little slack: 50/s over steps of 0.02 s must give one per step.
     emitAccumulator_ += static_cast<double>(rate) * dt;
-    int n = static_cast<int>(emitAccumulator_ + 1e-4);
-    emitAccumulator_ = std::max(0.0, emitAccumulator_ - n);
+    double whole = std::floor(emitAccumulator_ + 1e-4);
+    emitAccumulator_ = std::max(0.0, emitAccumulator_ - whole);
+    // No more than there is room for: a huge rate must not spin here.
+    int room = std::max(0, main.maxParticles - particleCount());
+    int n = static_cast<int>(std::min(whole, static_cast<double>(room)));
     if (n > 0) EmitFromShape(n, dt);
     if (burstCyclesDone_.size() != emission.bursts.size()) burstCyclesDone_.resize(emission.bursts.size(), 0);
     for (size_t i = 0; i < emission.bursts.size(); ++i) {
@@ -386,6 +391,7 @@ void ParticleSystem::RunEmission(float from, float to) {
             ++done;
             if (b.probability < 1 && Rand01() >= b.probability) continue;
             int count = static_cast<int>(std::lround(b.count.Evaluate(nt, Rand01())));
+            count = std::clamp(count, 0, std::max(0, main.maxParticles - particleCount()));
             float pre = std::max(0.0f, to - std::max(at, from));
             EmitFromShape(std::max(0, count), 0);
             if (pre > 0) {
@@ -425,7 +431,7 @@ void ParticleSystem::Step(float gameDt) {
         }
         totalTime_ += dt;
         while (step > 0 && emitting_) {
-            float duration = std::max(main.duration, 0.0001f);
+            float duration = std::max(main.duration, kMinDuration);
             float chunk = std::min(step, duration - time_);
             RunEmission(time_, time_ + chunk);
             time_ += chunk;

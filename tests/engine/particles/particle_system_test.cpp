@@ -63,6 +63,12 @@ TEST_F(ParticleFixture, MaxParticlesCapsAndStartDelayWaits) {
     EXPECT_EQ(ps->particleCount(), 0);
     Frames(2);
     EXPECT_EQ(ps->particleCount(), 7);
+    // An absurd rate and a zero duration still only fill the room there is.
+    ps->emission.rateOverTime = 1e9f;
+    ps->main.duration = 0;
+    ps->main.maxParticles = 50;
+    Frames(3);
+    EXPECT_EQ(ps->particleCount(), 50);
 }
 
 TEST_F(ParticleFixture, SameSeedSameParticlesOtherSeedOthers) {
