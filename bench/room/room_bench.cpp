@@ -67,14 +67,13 @@ void BM_RoomFrame(benchmark::State& state) {
     for (auto* s : room.Sparklers()) burning += s->IsBurning();
     for (auto _ : state) room.world.Frame(kDt);
     state.counters["burning"] = burning;
-    state.counters["ms_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoomFrame)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
-// Frames with an automatic capture against frames without, in pairs, so the capture's share
-// (the grab, the upright copy, the crop and whatever copy the next frame's drawing causes) is
-// the difference. One memcpy of the 540x960 RGBA frame is the yardstick.
+// Three frames per iteration: one after a capture (it pays for any copy the capture left for
+// the next drawing), a plain one (the baseline) and one with an automatic capture. The
+// capture's cost is what the first and the last take over the baseline. One memcpy of the
+// 540x960 RGBA frame is the yardstick.
 void BM_CaptureCost(benchmark::State& state) {
     Room room(2);
     auto* capture = room.world.FindObjectOfType<game::SNSManager>();
@@ -84,26 +83,30 @@ void BM_CaptureCost(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(screen.width()) * screen.height() * 4;
     std::vector<uint8_t> a(bytes, 1), b(bytes);
     using Clock = std::chrono::steady_clock;
-    double with = 0, without = 0, copy = 0;
+    auto seconds = [](Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); };
+    double after = 0, plain = 0, with = 0, copy = 0;
     int64_t n = 0;
     auto* instance = game::GameInstance::Instance();
     for (auto _ : state) {
         auto t0 = Clock::now();
         room.world.Frame(kDt);
         auto t1 = Clock::now();
-        capture->StartScreenShotAuto();
         room.world.Frame(kDt);
         auto t2 = Clock::now();
+        capture->StartScreenShotAuto();
+        room.world.Frame(kDt);
+        auto t3 = Clock::now();
         std::memcpy(b.data(), a.data(), bytes);
         benchmark::DoNotOptimize(b.data());
-        auto t3 = Clock::now();
-        without += std::chrono::duration<double>(t1 - t0).count();
-        with += std::chrono::duration<double>(t2 - t1).count();
-        copy += std::chrono::duration<double>(t3 - t2).count();
+        auto t4 = Clock::now();
+        after += seconds(t0, t1);
+        plain += seconds(t1, t2);
+        with += seconds(t2, t3);
+        copy += seconds(t3, t4);
         ++n;
         if (instance) instance->ScreenShotInfoList.clear();
     }
-    double captureSeconds = (with - without) / n, memcpySeconds = copy / n;
+    double captureSeconds = (after + with - 2 * plain) / n, memcpySeconds = copy / n;
     state.counters["capture_ms"] = captureSeconds * 1e3;
     state.counters["memcpy_ms"] = memcpySeconds * 1e3;
     state.counters["ratio_to_memcpy"] = memcpySeconds > 0 ? captureSeconds / memcpySeconds : 0;

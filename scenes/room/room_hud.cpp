@@ -66,7 +66,6 @@ template <class F>
 ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
                        Vector2 position, Color color, int fontSize, engine::Component* owner, F onClick) {
     auto* image = Panel(parent, name, size, position, color, 16);
-    image->shadowSize = 6;
     Label(image->gameObject(), "Text", text, size, {0, 0}, fontSize);
     auto* button = image->gameObject()->AddComponent<ui::Button>();
     button->onClick.Subscribe(onClick, owner);

@@ -41,28 +41,29 @@ using Kind = PropShape::Kind;
 
 namespace {
 
-// A night sky: deep blue at the top to a warm haze at the horizon, with faint stars.
-engine::SpritePtr SkySprite() {
-    constexpr int W = 270, H = 300;
-    constexpr float PPU = W / 9.6f;  // wider than the view, so the camera's follow shows no edge
-    auto texture = std::make_shared<engine::Texture2D>(W, H);
-    for (int y = 0; y < H; ++y) {
-        float t = static_cast<float>(y) / (H - 1);
+// A night sky: deep blue at the top to a warm haze at the horizon, with faint stars. Drawn as
+// opaque bands (cheap to fill every frame), wider than the view so the camera's follow shows
+// no edge.
+std::vector<PropShape> SkyShapes() {
+    std::vector<PropShape> shapes;
+    constexpr int BANDS = 40;
+    constexpr float W = 9.6f, H = 10.4f;
+    for (int i = 0; i < BANDS; ++i) {
+        float t = (i + 0.5f) / BANDS;
         float haze = std::max(0.0f, 1 - t * 2.2f);
         Color c{0.02f + 0.13f * haze, 0.03f + 0.07f * haze, 0.1f + 0.08f * haze, 1};
-        for (int x = 0; x < W; ++x) texture->SetPixel(x, y, c);
+        shapes.push_back({PropShape::Kind::Rect, {-W / 2, -H / 2 + H * i / BANDS, W, H / BANDS + 0.01f}, c, 0,
+                          engine::BlendMode::Opaque});
     }
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     for (int i = 0; i < 90; ++i) {
-        int x = static_cast<int>(next() % W);
-        int y = H / 3 + static_cast<int>(next() % (H * 2 / 3));
-        float b = 0.25f + static_cast<float>(next() % 100) / 250.0f;
-        engine::Color32 under = texture->GetPixel32(x, y);
-        texture->SetPixel(x, y, {std::max(b, under.r / 255.0f), std::max(b, under.g / 255.0f), std::max(b, under.b / 255.0f), 1});
+        float x = -W / 2 + W * static_cast<float>(next() % 1000) / 1000;
+        float y = -H / 6 + H * 2 / 3 * static_cast<float>(next() % 1000) / 1000;
+        float b = 0.3f + static_cast<float>(next() % 100) / 220.0f;
+        shapes.push_back({PropShape::Kind::Circle, {x, y, 0.012f + 0.01f * (i % 3), 0}, {b, b, b * 0.95f + 0.05f, 1}});
     }
-    texture->Apply();
-    return engine::Sprite::Create(texture, {0, 0, W, H}, {0.5f, 0.5f}, PPU);
+    return shapes;
 }
 
 GameObject* Prop(World& world, const std::string& name, Vector3 position, std::vector<PropShape> shapes, int order,
@@ -82,13 +83,11 @@ engine::Camera* BuildCamera(World& world) {
     auto* camera = go->AddComponent<engine::Camera>();
     camera->orthographicSize = 5;
     camera->backgroundColor = {0.02f, 0.03f, 0.08f, 1};
+    // The opaque sky below covers the whole view wherever the camera follows to.
+    camera->clearFlags = engine::CameraClearFlags::Nothing;
     // The sky rides with the camera, behind everything. A weather video, when the build has
     // one, draws over it from the same place.
-    GameObject* sky = world.CreateGameObject("Sky", go->transform());
-    sky->transform()->localPosition = {0, 0, 30};
-    auto* sprite = sky->AddComponent<engine::SpriteRenderer>();
-    sprite->sprite = SkySprite();
-    sprite->sortingOrder = -100;
+    Prop(world, "Sky", {0, 0, 30}, SkyShapes(), -100, go->transform());
     return camera;
 }
 

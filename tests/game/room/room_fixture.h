@@ -56,10 +56,7 @@ protected:
 
     // Long runs skip drawing; pictures and the PNG switch it back on.
     void SetRendering(bool on) {
-        if (auto* camera = engine::Camera::main()) {
-            camera->cullingMask = on ? ~0 : 0;
-            camera->clearFlags = on ? engine::CameraClearFlags::SolidColor : engine::CameraClearFlags::Nothing;
-        }
+        if (auto* camera = engine::Camera::main()) camera->cullingMask = on ? ~0 : 0;
         for (auto* canvas : world.FindObjectsOfType<engine::ui::Canvas>()) canvas->SetEnabled(on);
     }
 
