@@ -1,11 +1,15 @@
 #pragma once
 // ParticleSystem: a CPU particle emitter on its object. Simulated in the world's LateAnimate
 // phase on scaled game time, deterministic for a given seed (each system draws its random
-// numbers from its own generator, seeded from the world's generator when it first plays unless
-// `randomSeed` is set), and drawn by the ParticleSystemRenderer on the same object (added
-// with the system) as additive glow sprites with trails.
+// numbers from its own generator, reseeded each time it starts playing: from `randomSeed` when
+// set, else from the world's generator), and drawn by the ParticleSystemRenderer on the same
+// object (added with the system) as additive glow sprites with trails.
 //
-// Play/Stop/Clear act on the child systems too unless asked not to. Sub-emitters are other
+// Play/Stop/Clear act on the child systems too unless asked not to. A system with playOnAwake
+// starts at its first step after its object becomes active (so scene code can finish setting
+// it up); deactivating the object clears it. Stop lets particles in flight finish their lives;
+// isPlaying stays true until the last one is gone after a one-shot system ends, and turns
+// false at once on Stop. Sub-emitters are other
 // ParticleSystems (usually children, with emission off) that the parent makes emit from a
 // particle's place when the particle is born or dies.
 
