@@ -130,5 +130,29 @@ TEST_F(LayoutTest, HorizontalLayoutRowsWithPaddingSpacingAlignmentAndExpansion) 
     EXPECT_NEAR(kids[2]->WorldRect().xMax(), 270 + 190, 1e-3);
 }
 
+
+TEST_F(LayoutTest, VerticalLayoutStacksRowsTopDownAndGrowsWithThem) {
+    GameObject* list = Element("List", {300, 0}, {0, 200}, nullptr, {0.5f, 0.5f}, {0.5f, 0.5f});
+    list->GetComponent<RectTransform>()->pivot = {0.5f, 1};
+    auto* group = list->AddComponent<VerticalLayoutGroup>();
+    group->padding = {5, 5, 4, 4};
+    group->spacing = 8;
+    group->fitHeightToChildren = true;
+    std::vector<RectTransform*> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(Element("Row", {10, 60}, {}, list)->GetComponent<RectTransform>());
+    Frame();
+    const float top = 480 + 200;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(rows[i]->WorldRect().yMax(), top - 4 - i * 68, 1e-3) << i;
+        EXPECT_NEAR(rows[i]->rect().width, 290, 1e-3) << i;  // the inner width
+    }
+    EXPECT_NEAR(list->GetComponent<RectTransform>()->rect().height, 4 + 3 * 60 + 2 * 8 + 4, 1e-3);
+    // A row added later goes to the end; a hidden one takes no room.
+    rows[1]->gameObject()->SetActive(false);
+    auto* late = Element("Late", {10, 60}, {}, list)->GetComponent<RectTransform>();
+    Frame();
+    EXPECT_NEAR(late->WorldRect().yMax(), top - 4 - 2 * 68, 1e-3);
+}
+
 }  // namespace
 }  // namespace engine::ui::test
