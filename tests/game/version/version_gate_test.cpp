@@ -139,9 +139,12 @@ TEST(StartSceneTest, GoesToTheTitleWhenCurrentAndOffersTheUpdateInfoOtherwise) {
         world.RegisterScene("10_Title_App", [](engine::World& w) { w.CreateGameObject("Title"); });
         world.LoadScene(scenes::START_SCENE);
         world.Frame(0.1f);
-        ASSERT_TRUE(RunUntil(world, [&] { return backend.Total() > 0 && world.FindObjectOfType<GoogleSpreadSheetReader>() &&
-                                                 !world.FindObjectOfType<GoogleSpreadSheetReader>()->IsLoading() ||
-                                                 world.ActiveSceneName() != scenes::START_SCENE; }, 0.1f));
+        auto decided = [&] {
+            if (world.ActiveSceneName() != scenes::START_SCENE) return true;
+            auto* reader = world.FindObjectOfType<GoogleSpreadSheetReader>();
+            return backend.Total() > 0 && reader && !reader->IsLoading();
+        };
+        ASSERT_TRUE(RunUntil(world, decided, 0.1f));
         world.RunFor(1.5f, 0.1f);
         if (std::string(served) == YOMIBI_VERSION) {
             EXPECT_EQ(world.ActiveSceneName(), "10_Title_App");
