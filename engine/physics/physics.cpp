@@ -122,8 +122,10 @@ void PhysicsWorld::Send(Report r, Collider* a, Collider* b) {
 
 void PhysicsWorld::Step() {
     // Find this step's touching pairs first; reports may switch colliders on and off.
-    std::vector<std::pair<Key, Contact>> touching;
-    std::vector<Bounds> bounds(colliders_.size());
+    auto& touching = touching_;
+    auto& bounds = bounds_;
+    touching.clear();
+    bounds.resize(colliders_.size());
     for (size_t i = 0; i < colliders_.size(); ++i) bounds[i] = colliders_[i]->bounds();
     for (size_t i = 0; i < colliders_.size(); ++i)
         for (size_t j = i + 1; j < colliders_.size(); ++j) {
@@ -132,10 +134,13 @@ void PhysicsWorld::Step() {
             if (!bounds[i].Intersects(bounds[j]) || !Candidates(a, b) || !Overlaps(*a, *b)) continue;
             touching.push_back({{a->physicsId_, b->physicsId_}, {a, b}});
         }
-    std::vector<Key> gone;
+    std::sort(touching.begin(), touching.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    auto& gone = gone_;
+    gone.clear();
     for (auto& [key, contact] : contacts_) {
-        bool still = std::any_of(touching.begin(), touching.end(),
-                                 [&](const auto& t) { return t.first == key; });
+        bool still = std::binary_search(touching.begin(), touching.end(), std::make_pair(key, contact),
+                                        [](const auto& x, const auto& y) { return x.first < y.first; });
         if (!still) gone.push_back(key);
     }
     for (auto& k : gone) {
@@ -145,8 +150,9 @@ void PhysicsWorld::Step() {
         contacts_.erase(it);
         Send(Report::Exit, c.a, c.b);
     }
-    // New pairs enter; pairs that were touching already stay.
-    std::vector<std::pair<Key, bool>> reports;
+    // New pairs enter; pairs that were touching already stay. Reports go in pair order.
+    auto& reports = reports_;
+    reports.clear();
     for (auto& [key, contact] : touching) {
         bool known = contacts_.count(key) > 0;
         if (!known) contacts_[key] = contact;

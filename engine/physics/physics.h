@@ -89,6 +89,11 @@ private:
     std::vector<Collider*> colliders_;  // in registration order
     std::map<Key, Contact> contacts_;
     uint32_t ignore_[32] = {};
+    // Scratch of a step, kept to spare allocations.
+    std::vector<std::pair<Key, Contact>> touching_;
+    std::vector<Bounds> bounds_;
+    std::vector<Key> gone_;
+    std::vector<std::pair<Key, bool>> reports_;
 };
 
 // Static calls on the current world's physics.
