@@ -2,6 +2,7 @@
 
 #include "engine/ui/canvas.h"
 #include "game/rooms/sample_scene.h"
+#include "game/sparkler/hand/hold_screen_object.h"
 #include "room_fixture.h"
 
 namespace game::test {
@@ -144,6 +145,41 @@ TEST_F(RoomVisit, CandleIsOfferedInAnEmptyRoom) {
     float lit = SecondsUntil([&] { return Hand() && Hand()->CandleStatus == 2 && world.FindObjectOfType<engine::ParticleSystem>() &&
                                             body->material()->GetFloat("_Alpha") >= 1; }, 3);
     EXPECT_NEAR(lit, 1.6f, 0.08f);
+}
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+TEST_F(RoomVisit, LeavingTheFlameEarlyStartsTheCountAgain) {
+    PickUp();
+    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == 2 && CandleArmed(); }, 5));
+    engine::Vector3 flame = CandleFlame();
+    DragTo({flame.x, flame.y + 0.8f, 0});
+    DragTo({flame.x, flame.y + 0.3f, 0}, 0.5f);
+    Frame(int(0.4f / kDt));
+    DragTo({flame.x, flame.y + 0.8f, 0}, 0.5f);
+    Frame(3);
+    ASSERT_FALSE(Sparkler()->IsBurning());
+    DragTo({flame.x, flame.y + 0.3f, 0}, 0.5f);
+    float litAfter = SecondsUntil([this] { return Sparkler()->IsBurning(); }, 2);
+    EXPECT_NEAR(litAfter, 0.5f, 0.06f);
+}
+
+// The name plate rides 2.1 above its sparkler and never rises above 1.3.
+TEST_F(RoomVisit, HeldObjectCeiling) {
+    GameObject* sparkler = world.CreateGameObject("Holder");
+    GameObject* plate = world.CreateGameObject("Plate", sparkler->transform());
+    plate->AddComponent<HoldScreenObject>();
+    const float cases[][2] = {{-2.0f, 0.1f}, {-1.0f, 1.1f}, {-0.8f, 1.3f}, {0.5f, 1.3f}};
+    for (const auto& c : cases) {
+        sparkler->transform()->SetPosition({0.5f, c[0], 0});
+        Frame();
+        EXPECT_NEAR(plate->transform()->position().y, c[1], 1e-4f) << c[0];
+        EXPECT_FLOAT_EQ(plate->transform()->position().x, 0.5f);
+    }
 }
 
 }  // namespace
