@@ -86,7 +86,7 @@ const AnimatorControllerParameter* AnimatorController::FindParameter(const std::
 void Animator::SetController(AnimatorControllerPtr c) {
     controller_ = std::move(c);
     values_.clear();
-    state_ = nullptr;
+    stateIndex_ = -1;
     time_ = 0;
     if (!controller_) return;
     for (auto& p : controller_->parameters) {
@@ -174,7 +174,7 @@ bool Animator::Play(const std::string& stateName, int layer, float normalizedTim
         return false;
     }
     if (std::isinf(normalizedTime) && normalizedTime < 0) {
-        if (s == state_) return true;
+        if (s == currentState()) return true;
         normalizedTime = 0;
     }
     if (!std::isfinite(normalizedTime)) normalizedTime = 0;
@@ -183,7 +183,11 @@ bool Animator::Play(const std::string& stateName, int layer, float normalizedTim
 }
 
 void Animator::EnterState(const AnimatorState* state, float normalizedTime) {
-    state_ = state;
+    stateIndex_ = -1;
+    if (state && controller_)
+        for (size_t i = 0; i < controller_->states.size(); ++i)
+            if (&controller_->states[i] == state) stateIndex_ = static_cast<int>(i);
+    state = currentState();
     double t = normalizedTime;
     if (state && !state->loop) t = std::clamp(t, 0.0, 1.0);
     if (t < 0) t -= std::floor(t);
@@ -194,12 +198,12 @@ void Animator::EnterState(const AnimatorState* state, float normalizedTime) {
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const {
     AnimatorStateInfo info;
-    if (!state_) return info;
-    info.name = state_->name;
+    if (!currentState()) return info;
+    info.name = currentState()->name;
     info.normalizedTime = static_cast<float>(time_);
-    info.length = state_->length;
-    info.loop = state_->loop;
-    info.speed = state_->speed;
+    info.length = currentState()->length;
+    info.loop = currentState()->loop;
+    info.speed = currentState()->speed;
     return info;
 }
 
@@ -207,7 +211,7 @@ float Animator::EffectiveSpeed() const {
     float s = speed;
     if (auto* v = FindValue("Speed"); v && v->type == AnimatorControllerParameterType::Float)
         s *= v->f;
-    if (state_) s *= state_->speed;
+    if (currentState()) s *= currentState()->speed;
     return s;
 }
 
@@ -227,14 +231,14 @@ bool Animator::ConditionHolds(const AnimatorCondition& c) const {
 }
 
 const AnimatorTransition* Animator::ChooseTransition(bool exitTimeOnly) const {
-    if (!controller_ || !state_) return nullptr;
+    if (!controller_ || !currentState()) return nullptr;
     for (auto& t : controller_->transitions) {
         bool fromAny = t.from.empty();
-        if (!fromAny && t.from != state_->name) continue;
+        if (!fromAny && t.from != currentState()->name) continue;
         if (exitTimeOnly && !t.hasExitTime) continue;
         const AnimatorState* target = controller_->FindState(t.to);
         if (!target) continue;
-        if (target == state_ && !t.canTransitionToSelf) continue;
+        if (target == currentState() && !t.canTransitionToSelf) continue;
         if (t.hasExitTime && time_ < t.exitTime) continue;
         bool ok = true;
         for (auto& c : t.conditions)
@@ -260,17 +264,17 @@ bool Animator::TakeTransition(bool exitTimeOnly) {
 }
 
 void Animator::Advance(float dt) {
-    if (!controller_ || !state_) return;
+    if (!controller_ || !currentState()) return;
     TakeTransition(false);
 
     float factor = EffectiveSpeed();
     double delta = 0;
-    if (state_->length > 0)
-        delta = static_cast<double>(dt) * factor / state_->length;
-    else if (!state_->loop && factor != 0)
+    if (currentState()->length > 0)
+        delta = static_cast<double>(dt) * factor / currentState()->length;
+    else if (!currentState()->loop && factor != 0)
         delta = factor > 0 ? 1.0 : -1.0;  // an empty state ends at once
     double from = time_, to = time_ + delta;
-    if (!state_->loop) to = std::clamp(to, 0.0, 1.0);
+    if (!currentState()->loop) to = std::clamp(to, 0.0, 1.0);
     bool includeStart = freshStart_;
     freshStart_ = false;
     time_ = to;
@@ -283,18 +287,18 @@ void Animator::Advance(float dt) {
 }
 
 bool Animator::FireEvents(double from, double to, bool includeStart, uint64_t gen) {
-    if (state_->events.empty() || !gameObject()) return true;
+    if (currentState()->events.empty() || !gameObject()) return true;
     bool forward = to >= from;
     double lo = std::min(from, to), hi = std::max(from, to);
     if (!includeStart && lo == hi) return true;
     // Every pass k of the state the step touches: an event at e sits at k + e.
-    long long firstPass = state_->loop ? static_cast<long long>(std::floor(lo)) - 1 : 0;
-    long long lastPass = state_->loop ? static_cast<long long>(std::floor(hi)) : 0;
+    long long firstPass = currentState()->loop ? static_cast<long long>(std::floor(lo)) - 1 : 0;
+    long long lastPass = currentState()->loop ? static_cast<long long>(std::floor(hi)) : 0;
     using Hit = EventHit;
     std::vector<Hit>& hits = scratch_;
     hits.clear();
     for (long long k = firstPass; k <= lastPass && static_cast<int>(hits.size()) < kMaxEventsPerAdvance; ++k)
-        for (auto& e : state_->events) {
+        for (auto& e : currentState()->events) {
             double at = static_cast<double>(k) + e.normalizedTime;
             // The crossing excludes where the head was, unless the state just began there.
             bool inside = forward ? ((at > from || (includeStart && at == from)) && at <= to)
@@ -322,13 +326,13 @@ bool Animator::FireEvents(double from, double to, bool includeStart, uint64_t ge
 }
 
 void Animator::ApplyCurves() {
-    if (state_->curves.empty() || !gameObject()) return;
-    float pass = static_cast<float>(state_->loop ? time_ - std::floor(time_) : time_);
-    if (state_->loop && time_ > 0 && pass == 0) pass = 1;  // a whole number of passes: the end
-    for (auto& c : state_->curves)
+    if (currentState()->curves.empty() || !gameObject()) return;
+    float pass = static_cast<float>(currentState()->loop ? time_ - std::floor(time_) : time_);
+    if (currentState()->loop && time_ > 0 && pass == 0) pass = 1;  // a whole number of passes: the end
+    for (auto& c : currentState()->curves)
         if (c.apply) {
             float v = c.curve.Evaluate(pass);
-            Guard("Animation curve of '" + state_->name + "'", [&] { c.apply(*gameObject(), v); });
+            Guard("Animation curve of '" + currentState()->name + "'", [&] { c.apply(*gameObject(), v); });
         }
 }
 

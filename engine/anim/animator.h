@@ -120,8 +120,8 @@ public:
     const AnimatorControllerParameter* FindParameter(const std::string& paramName) const;
 };
 
-// Build a controller completely before handing it to animators: they keep pointers to its
-// states, so it must not change while they use it.
+// Animators refer to a controller's states by position: add states, do not remove or reorder
+// them while animators use the controller.
 using AnimatorControllerPtr = std::shared_ptr<const AnimatorController>;
 
 struct AnimatorStateInfo {
@@ -164,7 +164,11 @@ public:
     bool Play(const std::string& stateName, int layer = 0, float normalizedTime = kKeepTime);
     bool HasState(const std::string& stateName) const;
     AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer = 0) const;
-    const AnimatorState* currentState() const { return state_; }
+    const AnimatorState* currentState() const {
+        return controller_ && stateIndex_ >= 0 && stateIndex_ < static_cast<int>(controller_->states.size())
+                   ? &controller_->states[stateIndex_]
+                   : nullptr;
+    }
 
     // The playback factor this frame: speed × "Speed" parameter (when declared) × state speed.
     float EffectiveSpeed() const;
@@ -195,7 +199,7 @@ private:
 
     AnimatorControllerPtr controller_;
     std::map<std::string, Value> values_;
-    const AnimatorState* state_ = nullptr;
+    int stateIndex_ = -1;  // in the controller's states
     double time_ = 0;          // normalized, unbounded for loops
     bool freshStart_ = false;  // events at the entry time fire on the next advance
     uint64_t generation_ = 0;  // counts state entries

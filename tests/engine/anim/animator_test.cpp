@@ -190,6 +190,11 @@ TEST_F(AnimatorFixture, ControllerIsSharedAndCurvesMoveTheObject) {
     EXPECT_NEAR(other->transform()->localScale.x, 0.75f, 1e-5);
     Frames(10, 0.1f);
     EXPECT_NEAR(go->transform()->localScale.x, 0.0f, 1e-5);
+    // States added later (the vector moves) leave the animators on theirs.
+    for (int i = 0; i < 50; ++i) c->AddState("Extra" + std::to_string(i));
+    EXPECT_EQ(anim2->GetCurrentAnimatorStateInfo().name, "Fade");
+    Frames(2, 0.1f);
+    EXPECT_TRUE(anim2->Play("Extra49"));
 }
 
 TEST(AnimationCurveTest, HoldsOutsideKeysAndInterpolatesBetween) {
