@@ -90,15 +90,16 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
         case 1:  // matsuba: fast straight sparks whose ends split into branches
             out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.3f, warm); });
             out.sub = detail::MakeSystem(world, parent, "Sub", [&](ParticleSystem& s) {
-                Sparks(s, 0.8f, 1.4f, 0.08f, 0.16f, 0.02f, white);
+                Sparks(s, 1.2f, 2.0f, 0.12f, 0.22f, 0.025f, white);
                 s.emission.enabled = false;  // only the main sparks' deaths make it emit
                 s.trails.lifetime = 0.08f;
             });
             out.main = detail::MakeSystem(world, parent, "Main", [&](ParticleSystem& s) {
-                Sparks(s, 2.0f, 3.0f, 0.18f, 0.28f, 0.03f, hot);
-                s.trails.lifetime = 0.1f;
+                Sparks(s, 3.0f, 4.5f, 0.28f, 0.42f, 0.035f, hot);
+                s.trails.lifetime = 0.12f;
+                s.trails.widthMultiplier = 0.8f;
                 s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death,
-                                            engine::InheritColor, 1.0f, 4);
+                                            engine::InheritColor, 1.0f, 6);
             });
             out.longer = detail::MakeSystem(world, parent, "Long", [&](ParticleSystem& s) {
                 Sparks(s, 3.0f, 3.8f, 0.3f, 0.4f, 0.03f, warm);
@@ -108,13 +109,13 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
         case 2:  // yanagi: long sparks thrown up and out that droop under gravity
             out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.28f, warm); });
             out.longer = detail::MakeSystem(world, parent, "Long", [&](ParticleSystem& s) {
-                Sparks(s, 1.4f, 2.2f, 0.9f, 1.3f, 0.025f, warm);
-                s.main.gravityModifier = 0.35f;
+                Sparks(s, 1.4f, 2.2f, 1.2f, 1.6f, 0.025f, warm);
+                s.main.gravityModifier = 0.55f;
                 s.shape.shapeType = engine::ParticleSystemShapeType::Cone;
                 s.shape.rotation = {-90, 0, 0};
                 s.shape.angle = 75;
-                s.trails.lifetime = 0.4f;
-                s.trails.maxPoints = 14;
+                s.trails.lifetime = 0.5f;
+                s.trails.maxPoints = 16;
                 s.limitVelocityOverLifetime.enabled = true;
                 s.limitVelocityOverLifetime.drag = 0.8f;
             });
@@ -126,9 +127,12 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
         case 3:  // chirigiku: small sparks, fewer and fewer, fading fast
             out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.24f, warm); });
             out.shorter = detail::MakeSystem(world, parent, "Short", [&](ParticleSystem& s) {
-                Sparks(s, 0.6f, 1.1f, 0.12f, 0.25f, 0.018f, hot);
+                Sparks(s, 1.6f, 2.6f, 0.15f, 0.3f, 0.05f, hot);
                 s.main.gravityModifier = 0.1f;
-                s.trails.lifetime = 0.06f;
+                s.trails.lifetime = 0.1f;
+                s.trails.widthMultiplier = 0.6f;
+                s.sizeOverLifetime.enabled = true;
+                s.sizeOverLifetime.size = engine::MinMaxCurve(1, engine::AnimationCurve({{0, 1}, {1, 0.4f}}));
             });
             break;
         default:  // the end: the ball dims and a last spark or two falls
@@ -164,7 +168,7 @@ void ApplyStage(int slot, engine::GameObject& go, float v) {
             break;
         case 1:
             glowSize(0.3f);
-            SetRate(group->MainParticleSystem_, 24 * v * dense);
+            SetRate(group->MainParticleSystem_, 70 * v * dense);
             SetRate(group->LongParticleSystem_, 5 * v * (pattern == 1 ? 2.0f : 1.0f));
             break;
         case 2:
@@ -174,7 +178,7 @@ void ApplyStage(int slot, engine::GameObject& go, float v) {
             break;
         case 3:
             glowSize(0.14f + 0.1f * v);
-            SetRate(group->ShortParticleSystem_, 16 * v * dense);
+            SetRate(group->ShortParticleSystem_, 60 * v * dense);
             break;
         default:
             glowSize(0.14f * v);
