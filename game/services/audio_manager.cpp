@@ -23,7 +23,7 @@ void AudioManager::PlaySound(const engine::AudioSource* source) {
     copy->pitch = source->pitch;
     copy->volume = source->volume;
     copy->outputMixer = source->outputMixer;
-    if (auto* gi = GameInstance::Instance(); gi && gi->GetMasterVolume() <= 0) copy->volume = 0;
+    if (auto* gi = GameInstance::Instance(world()); gi && gi->GetMasterVolume() <= 0) copy->volume = 0;
     AudioSources_.emplace_back(copy);
     copy->Play();
 }

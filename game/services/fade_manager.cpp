@@ -22,7 +22,7 @@ void FadeManager::StartFadeIn(const std::string& SceneName, float SceneTime) {
     FadeTime = SceneTime;
     bIsShifting = true;
     if (SceneName == SceneNames::Title) {
-        if (auto* gi = GameInstance::Instance(); gi && gi->SE_ToTitle) gi->SE_ToTitle->Play();
+        if (auto* gi = GameInstance::Instance(world()); gi && gi->SE_ToTitle) gi->SE_ToTitle->Play();
     }
     if (world().ActiveSceneName().find(SceneNames::TitleMarker) != std::string::npos)
         SetLoadingTextShown(true);

@@ -28,6 +28,10 @@ GameInstance::GameInstance() : DictHalfFullKana(BuildHalfFullKanaTable()) {}
 
 GameInstance* GameInstance::Instance() { return FindInstance<GameInstance>("Null GameInstance"); }
 
+GameInstance* GameInstance::Instance(engine::World& world) {
+    return FindInstanceIn<GameInstance>(world, "Null GameInstance");
+}
+
 void GameInstance::Awake() {
     KeepOneByTag(*this, TAG);
     // The sparkler is held with one finger; a second touch must not steal it.

@@ -38,6 +38,8 @@ public:
     // The current world's game instance, searched for by type when none is cached; null (and
     // "Null GameInstance" logged) when no loaded scene has one.
     static GameInstance* Instance();
+    // The same for a given world (components pass their own).
+    static GameInstance* Instance(engine::World& world);
 
     std::string PlayerNameTag = "騒がしい祭人";
     std::shared_ptr<engine::Sprite> WeatherIcon;

@@ -80,7 +80,7 @@ void GameInstance::GetWeatherInfo(const WeatherEntity& weatherEntity) {
 std::shared_ptr<engine::Sprite> GameInstance::GetSpriteByWeatherID(const std::string& WeatherID) {
     int32_t weatherClass = ClassOfIcon(WeatherID);
     if (WeatherIcons.empty()) WeatherIcons = LoadWeatherIcons();
-    GameInstance* single = Instance();
+    GameInstance* single = Instance(world());
     (single ? single : this)->WeatherID = weatherClass;
     if (static_cast<size_t>(weatherClass) >= WeatherIcons.size()) return nullptr;
     return WeatherIcons[weatherClass];

@@ -30,8 +30,19 @@ T* LiveInstance(engine::World& world) {
     return cached && !cached->IsDestroyRequested() ? cached : nullptr;
 }
 
-// The current world's instance of T: the cached one, else the first found in the loaded
-// scenes (then cached). Logs `missingLine` and yields null when there is none.
+// The world's instance of T: the cached one, else the first found in the loaded scenes
+// (then cached). Logs `missingLine` and yields null when there is none.
+template <class T>
+T* FindInstanceIn(engine::World& world, std::string_view missingLine) {
+    if (T* live = LiveInstance<T>(world)) return live;
+    T* found = world.FindObjectOfType<T>();
+    CachedInstance<T>(world) = found;
+    if (!found) engine::Log::Error(missingLine);
+    return found;
+}
+
+// The same for the current world. Components use FindInstanceIn with their own world, so a
+// call made outside a frame, with another world current, still finds their partner.
 template <class T>
 T* FindInstance(std::string_view missingLine) {
     engine::World* world = engine::World::Current();
@@ -39,11 +50,7 @@ T* FindInstance(std::string_view missingLine) {
         engine::Log::Error(missingLine);
         return nullptr;
     }
-    if (T* live = LiveInstance<T>(*world)) return live;
-    T* found = world->FindObjectOfType<T>();
-    CachedInstance<T>(*world) = found;
-    if (!found) engine::Log::Error(missingLine);
-    return found;
+    return FindInstanceIn<T>(*world, missingLine);
 }
 
 }  // namespace game

@@ -84,6 +84,15 @@ TEST_F(AudioManagerTest, SoundOffStillPlaysTheCopySilently) {
     EXPECT_FLOAT_EQ(manager->AudioSources_[0]->volume, 0);
 }
 
+TEST_F(AudioManagerTest, SoundOffIsReadFromThisWorldsGameInstance) {
+    World other;  // with another world current, its (absent) game instance must not be asked
+    World::Scope scope(other);
+    gameInstance->SetActiveSound(0);
+    manager->PlaySound(button);
+    ASSERT_EQ(manager->AudioSources_.size(), 1u);
+    EXPECT_FLOAT_EQ(manager->AudioSources_[0]->volume, 0);
+}
+
 TEST_F(AudioManagerTest, ManyCopiesEachGoWhenTheirOwnEnds) {
     World::Scope scope(world);
     auto shortSound = world.CreateGameObject("Short")->AddComponent<engine::AudioSource>();

@@ -142,6 +142,15 @@ TEST_F(FadeManagerTest, DisconnectVariantWithoutConnectionDoesNotDisconnect) {
     EXPECT_FALSE(client->IsConnected());
 }
 
+TEST_F(FadeManagerTest, TitleSoundIsThisWorldsWhicheverWorldIsCurrent) {
+    World other;  // another screen in the same process, current while a handler runs here
+    World::Scope scope(other);
+    engine::LogCapture cap;
+    fade->StartFadeIn("10_Title", 0.5f);
+    EXPECT_TRUE(toTitle->isPlaying());
+    EXPECT_FALSE(cap.Contains("Null GameInstance"));
+}
+
 TEST_F(FadeManagerTest, ImmediateChangeIgnoresARunningTransition) {
     fade->StartFadeIn("Room", 0.5f);
     world.Frame(kDt);

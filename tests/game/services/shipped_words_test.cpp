@@ -1,0 +1,47 @@
+// The shipped word lists: what the title screen and the identity string rely on.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/core/text_asset.h"
+#include "engine/platform/paths.h"
+#include "game/services/word_list.h"
+
+namespace game {
+namespace {
+
+std::vector<std::string> Shipped(const std::string& list, const char* code) {
+    auto file = engine::TextAsset::Load(
+        (engine::Paths::FindAssetsFolder() / "words" / (list + "_" + code + ".txt")).string());
+    return file ? ParseWordList(file->text) : std::vector<std::string>{};
+}
+
+TEST(ShippedWords, NameTagAndCityListsAreFullAndClean) {
+    for (const char* code : {"ja", "en"}) {
+        for (const char* list : {"name_tag_first", "name_tag_second", "city_names"}) {
+            SCOPED_TRACE(std::string(list) + "_" + code);
+            const auto words = Shipped(list, code);
+            // Enough words for varied tags; the tag screen labels its buttons with the first ones.
+            if (std::string(list) != "city_names") {
+                EXPECT_GE(words.size(), 24u);
+            }
+            std::set<std::string> seen;
+            for (const auto& w : words) {
+                EXPECT_FALSE(w.empty());
+                EXPECT_TRUE(seen.insert(w).second) << "twice: " << w;
+                // A "#" or "/" in a tag word would split the identity string in the wrong place.
+                EXPECT_EQ(w.find_first_of("#/"), std::string::npos) << w;
+                EXPECT_NE(w.front(), ' ');
+                EXPECT_NE(w.back(), ' ');
+            }
+        }
+    }
+    // A city keeps its place across languages: the same slot names the same city.
+    EXPECT_EQ(Shipped("city_names", "ja").size(), Shipped("city_names", "en").size());
+    EXPECT_GE(Shipped("city_names", "ja").size(), 1u);
+}
+
+}  // namespace
+}  // namespace game
