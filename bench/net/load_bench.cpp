@@ -5,7 +5,7 @@
 //    server CPU-second (user + system), and p50/p99 relay latency at 50 % and 90 % of that load;
 //  - a late joiner receiving 1,000 kept calls and 200 objects;
 //  - the server's memory per idle connection with 20,000 connections.
-// Usage: net_load_bench [--quick] [--only load|late|idle] [--flush-us N] (other arguments, such as Google Benchmark's, are ignored).
+// Usage: net_load_bench [--quick] [--only load|late|idle] [--flush-us N] [--spin] (other arguments, such as Google Benchmark's, are ignored).
 #include <utility>  // before Asio: its awaitable header needs std::exchange
 
 #include <sched.h>
@@ -46,6 +46,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+bool g_spin = false;
 constexpr int kPlayersPerRoom = 20;
 constexpr double kCallsPerSecond = 2;
 constexpr double kStreamsPerSecond = 10;
@@ -135,6 +136,8 @@ struct ServerProcess {
         close(toChild);
         int status = 0;
         waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::printf("server child ended abnormally (status %d)\n", status);
         pid = 0;
     }
     ~ServerProcess() { Stop(); }
@@ -309,7 +312,12 @@ struct LoadGenerator {
         for (int i = 0; i < threads; ++i) workers.push_back(std::make_unique<Worker>());
         for (auto& w : workers) {
             w->Tick();
-            w->thread = std::thread([&w = *w] { w.ioc.run(); });
+            // With --spin the clients busy-poll: on loopback the sender pays for waking a
+            // sleeping receiver, which on a real network is the receiving machine's work.
+            w->thread = std::thread([&w = *w] {
+                if (!g_spin) return void(w.ioc.run());
+                while (!w.ioc.stopped()) w.ioc.poll();
+            });
         }
     }
     ~LoadGenerator() {
@@ -425,7 +433,7 @@ Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double
     const double cpu = server.CpuSeconds() - cpu0;
     gen.SetSending(false);
     gen.SetActiveRooms(0, rng);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // drain
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // drain what an overload left queued
 
     Measurement m;
     m.rooms = rooms;
@@ -453,7 +461,8 @@ void RoomLoad(bool quick, std::uint32_t flushMicros) {
     LoadGenerator gen(server.port, 6);
     std::mt19937 rng(7);
     const double seconds = quick ? 1.5 : 3;
-    const std::vector<int> steps = quick ? std::vector<int>{10, 40, 80} : std::vector<int>{25, 50, 100, 150, 200, 250, 300, 400, 500};
+    const std::vector<int> steps =
+        quick ? std::vector<int>{10, 40, 80} : std::vector<int>{5, 10, 15, 20, 25, 30, 40, 50, 60, 80, 100, 125, 150, 200, 250, 300};
     int connected = 0, best = 0;
     Measurement bestM;
     std::printf("== room load: %d players per room, %g calls/s and a %g Hz stream each, flush %s\n", kPlayersPerRoom, kCallsPerSecond,
@@ -574,6 +583,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--serve") == 0) return Serve(i + 1 < argc ? static_cast<std::uint32_t>(std::atoi(argv[i + 1])) : 0);
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+        if (std::strcmp(argv[i], "--spin") == 0) g_spin = true;
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
         if (std::strcmp(argv[i], "--flush-us") == 0 && i + 1 < argc) flush = static_cast<std::uint32_t>(std::atoi(argv[++i]));
     }

@@ -64,7 +64,7 @@ void SparklerManager::Start() {
     ApplyNamePlate();
     if (IsCopy()) SetCollidersEnabled(false);
     auto* instance = engine::FindObjectOfType<GameInstance>(true);
-    const bool showTags = instance && instance->bIsVisibleNameTag;
+    const bool showTags = instance ? instance->bIsVisibleNameTag : true;  // the game instance's default
     for (engine::GameObject* tagged : world().FindGameObjectsWithTag(NAME_TAG_TAG))
         for (auto* canvas : tagged->GetComponents<engine::ui::Canvas>()) canvas->SetEnabled(showTags);
     if (IsMine()) {
