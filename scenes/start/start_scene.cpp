@@ -14,6 +14,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "game/services/fade_manager.h"
 #include "game/services/version/google_spread_sheet_reader.h"
 
@@ -70,6 +71,7 @@ void Camera(World& world) {
 }
 
 GameObject* Canvas(World& world) {
+    if (!engine::ui::UiSystem::Of(world)) engine::ui::UiSystem::Install(world);
     GameObject* go = world.CreateGameObject("Canvas");
     go->AddComponent<engine::ui::Canvas>();
     go->AddComponent<engine::ui::CanvasScaler>();
@@ -117,18 +119,18 @@ void BuildStartScene(World& world) {
     Label(world, "Subtitle", canvas, {0, 90}, {500, 40}, "みんなで線香花火", 26, Color{0.85f, 0.85f, 0.95f, 1});
 
     // The update notice, hidden until the gate has decided to stay.
-    GameObject* panel = Rect(world, "UpdatePanel", canvas, {0, -180}, {460, 330});
+    GameObject* panel = Rect(world, "UpdatePanel", canvas, {0, -170}, {460, 370});
     auto* group = panel->AddComponent<engine::ui::CanvasGroup>();
     auto* card = panel->AddComponent<engine::ui::Image>();
     card->color = CARD;
     card->cornerRadius = 24;
     card->shadowSize = 6;
-    Label(world, "Heading", panel, {0, 110}, {420, 50}, "新しいバージョンがあります", 28, INK);
-    auto* body = Label(world, "Body", panel, {0, 35}, {400, 90},
+    Label(world, "Heading", panel, {0, 135}, {420, 50}, "新しいバージョンがあります", 28, INK);
+    auto* body = Label(world, "Body", panel, {0, 60}, {400, 90},
                        "ストアから最新版に更新してから\nお楽しみください。", 22, INK);
     body->lineSpacing = 1.2f;
-    auto* info = Button(world, "UpdateInfoButton", panel, {0, -50}, "更新内容を見る");
-    auto* store = Button(world, "StoreButton", panel, {0, -125}, "ストアを開く");
+    auto* info = Button(world, "UpdateInfoButton", panel, {0, -40}, "更新内容を見る");
+    auto* store = Button(world, "StoreButton", panel, {0, -120}, "ストアを開く");
     World* w = &world;
     info->onClick.Subscribe([w] { ChangeScene(*w, UPDATE_INFO_SCENE); }, info);
     store->onClick.Subscribe([w] { OpenStorePage(*w); }, store);

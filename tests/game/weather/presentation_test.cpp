@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/image.h"
@@ -25,6 +26,7 @@
 #include "game/weather/lightning.h"
 #include "game/weather/scroll_uv_clouds.h"
 #include "game/weather/weather_celsius.h"
+#include "game/weather/weather_hud.h"
 #include "game/weather/weather_renderer.h"
 #include "game/weather/weather_setup.h"
 
@@ -283,6 +285,29 @@ TEST_F(PresentationTest, TheDebugBoardAppliesWeatherByHand) {
         EXPECT_EQ(gi->WeatherID, c.weatherClass);
         EXPECT_EQ(rain->isPlaying(), c.rainAfter);
     }
+}
+
+TEST_F(PresentationTest, TheReadyMadeDisplayAndBoardWork) {
+    gi->Temperature = "26℃", gi->Humidity = "60%", gi->WeatherIcon = gi->WeatherIcons[0];
+    WeatherRenderer* display = AddWeatherDisplay(world);
+    DebugManager* debug = AddDebugBoard(world, nullptr, display);
+    world.Frame(0.1f);
+    EXPECT_EQ(display->TempText->text, "26℃");
+    EXPECT_EQ(display->HumidityText->text, "60%");
+    EXPECT_EQ(display->WeatherIcon->sprite, gi->WeatherIcons[0]);
+    EXPECT_FALSE(debug->DebugBoard_->gameObject()->activeSelf());
+    world.Find("DebugOpen")->GetComponent<engine::ui::Button>()->onClick.Invoke();
+    EXPECT_TRUE(debug->DebugBoard_->gameObject()->activeSelf());
+    debug->Temperatureature_->SetText("31");
+    debug->WeatherDropdown_->SetValue(1);
+    world.Find("ApplyButton")->GetComponent<engine::ui::Button>()->onClick.Invoke();
+    EXPECT_EQ(display->TempText->text, "31℃");
+    EXPECT_EQ(display->HumidityText->text, "1%");
+    EXPECT_EQ(display->WeatherIcon->sprite, gi->WeatherIcons[1]);
+    world.RunFor(10.1f, 0.1f);
+    EXPECT_EQ(display->TempText->text, "87.8℉");
+    world.Find("CloseButton")->GetComponent<engine::ui::Button>()->onClick.Invoke();
+    EXPECT_EQ(debug->BaseCanvasGroup_->alpha, 0);
 }
 
 }  // namespace
