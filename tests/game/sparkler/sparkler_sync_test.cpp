@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/physics/collider.h"
 #include "game/sparkler/look_rules.h"
 #include "net/client/network_room_client.h"
 #include "net/server/server.h"
@@ -136,6 +137,11 @@ TEST_F(SparklerSync, LightingOnOneScreenLightsEveryCopyWithTheLook) {
     EXPECT_LT(CopyOf(b, a)->Animator_->GetCurrentAnimatorStateInfo().normalizedTime, 0.05f / scenes::MODEL_BURN_LENGTH + 1e-4f);
     // Nobody else's sparkler moved on.
     EXPECT_EQ(CopyOf(a, c)->CurrentState(), STATE0_NONE);
+    // Only the owner's screen can touch its sparkler.
+    EXPECT_TRUE(a.own->GetComponent<engine::BoxCollider>()->enabled());
+    EXPECT_FALSE(CopyOf(b, a)->GetComponent<engine::BoxCollider>()->enabled());
+    for (auto* capsule : CopyOf(b, a)->gameObject()->GetComponentsInChildren<engine::CapsuleCollider>(true))
+        EXPECT_FALSE(capsule->enabled());
 }
 
 TEST_F(SparklerSync, ADropInStageTwoReachesEveryCopy) {
