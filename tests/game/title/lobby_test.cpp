@@ -97,7 +97,7 @@ TEST_F(LobbyTest, AClickSelectsOnTheNextFrameAndRowsWithOneNameHighlightTogether
 }
 
 TEST_F(LobbyTest, StartNeedsAChosenRoomThenSetsNicknameCityAndWeatherAndTheRoomSceneJoinsIt) {
-    StartWorld();
+    StartWorld(true, false, true);
     auto& host = Occupant("金魚すくい", std::string("京都"));
     ASSERT_TRUE(Until([&] { return Row("金魚すくい") != nullptr; }));
     std::vector<std::string> fetched;
@@ -123,10 +123,14 @@ TEST_F(LobbyTest, StartNeedsAChosenRoomThenSetsNicknameCityAndWeatherAndTheRoomS
     EXPECT_EQ(gi()->JoinRoomName, "金魚すくい");
     EXPECT_EQ(gi()->CreateRoomCityName, "京都");
     EXPECT_EQ(fetched, std::vector<std::string>{"京都"});
+    EXPECT_TRUE(gi()->Loader);  // the game instance's weather download is under way
 
     ASSERT_TRUE(Until([&] { return world->ActiveSceneName() == scenes::ROOM_SCENE; }));
     ASSERT_TRUE(Until([&] { return net::CurrentRoomClient()->IsInRoom(); }));
     EXPECT_EQ(net::CurrentRoomClient()->CurrentRoomName(), "金魚すくい");
+#ifdef YOMIBI_HAVE_ROOM_SCENE
+    EXPECT_EQ(world->Find("RoomScene"), nullptr);  // the real room scene did it
+#endif
     ASSERT_TRUE(Until([&] {
         for (auto& e : host.Seen.Events)
             if (e == "entered 陽気な#金魚/ゆき") return true;

@@ -30,6 +30,9 @@
 #include "net/server/server.h"
 #include "scenes/title/title_scene.h"
 #include "tests/net/net_test_util.h"
+#ifdef YOMIBI_HAVE_ROOM_SCENE
+#include "scenes/room/room_scene.h"
+#endif
 
 namespace game::test {
 
@@ -76,7 +79,7 @@ protected:
 
     // A fresh world (one run of the game) over the same settings folder and server.
     // Drawing every frame is slow under the sanitizers: only the screen tests draw.
-    void StartWorld(bool withServer = true, bool draw = false) {
+    void StartWorld(bool withServer = true, bool draw = false, bool realRoom = false) {
         StopWorld();
         world = std::make_unique<engine::World>(engine::WorldOptions{seed++, false});
         scope = std::make_unique<engine::World::Scope>(*world);
@@ -92,6 +95,14 @@ protected:
         world->RegisterScene(scenes::ROOM_SCENE, [](engine::World& w) {
             w.CreateGameObject("RoomScene")->AddComponent<JoinChosenRoom>();
         });
+#ifdef YOMIBI_HAVE_ROOM_SCENE
+        if (realRoom) {
+            scenes::RegisterRoomScene(*world);
+            scenes::RegisterSparklerPrefab(*world);
+        }
+#else
+        (void)realRoom;
+#endif
         world->LoadScene("10_Title_App");
         Frame(2);
     }
