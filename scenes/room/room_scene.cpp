@@ -31,6 +31,11 @@
 #define ROOM_USES_SPARKLER_PREFAB 1
 #endif
 
+#if __has_include("game/weather/weather_background.h") && defined(YOMIBI_HAVE_WEATHER_BACKGROUND)
+#include "game/weather/weather_background.h"
+#define ROOM_USES_WEATHER_BACKGROUND 1
+#endif
+
 namespace scenes {
 
 using engine::Color;
@@ -88,6 +93,10 @@ engine::Camera* BuildCamera(World& world) {
     // The sky rides with the camera, behind everything. A weather video, when the build has
     // one, draws over it from the same place.
     Prop(world, "Sky", {0, 0, 30}, SkyShapes(), -100, go->transform());
+#ifdef ROOM_USES_WEATHER_BACKGROUND
+    // The weather video of the room's city, over the painted sky once it shows a picture.
+    game::AddWeatherBackground(world, camera);
+#endif
     return camera;
 }
 
