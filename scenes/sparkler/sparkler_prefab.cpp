@@ -47,14 +47,14 @@ engine::AnimatorControllerPtr ModelAnimation() {
     // state, and one pass is as long as a stage, so its normalized time tells a joining screen
     // how far the current stage has gone.
     controller->AddState("Burn", MODEL_BURN_LENGTH, false).AddCurve(engine::AnimationCurve::Constant(0), [](engine::GameObject& go, float y) {
-        if (auto* ball = go.transform()->Find("Tip/Center")) ball->localPosition.y = y;
+        if (auto* ball = go.transform()->Find("Tip/Ball")) ball->localPosition.y = y;
     });
     // The ball drops off and falls away; the end of the fall ends the burn.
     controller->AddState("Drop", DROP_LENGTH, false)
         .AddEvent(1.0f, game::SparklerParticleInfo::HOOK_END)
         .AddCurve(engine::AnimationCurve({{0, 0}, {0.15f, -0.05f}, {1, -3.5f}}, engine::CurveInterpolation::Smooth),
                   [](engine::GameObject& go, float y) {
-                      if (auto* ball = go.transform()->Find("Tip/Center")) ball->localPosition.y = y;
+                      if (auto* ball = go.transform()->Find("Tip/Ball")) ball->localPosition.y = y;
                   });
     controller->AddAnyStateTransition("Drop").When(engine::AnimatorConditionMode::If, game::SparklerController::IS_DROP);
     controller->AddTransition("Drop", "Burn").When(engine::AnimatorConditionMode::IfNot, game::SparklerController::IS_DROP);
@@ -108,9 +108,11 @@ engine::GameObject* BuildSparkler(engine::World& world) {
     auto* flame = tip->AddComponent<engine::SphereCollider>();
     flame->isTrigger = true;
     flame->radius = 0.12f;
-    controller->CenterSparkler = detail::BuildBall(world, tip->transform());
+    // The ball and every stage's sparks hang together, so a dropped ball takes them along.
+    engine::GameObject* ball = world.CreateGameObject("Ball", tip->transform());
+    controller->CenterSparkler = detail::BuildBall(world, ball->transform());
     for (int slot = 0; slot < 5; ++slot)
-        controller->StateSparklers.push_back(detail::BuildStageGroup(world, tip->transform(), slot, controller));
+        controller->StateSparklers.push_back(detail::BuildStageGroup(world, ball->transform(), slot, controller));
 #ifdef YOMIBI_SPARKLER_HAS_HAND
     auto* fire = tip->AddComponent<game::FireSparkler>();
     fire->SparklerController_ = controller;

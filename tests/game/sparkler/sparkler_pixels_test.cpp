@@ -9,6 +9,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/png_codec.h"
 #include "engine/render/render_system.h"
+#include "engine/ui/ui_system.h"
 #include "net/client/offline_room_client.h"
 #include "sparkler_fixture.h"
 
@@ -29,6 +30,8 @@ class SparklerPixels : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
+        engine::RenderSystem::Install(world_);
+        engine::ui::UiSystem::Install(world_);  // the name plates, drawn after the cameras
         auto client = std::make_shared<net::OfflineRoomClient>(world_);
         net::InstallRoomClient(world_, client);
         RegisterSparkler(*client);
@@ -38,6 +41,7 @@ protected:
         cam->transform()->localPosition = {0, 0, -10};
         camera_ = cam->AddComponent<engine::Camera>();
         camera_->backgroundColor = engine::Color(0.03f, 0.04f, 0.09f);
+        client->SetNickName("Hoshi#Matsuri/Aki");
         client->ConnectUsingSettings();
         RunUntil(world_, [&] { return client->IsConnectedAndReady(); }, 1);
         client->JoinOrCreateRoom("Room", {});
@@ -91,6 +95,7 @@ protected:
 };
 
 TEST_F(SparklerPixels, EachStageLooksItsOwnWay) {
+    sparkler_->CanvasGroup_->gameObject()->SetActive(false);  // only the sparks are measured
     const Spread unlit = Picture(0, "stage0-unlit");
     sparkler_->Fire();
     const Spread botanEarly = Picture(0.6f, "stage1-botan-early");
@@ -108,6 +113,21 @@ TEST_F(SparklerPixels, EachStageLooksItsOwnWay) {
     EXPECT_GT(yanagi.lit, matsuba.lit) << "yanagi's long trails fill more of the picture";
     EXPECT_LT(chirigiku.reach, yanagi.reach / 2) << "chirigiku's sparks stay small and close";
     EXPECT_LT(chirigiku.lit, yanagi.lit) << "chirigiku thins out";
+}
+
+TEST_F(SparklerPixels, TheBallFallsWhenItDrops) {
+    sparkler_->Fire();
+    Picture(3, "drop0-before");
+    const engine::Vector3 ballBefore = sparkler_->CenterSparkler->transform()->position();
+    engine::Vector3 p = sparkler_->transform()->position();
+    sparkler_->transform()->SetPosition({p.x + 0.2f, p.y, p.z});
+    const Spread falling = Picture(3.6f, "drop1-falling");
+    EXPECT_EQ(sparkler_->CurrentState(), STATE5_END2);
+    EXPECT_LT(sparkler_->CenterSparkler->transform()->position().y, ballBefore.y - 0.5f);
+    EXPECT_GT(falling.lit, 0) << "the ball still glows while it falls";
+    Picture(5.0f, "drop2-gone");
+    EXPECT_FALSE(sparkler_->CenterSparkler->isPlaying());
+    EXPECT_LT(sparkler_->CanvasGroup_->alpha, 1) << "the name plate fades out";
 }
 
 }  // namespace
