@@ -12,6 +12,8 @@
 #include "engine/ui/dropdown.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/capture/share/confirmation_url.h"
+#include "game/capture/sns_manager.h"
 #include "game/services/word_list.h"
 #include "game/ui/title/select_language.h"
 #include "game/ui/title/title_ui_manager.h"
@@ -45,11 +47,6 @@ engine::SpritePtr SpeakerSprite(bool muted) {
     return engine::Sprite::FromTexture(tex);
 }
 
-void OpenLink(engine::World& w, const std::string& url) {
-    auto* platform = w.GetService<engine::PlatformServices>();
-    if (platform && platform->browser) platform->browser->OpenURL(url);
-}
-
 void ReadLinks(engine::World& w, game::TitleUIManager& ui) {
     auto asset = engine::TextAsset::Load((ShippedAssets(w) / "tables" / "links.csv").string());
     if (!asset) return;
@@ -74,20 +71,13 @@ void BuildLinkDialog(Title& t) {
     auto* cancel = kit::Button(w, "Cancel", card->gameObject(), {-100, -100}, {170, 56}, "キャンセル", 24);
     auto* open = kit::Button(w, "Open", card->gameObject(), {100, -100}, {170, 56}, "ひらく", 24, kit::colors::Ember,
                              kit::colors::White);
-    engine::Ref<GameObject> self = dialog;
-    engine::Ref<engine::ui::Text> siteRef = site, linkRef = link;
-    t.ui->ConfirmationURL_ = dialog;
-    t.ui->ConfirmationURLSetInfo = [siteRef, linkRef](const std::string& name, const std::string& url) {
-        if (siteRef) siteRef->text = name;
-        if (linkRef) linkRef->text = url;
-    };
-    cancel->onClick.Subscribe([self] { if (self) self->SetActive(false); }, cancel);
-    open->onClick.Subscribe(
-        [&w, self, linkRef] {
-            if (linkRef) OpenLink(w, linkRef->text);
-            if (self) self->SetActive(false);
-        },
-        open);
+    auto* confirm = dialog->AddComponent<game::ConfirmationURL>();
+    confirm->SiteNameText_ = site;
+    confirm->SiteURLText_ = link;
+    confirm->SNSManager_ = w.CreateGameObject("SNSManager")->AddComponent<game::SNSManager>();
+    t.ui->ConfirmationURL_ = confirm;
+    cancel->onClick.Subscribe([confirm] { confirm->CloseUI(); }, confirm);
+    open->onClick.Subscribe([confirm] { confirm->OpenURL(); }, confirm);
     ReadLinks(w, *t.ui);
     dialog->SetActive(false);
 }

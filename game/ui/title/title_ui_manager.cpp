@@ -11,6 +11,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf.h"
+#include "game/capture/share/confirmation_url.h"
 #include "game/services/game_instance.h"
 #include "game/ui/title/tweet_url.h"
 
@@ -245,14 +246,16 @@ void TitleUIManager::CloseRoomSelectUI() {
 // --- links and tweets ---
 
 void TitleUIManager::OpenConfirmationURL(int URLInfo) {
-    SetShown(ConfirmationURL_, true);
+    auto* dialog = ConfirmationURL_.get();
+    if (!dialog) return;
+    dialog->gameObject()->SetActive(true);
     std::string site, link;
     const auto& rows = ConfirmationURLTable_.GetList();
     if (URLInfo >= 0 && URLInfo < static_cast<int>(rows.size())) {
         site = rows[URLInfo].Key;
         link = rows[URLInfo].Value;
     }
-    if (ConfirmationURLSetInfo) ConfirmationURLSetInfo(site, link);
+    dialog->SetInfo(site, link);
 }
 
 std::string TitleUIManager::TweetHost() const {

@@ -4,7 +4,6 @@
 // pages and the tag page), switches the room sub-panels, shows the link confirmation and offers
 // the tweet and copy-folder actions. It preselects the default room at start.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,8 @@ class Text;
 
 namespace game {
 
+class ConfirmationURL;
+
 class TitleUIManager : public engine::Component {
 public:
     static constexpr const char* PLAYERNAME_KEY = "PLAYERNAME";
@@ -37,9 +38,6 @@ public:
     static constexpr float PANEL_TIME = 0.4f;
     static constexpr float PANEL_LOW_Y = -50;
 
-    // The link dialog: the scene supplies its SetInfo (site name, link).
-    using ConfirmationSetInfo = std::function<void(const std::string& siteName, const std::string& siteURL)>;
-
     engine::Ref<engine::ui::Text> TagName_;
     // The name part of the identity string: the name field's own text display.
     engine::Ref<engine::ui::Text> PlayerName_;
@@ -48,8 +46,7 @@ public:
     std::vector<engine::Ref<engine::GameObject>> TabUI_Description;
     int TabUI_Description_Index = 0;
     std::vector<engine::Ref<engine::GameObject>> TabUI_RoomSelect;  // 0 room list, 1 create room
-    engine::Ref<engine::GameObject> ConfirmationURL_;
-    ConfirmationSetInfo ConfirmationURLSetInfo;
+    engine::Ref<ConfirmationURL> ConfirmationURL_;
     StringStringTable ConfirmationURLTable_;  // site name -> link, in designed order
     engine::Ref<engine::GameObject> ModalImage_;
     engine::Ref<engine::ui::InputField> inputField_;

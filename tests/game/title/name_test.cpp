@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/capture/share/confirmation_url.h"
 #include "game/ui/title/tweet_url.h"
 #include "tests/game/title/title_fixture.h"
 
@@ -252,18 +253,18 @@ TEST_F(NameTest, LinkConfirmationShowsTheTableRowAndOpensOnlyOnConfirm) {
 
     title()->OpenConfirmationURL(1);
     Frame();
-    EXPECT_TRUE(title()->ConfirmationURL_->activeSelf());
+    EXPECT_TRUE(title()->ConfirmationURL_->gameObject()->activeSelf());
     EXPECT_EQ(site->text, rows[1].Key);
     EXPECT_EQ(link->text, rows[1].Value);
     ClickOn(Control("Cancel")->gameObject());
-    EXPECT_FALSE(title()->ConfirmationURL_->activeSelf());
+    EXPECT_FALSE(title()->ConfirmationURL_->gameObject()->activeSelf());
     EXPECT_TRUE(browser->Opened.empty());
 
     title()->OpenConfirmationURL(0);
     Frame();
     ClickOn(Control("Open")->gameObject());
     EXPECT_EQ(browser->Opened, std::vector<std::string>{rows[0].Value});
-    EXPECT_FALSE(title()->ConfirmationURL_->activeSelf());
+    EXPECT_FALSE(title()->ConfirmationURL_->gameObject()->activeSelf());
 
     for (int past : {static_cast<int>(rows.size()), 99, -1}) {
         title()->OpenConfirmationURL(past);
