@@ -25,6 +25,7 @@
 #include "net/client/room_client.h"
 #include "scenes/room/room_layering.h"
 #include "scenes/room/room_props.h"
+#include "scenes/room/room_sounds.h"
 
 #if __has_include("scenes/sparkler/sparkler_prefab.h") && defined(YOMIBI_HAVE_SPARKLER_PREFAB)
 #include "scenes/sparkler/sparkler_prefab.h"
@@ -270,6 +271,7 @@ void BuildRoomScene(World& world) {
         if (engine::Transform* goHome = goHomeCanvas->transform()->Find("GoHomeUI")) room->GoHomeUI = goHome->gameObject();
     auto* rain = controllers->AddComponent<engine::AudioSource>();
     rain->loop = true;
+    rain->clip = RainClip();
     room->RainSound_ = rain;
 
     auto* hand = controllers->AddComponent<game::PlayerController>();
@@ -283,6 +285,7 @@ void BuildRoomScene(World& world) {
     hand->CandleObject = candle;
     if (GameObject* hint = world.Find("IgnitionHint")) hand->Ignition_Image = hint->GetComponent<engine::ui::CanvasGroup>();
     auto* take = controllers->AddComponent<engine::AudioSource>();
+    take->clip = TakeClip();
     hand->AudioTakeSparkler_ = take;
 
     controllers->AddComponent<RoomLayering>();
