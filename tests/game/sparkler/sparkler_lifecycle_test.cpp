@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "game/sparkler/look_rules.h"
+#include "game/services/game_instance.h"
 #include "net/client/offline_room_client.h"
 #include "sparkler_fixture.h"
 
@@ -218,6 +219,35 @@ TEST_F(SparklerLifecycle, MissingPartnersAreSkipped) {
     sparkler_->BlackOutParticle();
     world_.RunFor(2, DT);
     EXPECT_FLOAT_EQ(sparkler_->ModelAlpha(), SparklerController::ALPHA_GONE);
+}
+
+TEST_F(SparklerLifecycle, LookMessagesChangeOnlyWhatTheyCarry) {
+    const int look = sparkler_->ColorIndex();
+    const auto mesh = sparkler_->ModelMesh();
+    const auto material = sparkler_->ModelSharedMaterial();
+    const int other = (sparkler_->MaterialID + 1) % static_cast<int>(table_->Material_.size());
+    sparkler_->RPC_SetMaterialColor(other, look);
+    EXPECT_EQ(sparkler_->ModelSharedMaterial(), material) << "the look it holds: nothing changes";
+    EXPECT_EQ(sparkler_->ModelMesh(), mesh);
+    sparkler_->RPC_SetMaterialColor(other, -1);
+    EXPECT_EQ(sparkler_->ModelSharedMaterial()->name, table_->GetMaterial(other)->name) << "only the material";
+    EXPECT_EQ(sparkler_->ModelMesh(), mesh);
+    EXPECT_EQ(sparkler_->ColorIndex(), look);
+    EXPECT_NE(sparkler_->MaterialID, other) << "a receiver keeps its own material number";
+
+    sparkler_->SparklerNetworkInfo_ = SparklerNetworkInfo{};  // no look yet
+    sparkler_->RPC_SetMaterialColor(0, -1);
+    EXPECT_EQ(sparkler_->ModelSharedMaterial()->name, table_->GetMaterial(other)->name) << "-1 meets -1: nothing";
+}
+
+TEST_F(SparklerLifecycle, HotWeatherSlowsEveryStage) {
+    auto* instance = world_.CreateGameObject("GameInstance")->AddComponent<GameInstance>();
+    for (auto [text, slowdown] : {std::pair{"31℃", 0.1f}, std::pair{"35℃", 0.2f}, std::pair{"", 0.0f}}) {
+        instance->Temperature = text;
+        sparkler_->RPC_SetSparklerInfo(STATE0_NONE, 0, 0, 0, -1);
+        sparkler_->RPC_SetSparklerInfo(STATE3_YANAGI, 0, 0, 0, 7);
+        EXPECT_NEAR(sparkler_->StateSparklers[2]->Animator_->GetFloat("Speed"), 1.25f - slowdown, 1e-5f) << text;
+    }
 }
 
 TEST_F(SparklerLifecycle, ANicknameWithoutSlashKeepsThePlateLabels) {
