@@ -1,5 +1,6 @@
 #include "game/ui/widgets/switch_image.h"
 
+#include "engine/core/game_object.h"
 #include "engine/ui/image.h"
 #include "game/services/game_instance.h"
 
