@@ -406,6 +406,9 @@ void detail::ServerCore::Shutdown() {
     flushTimer.cancel();
     std::vector<WsSession*> open(sessions.begin(), sessions.end());
     for (WsSession* s : open) s->Kill();
+    // Leaving players were announced to the others: drop those flushes with the sessions, now,
+    // while the io_context the sessions belong to still exists.
+    dirty.clear();
     auto http = std::move(httpSessions);
     for (auto& s : http) std::static_pointer_cast<HttpSession>(s)->Kill();
     ioc.stop();

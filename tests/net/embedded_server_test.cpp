@@ -24,8 +24,12 @@ TEST_F(EmbeddedServerTest, ServesRoomsAndFilesOnLoopbackUntilItGoes) {
 
     Player& a = Join("R", "A");
     EXPECT_EQ(a.Net.ServerName(), "embedded") << "settings come from the data folder";
-    embedded.reset();
-    EXPECT_TRUE(WaitFor([&] { return a.Seen.Disconnected; })) << "stopped on destruction";
+    Player& b = Join("R", "B");
+    Join("R", "C");
+    a.Net.Instantiate("Obj", {}, {});
+    Barrier(a, {&a, &b});
+    embedded.reset();  // with a full room: the leavers are announced while the server stops
+    EXPECT_TRUE(WaitFor([&] { return a.Seen.Disconnected && b.Seen.Disconnected; })) << "stopped on destruction";
     std::filesystem::remove_all(dir);
 }
 
