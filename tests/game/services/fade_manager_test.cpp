@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "game/services/game_instance.h"
 #include "game/services/scene_names.h"
+#include "net/client/network_room_client.h"
 #include "net/client/offline_room_client.h"
+#include "net/server/server.h"
 
 namespace game {
 namespace {
@@ -131,6 +136,51 @@ TEST_F(FadeManagerTest, DisconnectVariantLeavesTheServiceAndPausesOneRealSecond)
     EXPECT_TRUE(fade->bIsShifting);
     FramesUntil([&] { return !fade->bIsShifting; });
     EXPECT_FLOAT_EQ(group->alpha, 0);
+}
+
+// The leaving fade against a real server: the other player in the room sees this one go.
+TEST_F(FadeManagerTest, DisconnectVariantLeavesTheRoomOnTheServer) {
+    net::Server server;
+    const auto port = server.Start("127.0.0.1", 0);
+    ASSERT_NE(port, 0);
+    World otherWorld;
+    auto other = std::make_shared<net::NetworkRoomClient>(otherWorld, net::RoomClientSettings{"127.0.0.1", port});
+    net::InstallRoomClient(otherWorld, other);
+    auto own = std::make_shared<net::NetworkRoomClient>(world, net::RoomClientSettings{"127.0.0.1", port});
+    net::InstallRoomClient(world, own);
+    std::vector<std::string> left;
+    auto sub = static_cast<net::IRoomClient&>(*other).OnPlayerLeftRoom.Subscribe([&](const net::Player& p) { left.push_back(p.NickName); });
+
+    // Network events only (zero-length frames), bounded by the wall clock.
+    auto pump = [&](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            world.Frame(0);
+            otherWorld.Frame(0);
+            if (done()) return true;
+            std::this_thread::yield();
+        }
+        return false;
+    };
+    own->SetNickName("騒がしい#祭人/はなこ");
+    for (auto* client : {other.get(), own.get()}) {
+        client->ConnectUsingSettings();
+        ASSERT_TRUE(pump([&] { return client->IsConnectedAndReady(); }));
+        client->JoinOrCreateRoom("花火の部屋", {});
+        ASSERT_TRUE(pump([&] { return client->IsInRoom(); }));
+    }
+    ASSERT_TRUE(pump([&] { return other->PlayerList().size() == 2; }));
+
+    fade->StartFadeInDisconnect("30_Result");
+    int coverFrames = FramesUntil([&] { return !own->IsConnected(); });
+    EXPECT_EQ(coverFrames, 100);  // FadeTime 1
+    ASSERT_TRUE(pump([&] { return !left.empty(); }));
+    EXPECT_EQ(left[0], "騒がしい#祭人/はなこ");
+    EXPECT_EQ(other->PlayerList().size(), 1u);
+    EXPECT_EQ(FramesUntil([&] { return world.ActiveSceneName() == "30_Result"; }), 100);
+    FramesUntil([&] { return !fade->bIsShifting; });
+    EXPECT_FALSE(own->IsConnected());
+    server.Stop();
 }
 
 TEST_F(FadeManagerTest, DisconnectVariantWithoutConnectionDoesNotDisconnect) {
