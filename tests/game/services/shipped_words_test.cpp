@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -38,9 +39,25 @@ TEST(ShippedWords, NameTagAndCityListsAreFullAndClean) {
             }
         }
     }
-    // A city keeps its place across languages: the same slot names the same city.
-    EXPECT_EQ(Shipped("city_names", "ja").size(), Shipped("city_names", "en").size());
-    EXPECT_GE(Shipped("city_names", "ja").size(), 1u);
+}
+
+// A city keeps its slot across languages: both names of a slot have the same weather number.
+TEST(ShippedWords, EachCitySlotIsOneCityInEveryLanguage) {
+    auto table = engine::TextAsset::Load((engine::Paths::FindAssetsFolder() / "tables" / "city_ids.csv").string());
+    ASSERT_NE(table, nullptr);
+    std::map<std::string, std::string> ids;
+    for (auto line : SplitLines(table->text)) {
+        auto cells = SplitCells(line);
+        if (cells.size() == 2) ids.emplace(cells[0], cells[1]);
+    }
+    const auto ja = Shipped("city_names", "ja");
+    const auto en = Shipped("city_names", "en");
+    ASSERT_EQ(ja.size(), en.size());
+    ASSERT_FALSE(ja.empty());
+    for (size_t i = 0; i < ja.size(); ++i) {
+        ASSERT_TRUE(ids.count(ja[i]) && ids.count(en[i])) << ja[i] << " / " << en[i];
+        EXPECT_EQ(ids[ja[i]], ids[en[i]]) << ja[i] << " / " << en[i];
+    }
 }
 
 }  // namespace
