@@ -99,7 +99,7 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
                 s.trails.lifetime = 0.12f;
                 s.trails.widthMultiplier = 0.8f;
                 s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death,
-                                            engine::InheritColor, 1.0f, 6);
+                                            engine::InheritColor, 1.0f, 3);
             });
             out.longer = detail::MakeSystem(world, parent, "Long", [&](ParticleSystem& s) {
                 Sparks(s, 3.0f, 3.8f, 0.3f, 0.4f, 0.03f, warm);
@@ -168,7 +168,7 @@ void ApplyStage(int slot, engine::GameObject& go, float v) {
             break;
         case 1:
             glowSize(0.3f);
-            SetRate(group->MainParticleSystem_, 70 * v * dense);
+            SetRate(group->MainParticleSystem_, 55 * v * dense);
             SetRate(group->LongParticleSystem_, 5 * v * (pattern == 1 ? 2.0f : 1.0f));
             break;
         case 2:
