@@ -30,7 +30,10 @@ TEST(ShippedWords, NameTagAndCityListsAreFullAndClean) {
             }
             std::set<std::string> seen;
             for (const auto& w : words) {
-                EXPECT_FALSE(w.empty());
+                if (w.empty()) {
+                    ADD_FAILURE() << "an empty word";
+                    continue;
+                }
                 EXPECT_TRUE(seen.insert(w).second) << "twice: " << w;
                 // A "#" or "/" in a tag word would split the identity string in the wrong place.
                 EXPECT_EQ(w.find_first_of("#/"), std::string::npos) << w;
