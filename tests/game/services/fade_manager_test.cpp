@@ -144,12 +144,15 @@ TEST_F(FadeManagerTest, DisconnectVariantLeavesTheRoomOnTheServer) {
     const auto port = server.Start("127.0.0.1", 0);
     ASSERT_NE(port, 0);
     World otherWorld;
-    auto other = std::make_shared<net::NetworkRoomClient>(otherWorld, net::RoomClientSettings{"127.0.0.1", port});
+    auto other = std::make_shared<net::NetworkRoomClient>(
+        otherWorld, net::RoomClientSettings{"127.0.0.1", port});
     net::InstallRoomClient(otherWorld, other);
-    auto own = std::make_shared<net::NetworkRoomClient>(world, net::RoomClientSettings{"127.0.0.1", port});
+    auto own =
+        std::make_shared<net::NetworkRoomClient>(world, net::RoomClientSettings{"127.0.0.1", port});
     net::InstallRoomClient(world, own);
     std::vector<std::string> left;
-    auto sub = static_cast<net::IRoomClient&>(*other).OnPlayerLeftRoom.Subscribe([&](const net::Player& p) { left.push_back(p.NickName); });
+    auto sub = static_cast<net::IRoomClient&>(*other).OnPlayerLeftRoom.Subscribe(
+        [&](const net::Player& p) { left.push_back(p.NickName); });
 
     // Network events only (zero-length frames), bounded by the wall clock.
     auto pump = [&](const std::function<bool()>& done) {

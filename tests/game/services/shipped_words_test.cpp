@@ -46,7 +46,8 @@ TEST(ShippedWords, NameTagAndCityListsAreFullAndClean) {
 
 // A city keeps its slot across languages: both names of a slot have the same weather number.
 TEST(ShippedWords, EachCitySlotIsOneCityInEveryLanguage) {
-    auto table = engine::TextAsset::Load((engine::Paths::FindAssetsFolder() / "tables" / "city_ids.csv").string());
+    auto table = engine::TextAsset::Load(
+        (engine::Paths::FindAssetsFolder() / "tables" / "city_ids.csv").string());
     ASSERT_NE(table, nullptr);
     std::map<std::string, std::string> ids;
     for (auto line : SplitLines(table->text)) {
