@@ -7,6 +7,10 @@
 #include "engine/core/game_object.h"
 #include "engine/platform/secrets.h"
 #include "game/services/game_instance.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "game/weather/weather_background.h"
+#include "game/weather/weather_hud.h"
 #include "game/weather/weather_setup.h"
 #include "net/client/offline_room_client.h"
 #include "net/client/room_client.h"
@@ -19,7 +23,9 @@ namespace {
 
 using namespace weather_test;
 
-TEST(VisitTest, TheWeatherKeyIsInNoLogLine) {
+// everyScene: the build's own scenes; otherwise the start scene with plain stand-ins for the
+// title and a room that shows the weather sky, display and debug board.
+void Visit(bool everyScene) {
     engine::Log::SetEcho(false);
     engine::Secrets::Clear();
     TempFolder folder;
@@ -31,10 +37,18 @@ TEST(VisitTest, TheWeatherKeyIsInNoLogLine) {
         engine::World::Scope scope(world);
         InstallPlatform(world, folder.Path(), backend);
         net::InstallRoomClient(world, std::make_shared<net::OfflineRoomClient>(world));
-        scenes::RegisterAllScenes(world);
+        if (everyScene) scenes::RegisterAllScenes(world);
         if (!world.HasScene(scenes::START_SCENE)) scenes::RegisterStartScene(world);
-        for (const char* name : {"10_Title_App", "20_Room"})
-            if (!world.HasScene(name)) world.RegisterScene(name, [](engine::World& w) { w.CreateGameObject("Stand-in"); });
+        if (!world.HasScene("10_Title_App"))
+            world.RegisterScene("10_Title_App", [](engine::World& w) { w.CreateGameObject("Stand-in"); });
+        if (!world.HasScene("20_Room"))
+            world.RegisterScene("20_Room", [](engine::World& w) {
+                engine::GameObject* cam = w.CreateGameObject("Main Camera");
+                cam->tag = "MainCamera";
+                cam->transform()->localPosition = {0, 0, -10};
+                WeatherBackground* sky = AddWeatherBackground(w, cam->AddComponent<engine::Camera>());
+                AddDebugBoard(w, nullptr, AddWeatherDisplay(w), sky->Video.get());
+            });
 
         world.LoadScene(scenes::START_SCENE);
         ASSERT_TRUE(RunUntil(world, [&] { return world.ActiveSceneName() == "10_Title_App"; }, 1.0f / 30));
@@ -58,8 +72,12 @@ TEST(VisitTest, TheWeatherKeyIsInNoLogLine) {
         ASSERT_TRUE(RunUntil(world, [&] { return backend.Count("/data/2.5/weather/") == 1 && !gi->Temperature.empty(); },
                              1.0f / 30));
         world.LoadScene("20_Room");
-        world.RunFor(3, 1.0f / 30);
+        world.RunFor(3, 0.1f);  // coarse frames: every one is rendered
         EXPECT_EQ(world.ActiveSceneName(), "20_Room");
+        if (!everyScene) {
+            // The room's sky fetched and plays the rainy or fair clip of the default weather.
+            EXPECT_EQ(backend.Total(), 3);
+        }
     }
     // The key went out with the request...
     auto seen = backend.Requests();
@@ -80,6 +98,9 @@ TEST(VisitTest, TheWeatherKeyIsInNoLogLine) {
         EXPECT_EQ(line.text.find("***"), std::string::npos) << line.text;
     }
 }
+
+TEST(VisitTest, TheWeatherKeyIsInNoLogLineWithTheseScenes) { Visit(false); }
+TEST(VisitTest, TheWeatherKeyIsInNoLogLineThroughEveryScene) { Visit(true); }
 
 }  // namespace
 }  // namespace game
