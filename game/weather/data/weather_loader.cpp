@@ -65,8 +65,11 @@ engine::Routine WeatherLoader::Load(double latitude, double longitude, int CityI
     (void)longitude;
     // A key set by hand in the scene is masked as well as one from the install config.
     engine::Secrets::Add(ApiKey);
-    std::optional<WeatherEntity> result;
-    auto* platform = world().GetService<engine::PlatformServices>();
+    // The loader may live in a scene that goes while the answer is on its way: everything the
+    // routine needs after the wait is taken now.
+    engine::World& w = world();
+    std::shared_ptr<engine::TextAsset> table = DefaultWeatherData;
+    auto* platform = w.GetService<engine::PlatformServices>();
     engine::WebRequestPtr request;
     if (platform) {
         engine::WebRequestOptions options;
@@ -82,9 +85,10 @@ engine::Routine WeatherLoader::Load(double latitude, double longitude, int CityI
         // failed request.
         answered = engine::json::FromText(request->Text(), parsed, "weather answer");
     }
+    std::optional<WeatherEntity> result;
     if (!answered) {
         engine::Log::Error("Error GetWeather");
-        result = ReadDefaultWeatherData();
+        result = PickDefault(table.get(), w);
     } else {
         result = std::move(parsed);
     }
@@ -110,18 +114,20 @@ std::vector<WeatherEntity> WeatherLoader::ParseDefaultWeatherData(const std::str
     return records;
 }
 
-std::optional<WeatherEntity> WeatherLoader::ReadDefaultWeatherData() {
-    int month = LocalMonth(world().time().Now());
+std::optional<WeatherEntity> WeatherLoader::ReadDefaultWeatherData() { return PickDefault(DefaultWeatherData.get(), world()); }
+
+std::optional<WeatherEntity> WeatherLoader::PickDefault(const engine::TextAsset* table, engine::World& world) {
+    int month = LocalMonth(world.time().Now());
     std::vector<WeatherEntity> candidates;
-    if (DefaultWeatherData) {
-        for (auto& r : ParseDefaultWeatherData(DefaultWeatherData->text))
+    if (table) {
+        for (auto& r : ParseDefaultWeatherData(table->text))
             if (r.id == month) candidates.push_back(std::move(r));
     }
     if (candidates.empty()) {
         engine::Log::Error("Default weather table has no line for month " + std::to_string(month));
         return std::nullopt;
     }
-    int pick = world().random().Range(0, static_cast<int>(candidates.size()));
+    int pick = world.random().Range(0, static_cast<int>(candidates.size()));
     return std::move(candidates[pick]);
 }
 

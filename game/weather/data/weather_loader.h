@@ -22,6 +22,10 @@
 #include "engine/core/text_asset.h"
 #include "game/weather/data/weather_entity.h"
 
+namespace engine {
+class World;
+}
+
 namespace game {
 
 class WeatherLoader : public engine::Component {
@@ -53,6 +57,9 @@ public:
     static std::vector<WeatherEntity> ParseDefaultWeatherData(const std::string& text);
     // The address of the request for a city (holds the key: never log it).
     std::string RequestUrl(int CityID) const;
+
+private:
+    static std::optional<WeatherEntity> PickDefault(const engine::TextAsset* table, engine::World& world);
 };
 
 }  // namespace game

@@ -214,6 +214,22 @@ TEST_F(WeatherFetchTest, TextsAreWholeDegreesAndShortestHumidity) {
     EXPECT_EQ(gi->Temperature, "0℃");
 }
 
+TEST_F(WeatherFetchTest, ALoaderThatGoesWithItsSceneStillDeliversTheAnswer) {
+    backend.AnswerWeather(200, EXAMPLE_ANSWER);
+    backend.Hold("/data/2.5/weather/");
+    engine::GameObject* scene = world.CreateGameObject("SceneLoader");
+    auto* loader = scene->AddComponent<WeatherLoader>();
+    gi->Loader = loader;
+    gi->UpdateWeatherInfo("東京");
+    ASSERT_TRUE(RunUntil(world, [&] { return backend.Total() == 1; }));
+    world.Destroy(scene);
+    world.Frame(0.02f);
+    EXPECT_FALSE(gi->Loader);
+    backend.Release();
+    ASSERT_TRUE(RunUntil(world, [&] { return world.RoutineCount() == 0; }));
+    EXPECT_EQ(gi->Temperature, "26℃");
+}
+
 TEST_F(WeatherFetchTest, ANeverAnsweringHostFallsBackToo) {
     gi->Loader->BaseUrl = "http://127.0.0.1:1/data/2.5/weather/";  // nothing listens there
     engine::LogCapture log;
