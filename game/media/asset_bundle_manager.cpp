@@ -23,15 +23,19 @@ void AssetBundleManager::Awake() {
 
 std::string AssetBundleManager::DownloadServer() const {
     std::string server;
-    if (auto* platform = world().GetService<engine::PlatformServices>()) server = platform->config.DownloadServer;
+    if (auto* platform = world().GetService<engine::PlatformServices>())
+        server = platform->config.DownloadServer;
     if (!server.empty() && server.back() != '/') server += '/';
     return server;
 }
 
-std::string AssetBundleManager::VideoBaseUrl() const { return DownloadServer() + "Resources/"; }
+std::string AssetBundleManager::VideoBaseUrl() const {
+    return DownloadServer() + "Resources/";
+}
 
 std::filesystem::path AssetBundleManager::DataFolder() const {
-    if (auto* platform = world().GetService<engine::PlatformServices>()) return platform->paths.DataFolder();
+    if (auto* platform = world().GetService<engine::PlatformServices>())
+        return platform->paths.DataFolder();
     return engine::Paths::FromEnvironment().DataFolder();
 }
 
@@ -40,7 +44,8 @@ std::vector<std::string> AssetBundleManager::SplitName(const std::string& assetN
     size_t start = 0;
     while (true) {
         size_t slash = assetName.find('/', start);
-        parts.push_back(assetName.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        parts.push_back(assetName.substr(
+            start, slash == std::string::npos ? std::string::npos : slash - start));
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
@@ -56,7 +61,8 @@ engine::Task<void> AssetBundleManager::DownloadVideoFromWeb(std::string assetNam
     auto parts = SplitName(assetName);
     if (parts.size() < 2) {
         // The name has no file part: there is nothing to store, so nothing is fetched.
-        engine::Log::Error("DownloadVideoFromWeb: '" + assetName + "' has no '/'; nothing downloaded");
+        engine::Log::Error("DownloadVideoFromWeb: '" + assetName +
+                           "' has no '/'; nothing downloaded");
         co_return;
     }
     std::filesystem::path local = DataFolder() / parts[1];
@@ -87,7 +93,8 @@ std::string AssetBundleManager::GetAssetBundleNameFromAssetName(const std::strin
     return bundle;
 }
 
-engine::Task<std::optional<engine::BundleAsset>> AssetBundleManager::LoadAssetFromAll(std::string assetName) {
+engine::Task<std::optional<engine::BundleAsset>> AssetBundleManager::LoadAssetFromAll(
+    std::string assetName) {
     if (IsLoadedAssetBundle(assetName)) {
         std::string path = BaseBundlePath_ + assetName;
         engine::Log::Info("Loaded: " + path);
@@ -99,21 +106,24 @@ engine::Task<std::optional<engine::BundleAsset>> AssetBundleManager::LoadAssetFr
     co_return result;
 }
 
-std::shared_ptr<engine::AssetBundle> AssetBundleManager::OpenBundle(const std::string& bundleName,
-                                                                    const std::filesystem::path& file) {
+std::shared_ptr<engine::AssetBundle> AssetBundleManager::OpenBundle(
+    const std::string& bundleName, const std::filesystem::path& file) {
     // One bundle file is opened once, whichever of its assets asked first.
     auto it = bundlesByName_.find(bundleName);
     if (it != bundlesByName_.end() && it->second) return it->second;
     std::filesystem::path cache;
-    if (auto* platform = world().GetService<engine::PlatformServices>()) cache = platform->paths.CacheFolder();
-    else cache = engine::Paths::FromEnvironment().CacheFolder();
+    if (auto* platform = world().GetService<engine::PlatformServices>())
+        cache = platform->paths.CacheFolder();
+    else
+        cache = engine::Paths::FromEnvironment().CacheFolder();
     auto bundle = engine::AssetBundle::LoadFromFile(file, cache);
     if (bundle) bundlesByName_[bundleName] = bundle;
     return bundle;
 }
 
-engine::Task<std::optional<engine::BundleAsset>> AssetBundleManager::LoadResourceFromAllAsyncCoroutine(
-    std::string bundleUrl, std::string assetName, std::function<void()> onFinishCallBack) {
+engine::Task<std::optional<engine::BundleAsset>>
+AssetBundleManager::LoadResourceFromAllAsyncCoroutine(std::string bundleUrl, std::string assetName,
+                                                      std::function<void()> onFinishCallBack) {
     (void)onFinishCallBack;
     engine::Log::Info("request: " + bundleUrl);
     std::string bundleName = SplitName(assetName)[0];
@@ -122,7 +132,8 @@ engine::Task<std::optional<engine::BundleAsset>> AssetBundleManager::LoadResourc
     if (!FileExists(file)) {
         auto* platform = world().GetService<engine::PlatformServices>();
         if (!platform) {
-            engine::Log::Error("LoadResourceFromAll: no web client; " + bundleUrl + " not downloaded");
+            engine::Log::Error("LoadResourceFromAll: no web client; " + bundleUrl +
+                               " not downloaded");
             co_return std::nullopt;
         }
         engine::WebRequestPtr request = platform->web.Download(bundleUrl, file);

@@ -83,7 +83,9 @@ namespace detail {
 template <class T>
 std::optional<T> AssetAs(engine::BundleAsset&& asset);
 template <>
-inline std::optional<engine::BundleAsset> AssetAs(engine::BundleAsset&& asset) { return std::move(asset); }
+inline std::optional<engine::BundleAsset> AssetAs(engine::BundleAsset&& asset) {
+    return std::move(asset);
+}
 template <>
 inline std::optional<std::string> AssetAs(engine::BundleAsset&& asset) {
     if (asset.Kind == engine::AssetKind::Text) return std::move(asset.Text);

@@ -11,22 +11,30 @@ namespace game {
 
 std::string VideoLoader::ClipForWeather(int32_t weatherID, const std::string& fallback) {
     switch (weatherID) {
-        case 0: return SUNNY;
-        case 1: return CLOUDY;
-        case 2: return RAINY;
-        default: return fallback;
+        case 0:
+            return SUNNY;
+        case 1:
+            return CLOUDY;
+        case 2:
+            return RAINY;
+        default:
+            return fallback;
     }
 }
 
 void VideoLoader::Awake() {
     // The loader needs a player on its own object.
-    if (!gameObject()->GetComponent<engine::VideoPlayer>()) gameObject()->AddComponent<engine::VideoPlayer>();
+    if (!gameObject()->GetComponent<engine::VideoPlayer>())
+        gameObject()->AddComponent<engine::VideoPlayer>();
 }
 
-engine::VideoPlayer* VideoLoader::Player() { return gameObject()->GetComponent<engine::VideoPlayer>(); }
+engine::VideoPlayer* VideoLoader::Player() {
+    return gameObject()->GetComponent<engine::VideoPlayer>();
+}
 
 std::string VideoLoader::StreamingAssetsFolder() const {
-    if (auto* platform = world().GetService<engine::PlatformServices>()) return platform->paths.AssetsFolder().string();
+    if (auto* platform = world().GetService<engine::PlatformServices>())
+        return platform->paths.AssetsFolder().string();
     return engine::Paths::FindAssetsFolder().string();
 }
 
@@ -53,30 +61,36 @@ void VideoLoader::Start() {
     player->Prepare();
 }
 
-void VideoLoader::LoadVideo(std::string Path) { (void)LoadVideoTask(std::move(Path)); }
+void VideoLoader::LoadVideo(std::string Path) {
+    (void)LoadVideoTask(std::move(Path));
+}
 
 engine::Task<void> VideoLoader::LoadVideoTask(std::string Path) {
     engine::Ref<VideoLoader> self(this);
-    if (AssetBundleManager* manager = AssetBundleManager::Instance()) co_await manager->DownloadVideoFromWeb(Path);
+    if (AssetBundleManager* manager = AssetBundleManager::Instance())
+        co_await manager->DownloadVideoFromWeb(Path);
     if (!self) co_return;  // the scene went while the file came
     auto parts = AssetBundleManager::SplitName(Path);
     if (parts.size() < 2) co_return;  // logged by the download
     engine::VideoPlayer* player = Player();
     if (!player) co_return;
     player->source = engine::VideoSource::Url;
-    player->url = (AssetBundleManager::Instance() ? AssetBundleManager::Instance()->DataFolder().string()
-                                                  : engine::Paths::FromEnvironment().DataFolder().string()) +
-                  "/" + parts[1];
+    player->url =
+        (AssetBundleManager::Instance() ? AssetBundleManager::Instance()->DataFolder().string()
+                                        : engine::Paths::FromEnvironment().DataFolder().string()) +
+        "/" + parts[1];
     SubscribePrepareCompleted(*player);
     player->Prepare();
 }
 
 void VideoLoader::SubscribePrepareCompleted(engine::VideoPlayer& player) {
-    prepareSub_ = player.prepareCompleted.Subscribe([this](engine::VideoPlayer& p) { PrepareCompleted(p); });
+    prepareSub_ =
+        player.prepareCompleted.Subscribe([this](engine::VideoPlayer& p) { PrepareCompleted(p); });
 }
 
 void VideoLoader::SubscribeSeekCompleted(engine::VideoPlayer& player) {
-    seekSub_ = player.loopPointReached.Subscribe([this](engine::VideoPlayer& p) { SeekCompleted(p); });
+    seekSub_ =
+        player.loopPointReached.Subscribe([this](engine::VideoPlayer& p) { SeekCompleted(p); });
 }
 
 void VideoLoader::PrepareCompleted(engine::VideoPlayer& player) {
@@ -101,7 +115,8 @@ void VideoLoader::SeekCompleted(engine::VideoPlayer& player) {
     engine::VideoPlayer* own = Player();
     if (!own) return;
     own->source = engine::VideoSource::Url;
-    own->url = StreamingAssetsFolder() + "/" + BaseVideoName_ + "_" + std::to_string(Index) + ".mp4";
+    own->url =
+        StreamingAssetsFolder() + "/" + BaseVideoName_ + "_" + std::to_string(Index) + ".mp4";
     SubscribePrepareCompleted(*own);
     SubscribeSeekCompleted(*own);
     own->Prepare();

@@ -21,9 +21,9 @@ struct IconClass {
 
 // The service's icon codes by weather class: 0 fair, 1 cloudy or misty, 2 wet.
 constexpr IconClass ICON_CLASSES[] = {
-    {"01n", 0}, {"02n", 0}, {"01d", 0}, {"02d", 0},
-    {"03n", 1}, {"04n", 1}, {"50n", 1}, {"03d", 1}, {"04d", 1}, {"50d", 1},
-    {"09n", 2}, {"10n", 2}, {"13n", 2}, {"11n", 2}, {"09d", 2}, {"10d", 2}, {"13d", 2}, {"11d", 2},
+    {"01n", 0}, {"02n", 0}, {"01d", 0}, {"02d", 0}, {"03n", 1}, {"04n", 1},
+    {"50n", 1}, {"03d", 1}, {"04d", 1}, {"50d", 1}, {"09n", 2}, {"10n", 2},
+    {"13n", 2}, {"11n", 2}, {"09d", 2}, {"10d", 2}, {"13d", 2}, {"11d", 2},
 };
 
 int32_t ClassOfIcon(std::string_view code) {
@@ -70,8 +70,10 @@ void GameInstance::UpdateWeatherInfo(const std::string& CityName) {
 
 void GameInstance::GetWeatherInfo(const WeatherEntity& weatherEntity) {
     std::string icon;
-    if (!weatherEntity.weather.empty()) icon = weatherEntity.weather[0].icon;
-    else engine::Log::Warning("Weather record without conditions; shown as fair");
+    if (!weatherEntity.weather.empty())
+        icon = weatherEntity.weather[0].icon;
+    else
+        engine::Log::Warning("Weather record without conditions; shown as fair");
     WeatherIcon = GetSpriteByWeatherID(icon);
     Temperature = Whole(weatherEntity.main.temp) + "℃";
     Humidity = Shortest(weatherEntity.main.humidity) + "%";

@@ -6,7 +6,9 @@
 
 namespace game {
 
-void Lightning::Start() { StartCoroutine(Storm()); }
+void Lightning::Start() {
+    StartCoroutine(Storm());
+}
 
 engine::Routine Lightning::Storm() {
     while (true) {
@@ -27,8 +29,10 @@ engine::Routine Lightning::Soundfx() {
     ThunderRND = world().random().Range(1, 5);
     ThunderVol = world().random().Range(0.2f, 1.0f);
     ThunderWait = 9 - ThunderVol * 3 * 3 - 2;
-    if (ThunderWait > 0) co_await engine::WaitForSeconds(ThunderWait);
-    else co_await engine::NextFrame();
+    if (ThunderWait > 0)
+        co_await engine::WaitForSeconds(ThunderWait);
+    else
+        co_await engine::NextFrame();
     if (auto* source = Recording(ThunderRND)) {
         source->volume = ThunderVol;
         source->Play();
@@ -38,11 +42,16 @@ engine::Routine Lightning::Soundfx() {
 
 engine::AudioSource* Lightning::Recording(int32_t n) const {
     switch (n) {
-        case 1: return ThunderAudioA.get();
-        case 2: return ThunderAudioB.get();
-        case 3: return ThunderAudioC.get();
-        case 4: return ThunderAudioD.get();
-        default: return nullptr;
+        case 1:
+            return ThunderAudioA.get();
+        case 2:
+            return ThunderAudioB.get();
+        case 3:
+            return ThunderAudioC.get();
+        case 4:
+            return ThunderAudioD.get();
+        default:
+            return nullptr;
     }
 }
 

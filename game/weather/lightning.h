@@ -17,9 +17,9 @@ public:
     engine::Ref<engine::AudioSource> ThunderAudioA, ThunderAudioB, ThunderAudioC, ThunderAudioD;
     engine::Ref<engine::GameObject> LightningBolt;
     float onMin = 0.25f, onMax = 2;  // flash duration, seconds
-    int32_t ThunderRND = 1;   // the recording of the current flash, 1..4; 0 once played
-    float ThunderVol = 0;     // 0.2..1
-    float ThunderWait = 0;    // seconds from flash to thunder
+    int32_t ThunderRND = 1;          // the recording of the current flash, 1..4; 0 once played
+    float ThunderVol = 0;            // 0.2..1
+    float ThunderWait = 0;           // seconds from flash to thunder
 
     void Start() override;
     engine::Routine Storm();

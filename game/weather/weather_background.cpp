@@ -33,7 +33,8 @@ constexpr int VIDEO_ORDER = -90;
 float TiledNoise(float x, float y, int period, uint32_t seed) {
     auto hash = [&](int i, int j) {
         uint32_t h = static_cast<uint32_t>(((i % period) + period) % period) * 374761393u +
-                     static_cast<uint32_t>(((j % period) + period) % period) * 668265263u + seed * 2246822519u;
+                     static_cast<uint32_t>(((j % period) + period) % period) * 668265263u +
+                     seed * 2246822519u;
         h = (h ^ (h >> 13)) * 1274126177u;
         return static_cast<float>((h ^ (h >> 16)) & 0xffff) / 65535.0f;
     };
@@ -53,7 +54,8 @@ engine::Texture2DPtr MakeCloudTexture() {
         for (int x = 0; x < SIZE; ++x) {
             float n = 0, amplitude = 0.55f;
             for (int octave = 0, period = 4; octave < 4; ++octave, period *= 2, amplitude *= 0.5f)
-                n += amplitude * TiledNoise(x * period / float(SIZE), y * period / float(SIZE), period, 7 + octave);
+                n += amplitude * TiledNoise(x * period / float(SIZE), y * period / float(SIZE),
+                                            period, 7 + octave);
             float alpha = std::clamp((n - 0.45f) * 1.6f, 0.0f, 1.0f) * 0.55f;
             texture->SetPixel(x, y, engine::Color(0.78f, 0.80f, 0.86f, alpha));
         }
@@ -77,7 +79,8 @@ engine::Texture2DPtr MakeBoltTexture() {
             float core = std::clamp(2.0f - d, 0.0f, 1.0f);
             float glow = std::exp(-d * d / 40.0f) * 0.6f;
             float a = std::max(core, glow) * (0.4f + 0.6f * y / float(H));
-            texture->SetPixel(px, y, engine::Color(0.85f + 0.15f * core, 0.9f + 0.1f * core, 1.0f, a));
+            texture->SetPixel(px, y,
+                              engine::Color(0.85f + 0.15f * core, 0.9f + 0.1f * core, 1.0f, a));
         }
     return texture;
 }
@@ -120,7 +123,8 @@ engine::GameObject* MakeQuad(engine::World& world, const char* name, engine::Tra
 }
 
 std::filesystem::path ShippedAssets(engine::World& world) {
-    if (auto* platform = world.GetService<engine::PlatformServices>()) return platform->paths.AssetsFolder();
+    if (auto* platform = world.GetService<engine::PlatformServices>())
+        return platform->paths.AssetsFolder();
     return engine::Paths::FindAssetsFolder();
 }
 
@@ -151,16 +155,19 @@ void WeatherBackground::Start() {
         engine::Painter painter(rs.Screen().TopDownSurface());
         float w = static_cast<float>(rs.ScreenWidth()), h = static_cast<float>(rs.ScreenHeight());
         engine::Rect bar{w * 0.15f, h * 0.5f, w * 0.7f, 10};
-        painter.FillRoundedRect({bar.x - 16, bar.y - 52, bar.width + 32, 82}, 12, engine::Color(0, 0, 0, 0.55f));
+        painter.FillRoundedRect({bar.x - 16, bar.y - 52, bar.width + 32, 82}, 12,
+                                engine::Color(0, 0, 0, 0.55f));
         painter.FillRoundedRect(bar, 5, engine::Color(1, 1, 1, 0.25f));
-        painter.FillRoundedRect({bar.x, bar.y, bar.width * std::clamp(*progress, 0.0f, 1.0f), bar.height}, 5,
-                                engine::Color(0.55f, 0.8f, 1, 0.95f));
+        painter.FillRoundedRect(
+            {bar.x, bar.y, bar.width * std::clamp(*progress, 0.0f, 1.0f), bar.height}, 5,
+            engine::Color(0.55f, 0.8f, 1, 0.95f));
         if (engine::FontPtr font = rs.DefaultFont()) {
             engine::TextStyle style;
             style.size = 20;
             style.align = engine::TextAlignment::Center;
             int percent = static_cast<int>(std::floor(std::clamp(*progress, 0.0f, 1.0f) * 100));
-            painter.DrawText(font.get(), "空の映像をダウンロード中… " + std::to_string(percent) + "%",
+            painter.DrawText(font.get(),
+                             "空の映像をダウンロード中… " + std::to_string(percent) + "%",
                              {bar.x, bar.y - 40, bar.width, 30}, style);
         }
     });
@@ -175,10 +182,12 @@ void WeatherBackground::LateUpdate() {
 }
 
 void WeatherBackground::OnDestroy() {
-    if (auto* system = engine::RenderSystem::Of(world()); system && passId_) system->RemovePass(passId_);
+    if (auto* system = engine::RenderSystem::Of(world()); system && passId_)
+        system->RemovePass(passId_);
     passId_ = 0;
     if (Video) {
-        if (auto* player = Video->gameObject()->GetComponent<engine::VideoPlayer>()) player->targetTexture = nullptr;
+        if (auto* player = Video->gameObject()->GetComponent<engine::VideoPlayer>())
+            player->targetTexture = nullptr;
     }
 }
 
@@ -199,13 +208,15 @@ WeatherBackground* AddWeatherBackground(engine::World& world, engine::Camera* ca
     videoMaterial->SetTexture("_MainTex", &background->Target());
     videoMaterial->SetBlendMode(engine::BlendMode::Alpha);
     videoMaterial->SetRenderQueue(engine::Shader::QUEUE_TRANSPARENT);
-    engine::GameObject* video = MakeQuad(world, "WeatherVideo", root->transform(), view, videoMaterial, VIDEO_ORDER);
+    engine::GameObject* video =
+        MakeQuad(world, "WeatherVideo", root->transform(), view, videoMaterial, VIDEO_ORDER);
     video->transform()->localPosition = {0, 0, SKY_DISTANCE};
     GameInstance* gi = world.FindObjectOfType<GameInstance>();
     int weather = gi ? gi->WeatherID : 0;
     auto* player = video->AddComponent<engine::VideoPlayer>();
     // The shipped clip of the weather plays until the downloaded one is prepared.
-    std::filesystem::path shipped = ShippedAssets(world) / "video" / ("weather" + std::to_string(weather) + ".mp4");
+    std::filesystem::path shipped =
+        ShippedAssets(world) / "video" / ("weather" + std::to_string(weather) + ".mp4");
     std::error_code ec;
     if (std::filesystem::is_regular_file(shipped, ec)) player->url = shipped.string();
     player->targetTexture = &background->Target();
@@ -215,7 +226,6 @@ WeatherBackground* AddWeatherBackground(engine::World& world, engine::Camera* ca
     loader->bIsInGameMode = true;
     background->Video = loader;
 
-
     // Clouds drift over the sky in cloudy and wet weather.
     auto cloudMaterial = std::make_shared<engine::Material>();
     cloudMaterial->name = "Clouds";
@@ -223,7 +233,8 @@ WeatherBackground* AddWeatherBackground(engine::World& world, engine::Camera* ca
     cloudMaterial->SetMainTextureScale({1.2f, 1.2f * view.y / view.x * 0.5f});
     cloudMaterial->SetBlendMode(engine::BlendMode::Alpha);
     cloudMaterial->SetRenderQueue(engine::Shader::QUEUE_TRANSPARENT);
-    engine::GameObject* clouds = MakeQuad(world, "Clouds", root->transform(), view, cloudMaterial, VIDEO_ORDER + 1);
+    engine::GameObject* clouds =
+        MakeQuad(world, "Clouds", root->transform(), view, cloudMaterial, VIDEO_ORDER + 1);
     clouds->transform()->localPosition = {0, 0, CLOUD_DISTANCE};
     auto* drift = clouds->AddComponent<ScrollUV_Clouds>();
     drift->horizontalScrollSpeed = 0.012f;
@@ -243,8 +254,9 @@ WeatherBackground* AddWeatherBackground(engine::World& world, engine::Camera* ca
     boltRenderer->sortingOrder = VIDEO_ORDER + 2;
     bolt->SetActive(false);
     lightning->LightningBolt = bolt;
-    engine::Ref<engine::AudioSource>* slots[] = {&lightning->ThunderAudioA, &lightning->ThunderAudioB,
-                                                 &lightning->ThunderAudioC, &lightning->ThunderAudioD};
+    engine::Ref<engine::AudioSource>* slots[] = {
+        &lightning->ThunderAudioA, &lightning->ThunderAudioB, &lightning->ThunderAudioC,
+        &lightning->ThunderAudioD};
     for (int i = 0; i < 4; ++i) {
         auto* source = storm->AddComponent<engine::AudioSource>();
         source->clip = MakeThunderClip(101 + i, 2.5f + 0.5f * i);

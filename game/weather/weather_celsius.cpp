@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "engine/core/log.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "game/services/game_instance.h"
 
 namespace game {
@@ -19,7 +19,8 @@ void WeatherCelsius::Start() {
 
 std::optional<std::string> WeatherCelsius::ToFahrenheit(const std::string& celsiusText) {
     std::string number = celsiusText;
-    for (size_t at; (at = number.find(CELSIUS)) != std::string::npos;) number.erase(at, CELSIUS.size());
+    for (size_t at; (at = number.find(CELSIUS)) != std::string::npos;)
+        number.erase(at, CELSIUS.size());
     float c = 0;
     const char* first = number.data();
     const char* last = number.data() + number.size();
@@ -46,7 +47,8 @@ engine::Routine WeatherCelsius::UpdateTemp() {
         }
         auto fahrenheit = ToFahrenheit(celsius);
         if (!fahrenheit) {
-            engine::Log::Warning("WeatherCelsius: '" + celsius + "' is not a Celsius temperature; the label is kept");
+            engine::Log::Warning("WeatherCelsius: '" + celsius +
+                                 "' is not a Celsius temperature; the label is kept");
             co_return;
         }
         TempText->text = *fahrenheit;

@@ -30,7 +30,8 @@ namespace ui = engine::ui;
 const Color INK{0.12f, 0.12f, 0.18f, 1};
 const Color WHITE{1, 1, 1, 1};
 
-GameObject* Rect(World& world, const char* name, GameObject* parent, Vector2 anchor, Vector2 position, Vector2 size) {
+GameObject* Rect(World& world, const char* name, GameObject* parent, Vector2 anchor,
+                 Vector2 position, Vector2 size) {
     GameObject* go = world.CreateGameObject(name, parent->transform());
     auto* rt = go->AddComponent<ui::RectTransform>();
     rt->anchorMin = rt->anchorMax = rt->pivot = anchor;
@@ -39,8 +40,8 @@ GameObject* Rect(World& world, const char* name, GameObject* parent, Vector2 anc
     return go;
 }
 
-ui::Text* Label(World& world, const char* name, GameObject* parent, Vector2 position, Vector2 size, int fontSize,
-                Color color, ui::TextAnchor alignment = ui::TextAnchor::MiddleLeft) {
+ui::Text* Label(World& world, const char* name, GameObject* parent, Vector2 position, Vector2 size,
+                int fontSize, Color color, ui::TextAnchor alignment = ui::TextAnchor::MiddleLeft) {
     auto* text = Rect(world, name, parent, {0.5f, 0.5f}, position, size)->AddComponent<ui::Text>();
     text->fontSize = fontSize;
     text->color = color;
@@ -60,12 +61,15 @@ GameObject* OwnCanvas(World& world, const char* name, int order) {
     return go;
 }
 
-ui::Button* Button(World& world, const char* name, GameObject* parent, Vector2 position, const char* label) {
+ui::Button* Button(World& world, const char* name, GameObject* parent, Vector2 position,
+                   const char* label) {
     const Vector2 size{180, 56};
-    auto* image = Rect(world, name, parent, {0.5f, 0.5f}, position, size)->AddComponent<ui::Image>();
+    auto* image =
+        Rect(world, name, parent, {0.5f, 0.5f}, position, size)->AddComponent<ui::Image>();
     image->color = {0.93f, 0.45f, 0.2f, 1};
     image->cornerRadius = 16;
-    Label(world, "Label", image->gameObject(), {}, size, 24, WHITE, ui::TextAnchor::MiddleCenter)->text = label;
+    Label(world, "Label", image->gameObject(), {}, size, 24, WHITE, ui::TextAnchor::MiddleCenter)
+        ->text = label;
     return image->gameObject()->AddComponent<ui::Button>();
 }
 
@@ -90,19 +94,20 @@ WeatherRenderer* AddWeatherDisplay(World& world, GameObject* canvas) {
     back->cornerRadius = 14;
     back->raycastTarget = false;
     auto* display = panel->AddComponent<WeatherRenderer>();
-    auto* icon = Rect(world, "WeatherIcon", panel, {0.5f, 0.5f}, {-58, 0}, {60, 60})->AddComponent<ui::Image>();
+    auto* icon = Rect(world, "WeatherIcon", panel, {0.5f, 0.5f}, {-58, 0}, {60, 60})
+                     ->AddComponent<ui::Image>();
     icon->preserveAspect = true;
     icon->raycastTarget = false;
     display->WeatherIcon = icon;
     display->TempText = Label(world, "TempText", panel, {36, 12}, {110, 34}, 28, WHITE);
     display->TempText->gameObject()->AddComponent<WeatherCelsius>();
-    display->HumidityText = Label(world, "HumidityText", panel, {36, -20}, {110, 26}, 20,
-                                  Color{0.85f, 0.9f, 1, 1});
+    display->HumidityText =
+        Label(world, "HumidityText", panel, {36, -20}, {110, 26}, 20, Color{0.85f, 0.9f, 1, 1});
     return display;
 }
 
-DebugManager* AddDebugBoard(World& world, GameObject* canvas, WeatherRenderer* display, VideoLoader* video,
-                            SampleScene* room) {
+DebugManager* AddDebugBoard(World& world, GameObject* canvas, WeatherRenderer* display,
+                            VideoLoader* video, SampleScene* room) {
     EnsureUi(world);
     if (!canvas) canvas = OwnCanvas(world, "DebugCanvas", 900);
     GameObject* root = Rect(world, "DebugManager", canvas, {0.5f, 0.5f}, {}, {460, 420});
@@ -115,14 +120,16 @@ DebugManager* AddDebugBoard(World& world, GameObject* canvas, WeatherRenderer* d
     boardImage->color = {0.96f, 0.95f, 0.92f, 0.97f};
     boardImage->cornerRadius = 20;
     debug->DebugBoard_ = boardImage;
-    auto* title = Label(world, "Title", board, {0, 170}, {420, 40}, 26, INK, ui::TextAnchor::MiddleCenter);
+    auto* title =
+        Label(world, "Title", board, {0, 170}, {420, 40}, 26, INK, ui::TextAnchor::MiddleCenter);
     title->text = "天気デバッグ";
     Label(world, "TempLabel", board, {-110, 105}, {180, 40}, 22, INK)->text = "気温 (℃)";
     debug->Temperatureature_ = Input(world, "Temperature", board, {90, 105});
     Label(world, "HumidityLabel", board, {-110, 40}, {180, 40}, 22, INK)->text = "湿度 (%)";
     debug->Humidity_ = Input(world, "Humidity", board, {90, 40});
     Label(world, "WeatherLabel", board, {-110, -25}, {180, 40}, 22, INK)->text = "天気";
-    auto* dropBack = Rect(world, "Weather", board, {0.5f, 0.5f}, {90, -25}, {200, 52})->AddComponent<ui::Image>();
+    auto* dropBack = Rect(world, "Weather", board, {0.5f, 0.5f}, {90, -25}, {200, 52})
+                         ->AddComponent<ui::Image>();
     dropBack->color = engine::Color::White();
     dropBack->cornerRadius = 8;
     auto* dropdown = dropBack->gameObject()->AddComponent<ui::Dropdown>();
@@ -135,7 +142,8 @@ DebugManager* AddDebugBoard(World& world, GameObject* canvas, WeatherRenderer* d
     close->onClick.Subscribe([debug] { debug->CloseDebugUI(); }, close);
 
     // The unmarked spot that opens the board.
-    auto* spot = Rect(world, "DebugOpen", canvas, {1, 1}, {0, 0}, {64, 64})->AddComponent<ui::Image>();
+    auto* spot =
+        Rect(world, "DebugOpen", canvas, {1, 1}, {0, 0}, {64, 64})->AddComponent<ui::Image>();
     spot->color = {0, 0, 0, 0};
     auto* open = spot->gameObject()->AddComponent<ui::Button>();
     open->onClick.Subscribe([debug] { debug->OpenDebugUI(); }, open);

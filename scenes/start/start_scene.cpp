@@ -32,7 +32,8 @@ const Color INK{0.12f, 0.12f, 0.18f, 1};
 const Color ACCENT{0.93f, 0.45f, 0.20f, 1};
 const Color WHITE{1, 1, 1, 1};
 
-GameObject* Rect(World& world, const std::string& name, GameObject* parent, Vector2 position, Vector2 size) {
+GameObject* Rect(World& world, const std::string& name, GameObject* parent, Vector2 position,
+                 Vector2 size) {
     GameObject* go = world.CreateGameObject(name, parent ? parent->transform() : nullptr);
     auto* rt = go->AddComponent<engine::ui::RectTransform>();
     rt->sizeDelta = size;
@@ -40,8 +41,8 @@ GameObject* Rect(World& world, const std::string& name, GameObject* parent, Vect
     return go;
 }
 
-engine::ui::Text* Label(World& world, const std::string& name, GameObject* parent, Vector2 position, Vector2 size,
-                        const std::string& text, int fontSize, Color color) {
+engine::ui::Text* Label(World& world, const std::string& name, GameObject* parent, Vector2 position,
+                        Vector2 size, const std::string& text, int fontSize, Color color) {
     auto* label = Rect(world, name, parent, position, size)->AddComponent<engine::ui::Text>();
     label->text = text;
     label->fontSize = fontSize;
@@ -51,8 +52,8 @@ engine::ui::Text* Label(World& world, const std::string& name, GameObject* paren
     return label;
 }
 
-engine::ui::Button* Button(World& world, const std::string& name, GameObject* parent, Vector2 position,
-                           const std::string& text) {
+engine::ui::Button* Button(World& world, const std::string& name, GameObject* parent,
+                           Vector2 position, const std::string& text) {
     const Vector2 size{300, 64};
     auto* image = Rect(world, name, parent, position, size)->AddComponent<engine::ui::Image>();
     image->color = ACCENT;
@@ -79,8 +80,10 @@ GameObject* Canvas(World& world) {
 }
 
 void ChangeScene(World& world, const std::string& name) {
-    if (auto* fade = world.FindObjectOfType<game::FadeManager>()) fade->ImmediatelyChangeScene(name);
-    else world.LoadScene(name);
+    if (auto* fade = world.FindObjectOfType<game::FadeManager>())
+        fade->ImmediatelyChangeScene(name);
+    else
+        world.LoadScene(name);
 }
 
 void OpenStorePage(World& world) {
@@ -105,7 +108,8 @@ std::shared_ptr<engine::AudioClip> MakeStartMusic() {
         for (int i = 0; i < static_cast<int>(1.6f * clip->frequency); ++i) {
             size_t at = (begin + i) % clip->samples.size();
             float t = static_cast<float>(i) / clip->frequency;
-            float tone = std::sin(2 * 3.14159265f * notes[n] * t) + 0.3f * std::sin(4 * 3.14159265f * notes[n] * t);
+            float tone = std::sin(2 * 3.14159265f * notes[n] * t) +
+                         0.3f * std::sin(4 * 3.14159265f * notes[n] * t);
             clip->samples[at] += 0.12f * tone * std::exp(-t * 2.5f) * std::min(t / 0.01f, 1.0f);
         }
     }
@@ -116,7 +120,8 @@ void BuildStartScene(World& world) {
     Camera(world);
     GameObject* canvas = Canvas(world);
     Label(world, "Title", canvas, {0, 160}, {500, 90}, "よみび", 64, WHITE);
-    Label(world, "Subtitle", canvas, {0, 90}, {500, 40}, "みんなで線香花火", 26, Color{0.85f, 0.85f, 0.95f, 1});
+    Label(world, "Subtitle", canvas, {0, 90}, {500, 40}, "みんなで線香花火", 26,
+          Color{0.85f, 0.85f, 0.95f, 1});
 
     // The update notice, hidden until the gate has decided to stay.
     GameObject* panel = Rect(world, "UpdatePanel", canvas, {0, -170}, {460, 370});

@@ -17,7 +17,8 @@ std::vector<std::string> Split(const std::string& text, char sep) {
     size_t start = 0;
     while (true) {
         size_t at = text.find(sep, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) break;
         start = at + 1;
     }
@@ -40,12 +41,15 @@ void GoogleSpreadSheetReader::Awake() {
     if (SheetHost_.empty()) SheetHost_ = platform->config.SheetHost;
 }
 
-void GoogleSpreadSheetReader::Start() { StartCoroutine(Gate()); }
+void GoogleSpreadSheetReader::Start() {
+    StartCoroutine(Gate());
+}
 
 std::string GoogleSpreadSheetReader::RequestUrl() const {
     std::string host = SheetHost_;
     while (!host.empty() && host.back() == '/') host.pop_back();
-    return host + "/spreadsheets/d/" + SheetID + "/gviz/tq?" + "tqx=out:csv" + "&sheet=" + SheetName;
+    return host + "/spreadsheets/d/" + SheetID + "/gviz/tq?" + "tqx=out:csv" +
+           "&sheet=" + SheetName;
 }
 
 std::string GoogleSpreadSheetReader::GetServerAppVersion() const {
@@ -58,14 +62,18 @@ void GoogleSpreadSheetReader::ShiftToLobby() {
 }
 
 void GoogleSpreadSheetReader::ChangeScene(const std::string& name) {
-    if (auto* fade = world().FindObjectOfType<FadeManager>()) fade->ImmediatelyChangeScene(name);
-    else world().LoadScene(name);
+    if (auto* fade = world().FindObjectOfType<FadeManager>())
+        fade->ImmediatelyChangeScene(name);
+    else
+        world().LoadScene(name);
 }
 
-std::optional<std::pair<int, int>> GoogleSpreadSheetReader::ParseVersion(const std::string& version) {
+std::optional<std::pair<int, int>> GoogleSpreadSheetReader::ParseVersion(
+    const std::string& version) {
     auto parts = Split(version, '.');
     int major = 0, minor = 0;
-    if (parts.size() < 2 || !ParseInt(parts[0], major) || !ParseInt(parts[1], minor)) return std::nullopt;
+    if (parts.size() < 2 || !ParseInt(parts[0], major) || !ParseInt(parts[1], minor))
+        return std::nullopt;
     return std::pair{major, minor};
 }
 
@@ -88,8 +96,9 @@ engine::Routine GoogleSpreadSheetReader::Gate() {
     auto app = ParseVersion(ApplicationVersion_);
     auto sheet = ParseVersion(server);
     if (!app || !sheet) {
-        engine::Log::Warning("Version check: cannot compare the app version '" + ApplicationVersion_ +
-                             "' with the sheet's '" + server + "'; staying on this scene");
+        engine::Log::Warning("Version check: cannot compare the app version '" +
+                             ApplicationVersion_ + "' with the sheet's '" + server +
+                             "'; staying on this scene");
         co_return;
     }
     if (app->first >= sheet->first && app->second >= sheet->second) {
@@ -117,7 +126,8 @@ engine::Routine GoogleSpreadSheetReader::GetFromWeb() {
     Datas_ = ConvertCSVtoJaggedArray(request->Text());
 }
 
-GoogleSpreadSheetReader::Table GoogleSpreadSheetReader::ConvertCSVtoJaggedArray(const std::string& t) {
+GoogleSpreadSheetReader::Table GoogleSpreadSheetReader::ConvertCSVtoJaggedArray(
+    const std::string& t) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t i = 0; i < t.size(); ++i) {

@@ -9,7 +9,8 @@ namespace game {
 std::filesystem::path WeatherAssetsFolder() {
     engine::World* world = engine::World::Current();
     auto* platform = world ? world->GetService<engine::PlatformServices>() : nullptr;
-    return (platform ? platform->paths.AssetsFolder() : engine::Paths::FindAssetsFolder()) / "weather";
+    return (platform ? platform->paths.AssetsFolder() : engine::Paths::FindAssetsFolder()) /
+           "weather";
 }
 
 std::shared_ptr<engine::TextAsset> LoadDefaultWeatherTable() {
@@ -22,7 +23,8 @@ std::vector<std::shared_ptr<engine::Sprite>> LoadWeatherIcons() {
         std::shared_ptr<engine::Sprite> sprite;
         if (auto bytes = engine::ReadFileText(WeatherAssetsFolder() / name)) {
             auto texture = std::make_shared<engine::Texture2D>();
-            if (texture->LoadImage({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}))
+            if (texture->LoadImage(
+                    {reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}))
                 sprite = engine::Sprite::FromTexture(texture);
         }
         icons.push_back(sprite);

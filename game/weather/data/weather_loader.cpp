@@ -15,8 +15,10 @@ namespace game {
 namespace {
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -32,7 +34,8 @@ std::vector<std::string_view> SplitCommas(std::string_view line) {
     size_t start = 0;
     while (true) {
         size_t comma = line.find(',', start);
-        cells.push_back(line.substr(start, comma == std::string_view::npos ? line.npos : comma - start));
+        cells.push_back(
+            line.substr(start, comma == std::string_view::npos ? line.npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -60,7 +63,8 @@ std::string WeatherLoader::RequestUrl(int CityID) const {
     return BaseUrl + "?id=" + std::to_string(CityID) + "&units=metric&appid=" + ApiKey;
 }
 
-engine::Routine WeatherLoader::Load(double latitude, double longitude, int CityID, Callback callback) {
+engine::Routine WeatherLoader::Load(double latitude, double longitude, int CityID,
+                                    Callback callback) {
     (void)latitude;
     (void)longitude;
     // A key set by hand in the scene is masked as well as one from the install config.
@@ -103,8 +107,8 @@ std::vector<WeatherEntity> WeatherLoader::ParseDefaultWeatherData(const std::str
         if (Trim(line).empty()) continue;
         auto cells = SplitCommas(line);
         WeatherEntity r;
-        if (cells.size() < 4 || !ParseNumber(cells[0], r.id) || !ParseNumber(cells[1], r.main.temp) ||
-            !ParseNumber(cells[2], r.main.humidity)) {
+        if (cells.size() < 4 || !ParseNumber(cells[0], r.id) ||
+            !ParseNumber(cells[1], r.main.temp) || !ParseNumber(cells[2], r.main.humidity)) {
             engine::Log::Warning("Default weather line skipped: " + line);
             continue;
         }
@@ -114,9 +118,12 @@ std::vector<WeatherEntity> WeatherLoader::ParseDefaultWeatherData(const std::str
     return records;
 }
 
-std::optional<WeatherEntity> WeatherLoader::ReadDefaultWeatherData() { return PickDefault(DefaultWeatherData.get(), world()); }
+std::optional<WeatherEntity> WeatherLoader::ReadDefaultWeatherData() {
+    return PickDefault(DefaultWeatherData.get(), world());
+}
 
-std::optional<WeatherEntity> WeatherLoader::PickDefault(const engine::TextAsset* table, engine::World& world) {
+std::optional<WeatherEntity> WeatherLoader::PickDefault(const engine::TextAsset* table,
+                                                        engine::World& world) {
     int month = LocalMonth(world.time().Now());
     std::vector<WeatherEntity> candidates;
     if (table) {

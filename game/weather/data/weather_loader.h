@@ -30,7 +30,8 @@ namespace game {
 
 class WeatherLoader : public engine::Component {
 public:
-    static constexpr const char* DEFAULT_BASE_URL = "https://api.openweathermap.org/data/2.5/weather/";
+    static constexpr const char* DEFAULT_BASE_URL =
+        "https://api.openweathermap.org/data/2.5/weather/";
 
     // The current-weather endpoint, with its closing "/". Taken from the install config at
     // wake when left at the default.
@@ -59,7 +60,8 @@ public:
     std::string RequestUrl(int CityID) const;
 
 private:
-    static std::optional<WeatherEntity> PickDefault(const engine::TextAsset* table, engine::World& world);
+    static std::optional<WeatherEntity> PickDefault(const engine::TextAsset* table,
+                                                    engine::World& world);
 };
 
 }  // namespace game

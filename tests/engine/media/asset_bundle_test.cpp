@@ -37,7 +37,9 @@ protected:
         int error = 0;
         zip_t* archive = zip_open(at.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         for (const auto& [name, bytes] : entries)
-            zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0), ZIP_FL_OVERWRITE);
+            zip_file_add(archive, name.c_str(),
+                         zip_source_buffer(archive, bytes.data(), bytes.size(), 0),
+                         ZIP_FL_OVERWRITE);
         zip_close(archive);
         return at;
     }
@@ -51,13 +53,13 @@ TEST_F(AssetBundleTest, LoadsEachKindByItsPath) {
     auto png = red.EncodeToPNG();
     const std::string clip = ReadAll(std::string(YOMIBI_SOURCE_DIR) + "/assets/video/weather1.mp4");
     const std::string base = "Assets/AssetBundlesources/p/";
-    auto bundle = AssetBundle::LoadFromFile(
-        Zip({{base + "note.txt", "\xEF\xBB\xBFこんにちは"},
-             {base + "Red.png", std::string(png.begin(), png.end())},
-             {base + "clip.mp4", clip},
-             {base + "../../escape.mp4", clip},
-             {base + "data.bin", std::string("\x00\x01\x02", 3)}}),
-        root / "cache");
+    auto bundle =
+        AssetBundle::LoadFromFile(Zip({{base + "note.txt", "\xEF\xBB\xBFこんにちは"},
+                                       {base + "Red.png", std::string(png.begin(), png.end())},
+                                       {base + "clip.mp4", clip},
+                                       {base + "../../escape.mp4", clip},
+                                       {base + "data.bin", std::string("\x00\x01\x02", 3)}}),
+                                  root / "cache");
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->GetAllAssetNames().size(), 5u);
 
@@ -79,7 +81,8 @@ TEST_F(AssetBundleTest, LoadsEachKindByItsPath) {
     // An entry name that climbs out is unpacked inside the cache all the same.
     auto escape = bundle->LoadAsset(base + "../../escape.mp4");
     ASSERT_TRUE(escape);
-    auto rel = fs::relative(fs::weakly_canonical(escape->File), fs::weakly_canonical(root / "cache"));
+    auto rel =
+        fs::relative(fs::weakly_canonical(escape->File), fs::weakly_canonical(root / "cache"));
     EXPECT_FALSE(rel.empty());
     EXPECT_NE(rel.string().substr(0, 2), "..");
 
@@ -95,7 +98,8 @@ TEST_F(AssetBundleTest, BadFilesAndMissingAssetsGiveNothing) {
     EXPECT_FALSE(AssetBundle::LoadFromFile(root / "junk", root / "cache"));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "not a readable archive"));
 
-    auto bundle = AssetBundle::LoadFromFile(Zip({{"a.txt", "a"}, {"b.png", "no png"}}), root / "cache");
+    auto bundle =
+        AssetBundle::LoadFromFile(Zip({{"a.txt", "a"}, {"b.png", "no png"}}), root / "cache");
     ASSERT_TRUE(bundle);
     EXPECT_FALSE(bundle->LoadAsset("missing.txt"));
     EXPECT_FALSE(bundle->LoadAsset("b.png"));

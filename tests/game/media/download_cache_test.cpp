@@ -15,18 +15,23 @@ using namespace weather_test;
 
 const std::string RAINY = "movie_ingame_rainy/V_AppIngame_Rainy_1.mp4";
 
-std::string Clip(int n) { return ReadAll(std::string(YOMIBI_SOURCE_DIR) + "/assets/video/weather" + std::to_string(n) + ".mp4"); }
+std::string Clip(int n) {
+    return ReadAll(std::string(YOMIBI_SOURCE_DIR) + "/assets/video/weather" + std::to_string(n) +
+                   ".mp4");
+}
 
 std::vector<std::string> Names(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 // A ZIP archive holding these entries.
-std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries, const std::filesystem::path& at) {
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries,
+                const std::filesystem::path& at) {
     int error = 0;
     zip_t* archive = zip_open(at.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     for (const auto& [name, bytes] : entries) {
@@ -51,7 +56,9 @@ protected:
         platform = &InstallPlatform(*world, folder.Path(), backend);
         manager = world->CreateGameObject("AssetBundleManager")->AddComponent<AssetBundleManager>();
     }
-    void Serve(const std::string& path, const std::string& bytes) { WriteAll(folder.Path() / "files" / path, bytes); }
+    void Serve(const std::string& path, const std::string& bytes) {
+        WriteAll(folder.Path() / "files" / path, bytes);
+    }
     template <class T>
     void Finish(const engine::Task<T>& task) {
         ASSERT_TRUE(RunUntil(*world, [&] { return task.IsDone(); }));
@@ -73,8 +80,10 @@ TEST_F(DownloadCacheTest, AVideoIsDownloadedOnceAndKeptUnderItsFileName) {
     Finish(task);
     EXPECT_EQ(backend.Count("/Resources/" + RAINY), 1);
     EXPECT_EQ(backend.Total(), 1);
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "Start DL: " + backend.Url() + "/Resources/" + RAINY));
-    EXPECT_EQ(Names(Data()), std::vector<std::string>{"V_AppIngame_Rainy_1.mp4"});  // no temporary left
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Info, "Start DL: " + backend.Url() + "/Resources/" + RAINY));
+    EXPECT_EQ(Names(Data()),
+              std::vector<std::string>{"V_AppIngame_Rainy_1.mp4"});  // no temporary left
     EXPECT_EQ(ReadAll(Data() / "V_AppIngame_Rainy_1.mp4"), Clip(2));
 
     // Every later run uses the file without touching the network.
@@ -108,9 +117,9 @@ TEST_F(DownloadCacheTest, ANameWithoutASlashIsLoggedAndFetchesNothing) {
 
 TEST_F(DownloadCacheTest, TheBackendServesTheShippedClipsByDefault) {
     for (int i = 0; i < 3; ++i) {
-        const std::string name = i == 0 ? "movie_ingame_sunny/V_AppIngame_Sunny_1.mp4"
-                               : i == 1 ? "movie_ingame_cloudy/V_AppIngame_Cloudy_1.mp4"
-                                        : RAINY;
+        const std::string name = i == 0   ? "movie_ingame_sunny/V_AppIngame_Sunny_1.mp4"
+                                 : i == 1 ? "movie_ingame_cloudy/V_AppIngame_Cloudy_1.mp4"
+                                          : RAINY;
         auto task = manager->DownloadVideoFromWeb(name);
         Finish(task);
         EXPECT_EQ(ReadAll(Data() / AssetBundleManager::SplitName(name)[1]), Clip(i)) << name;

@@ -44,7 +44,9 @@ protected:
         loader->bIsInGameMode = true;
         return loader;
     }
-    engine::VideoPlayer* PlayerOf(VideoLoader* loader) { return loader->gameObject()->GetComponent<engine::VideoPlayer>(); }
+    engine::VideoPlayer* PlayerOf(VideoLoader* loader) {
+        return loader->gameObject()->GetComponent<engine::VideoPlayer>();
+    }
 
     TempFolder folder;
     Backend backend{folder.Path()};
@@ -89,14 +91,16 @@ TEST_F(VideoLoaderTest, TheClipFollowsTheWeatherClass) {
                  {1, "movie_ingame_cloudy/V_AppIngame_Cloudy_1.mp4"},
                  {2, "movie_ingame_rainy/V_AppIngame_Rainy_1.mp4"},
                  {5, "scene/own.mp4"}};
-    for (const auto& c : cases) EXPECT_EQ(VideoLoader::ClipForWeather(c.weatherID, "scene/own.mp4"), c.name);
+    for (const auto& c : cases)
+        EXPECT_EQ(VideoLoader::ClipForWeather(c.weatherID, "scene/own.mp4"), c.name);
 }
 
 TEST_F(VideoLoaderTest, TheNumberedSequenceWrapsAndEachPreparationPlaysOnce) {
     std::filesystem::path assets = folder.Path() / "assets";
     for (int i = 1; i <= 3; ++i)
         WriteAll(assets / ("seq_" + std::to_string(i) + ".mp4"),
-                 ReadAll(std::string(YOMIBI_SOURCE_DIR) + "/assets/video/weather" + std::to_string(i - 1) + ".mp4"));
+                 ReadAll(std::string(YOMIBI_SOURCE_DIR) + "/assets/video/weather" +
+                         std::to_string(i - 1) + ".mp4"));
     platform->paths.SetAssetsFolder(assets);
     auto* loader = world->CreateGameObject("Sequence")->AddComponent<VideoLoader>();
     loader->bIsLocalDownload_ = true;
@@ -110,11 +114,14 @@ TEST_F(VideoLoaderTest, TheNumberedSequenceWrapsAndEachPreparationPlaysOnce) {
     loader->SeekCompleted(*player);  // as at the end of clip 3
     EXPECT_EQ(loader->Index, 1);
     EXPECT_EQ(player->url, assets.string() + "/seq_1.mp4");
-    ASSERT_TRUE(RunUntil(*world, [&] { return loader->ShowCount() == 1 && player->frame() >= 1; }, 1.0f / 24));
+    ASSERT_TRUE(RunUntil(
+        *world, [&] { return loader->ShowCount() == 1 && player->frame() >= 1; }, 1.0f / 24));
     // At the loop point the sequence moves on, once.
-    ASSERT_TRUE(RunUntil(*world, [&] { return loader->Index == 2; }, 1.0f / 24));
+    ASSERT_TRUE(RunUntil(
+        *world, [&] { return loader->Index == 2; }, 1.0f / 24));
     EXPECT_EQ(player->url, assets.string() + "/seq_2.mp4");
-    ASSERT_TRUE(RunUntil(*world, [&] { return loader->ShowCount() == 2; }, 1.0f / 24));
+    ASSERT_TRUE(RunUntil(
+        *world, [&] { return loader->ShowCount() == 2; }, 1.0f / 24));
     world->RunFor(0.5f, 1.0f / 24);
     EXPECT_EQ(loader->ShowCount(), 2);
     EXPECT_EQ(loader->Index, 2);
@@ -135,7 +142,9 @@ TEST_F(VideoLoaderTest, TheSkyIsDrawnBehindTheRoomWithProgressWhileDownloading) 
 
     ASSERT_TRUE(RunUntil(*world, [&] { return sky->DownloadProgress().has_value(); }));
     world->Frame(0.02f);
-    auto screen = [&](int x, int y) { return render.Screen().GetPixel32(x, render.ScreenHeight() - 1 - y); };
+    auto screen = [&](int x, int y) {
+        return render.Screen().GetPixel32(x, render.ScreenHeight() - 1 - y);
+    };
     const engine::Color32 magenta(255, 0, 255, 255);
     // The shipped clip of the weather plays meanwhile; the progress bar over it: a dark box
     // with a light track.

@@ -32,16 +32,17 @@ TEST(SheetCsvTest, ConvertsTheServiceFormIntoRowsOfCells) {
         {"a quoted comma splits", "h\n\"a,b\",c\n", {{"a", "b", "c"}}},
         {"blank line inside", "h\na\n\nb\n", {{"a"}, {""}, {"b"}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(GoogleSpreadSheetReader::ConvertCSVtoJaggedArray(c.csv), c.rows) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(GoogleSpreadSheetReader::ConvertCSVtoJaggedArray(c.csv), c.rows) << c.name;
 }
 
 struct GateCase {
     const char* name;
     const char* app;
-    Table sheet;            // rows served, header first; empty: the sheet cannot be reached
+    Table sheet;  // rows served, header first; empty: the sheet cannot be reached
     bool toLobby, debug;
-    const char* scene;      // the scene after the gate
-    bool panel;             // the panel and music come after the delay
+    const char* scene;  // the scene after the gate
+    bool panel;         // the panel and music come after the delay
 };
 
 class VersionGateTest : public ::testing::TestWithParam<GateCase> {
@@ -57,7 +58,8 @@ TEST_P(VersionGateTest, DecidesAndShowsThePanelLate) {
     engine::World::Scope scope(world);
     InstallPlatform(world, folder.Path(), backend);
     for (const char* scene : {"10_Title_App", "02_UpdateInfo"})
-        world.RegisterScene(scene, [scene](engine::World& w) { w.CreateGameObject(std::string("In ") + scene); });
+        world.RegisterScene(
+            scene, [scene](engine::World& w) { w.CreateGameObject(std::string("In ") + scene); });
     engine::Ref<GoogleSpreadSheetReader> reader;
     engine::Ref<engine::ui::CanvasGroup> panel;
     engine::Ref<engine::AudioSource> music;
@@ -82,13 +84,15 @@ TEST_P(VersionGateTest, DecidesAndShowsThePanelLate) {
     ASSERT_TRUE(reader);
     EXPECT_TRUE(reader->IsLoading());
     EXPECT_EQ(panel->alpha, 0);
-    ASSERT_TRUE(RunUntil(world, [&] { return !reader || !reader->IsLoading(); }, 0.1f));
+    ASSERT_TRUE(RunUntil(
+        world, [&] { return !reader || !reader->IsLoading(); }, 0.1f));
     world.Frame(0.1f);  // a scene change lands at the end of a frame
     EXPECT_EQ(world.ActiveSceneName(), c.scene);
     if (!c.sheet.empty()) {
         auto seen = backend.Requests();
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].Path, "/spreadsheets/d/1AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde/gviz/tq");
+        EXPECT_EQ(seen[0].Path,
+                  "/spreadsheets/d/1AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde/gviz/tq");
         EXPECT_EQ(seen[0].Query, "tqx=out:csv&sheet=Sheet1");
     } else {
         EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "127.0.0.1"));
@@ -107,23 +111,26 @@ TEST_P(VersionGateTest, DecidesAndShowsThePanelLate) {
     EXPECT_EQ(music->isPlaying(), c.panel);
 }
 
-const Table Sheet(const char* version) { return {{"Key", "Version"}, {"AppVersion", version, "note"}}; }
+const Table Sheet(const char* version) {
+    return {{"Key", "Version"}, {"AppVersion", version, "note"}};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VersionGateTest,
-    ::testing::Values(GateCase{"current", "1.4", Sheet("1.3"), false, false, "10_Title_App", false},
-                      GateCase{"old", "1.2", Sheet("1.3"), false, false, "00_Start", true},
-                      GateCase{"partwise", "2.0", Sheet("1.5"), false, false, "00_Start", true},
-                      GateCase{"third_part_ignored", "1.2.7", Sheet("1.2"), false, false, "10_Title_App", false},
-                      GateCase{"same", "1.3", Sheet("1.3"), false, false, "10_Title_App", false},
-                      GateCase{"header_only", "1.3", Table{{"Key", "Version"}}, false, false, "00_Start", true},
-                      GateCase{"no_data", "1.3", Table{}, false, false, "00_Start", true},
-                      GateCase{"not_a_version", "1.3", Sheet("v1"), false, false, "00_Start", true},
-                      GateCase{"one_part", "1.3", Sheet("2"), false, false, "00_Start", true},
-                      GateCase{"to_lobby_old", "1.2", Sheet("1.3"), true, false, "02_UpdateInfo", false},
-                      GateCase{"to_lobby_current", "1.4", Sheet("1.3"), true, false, "00_Start", true},
-                      GateCase{"debug_current", "1.4", Sheet("1.3"), false, true, "00_Start", true},
-                      GateCase{"debug_old", "1.0", Sheet("1.3"), false, true, "00_Start", true}),
+    ::testing::Values(
+        GateCase{"current", "1.4", Sheet("1.3"), false, false, "10_Title_App", false},
+        GateCase{"old", "1.2", Sheet("1.3"), false, false, "00_Start", true},
+        GateCase{"partwise", "2.0", Sheet("1.5"), false, false, "00_Start", true},
+        GateCase{"third_part_ignored", "1.2.7", Sheet("1.2"), false, false, "10_Title_App", false},
+        GateCase{"same", "1.3", Sheet("1.3"), false, false, "10_Title_App", false},
+        GateCase{"header_only", "1.3", Table{{"Key", "Version"}}, false, false, "00_Start", true},
+        GateCase{"no_data", "1.3", Table{}, false, false, "00_Start", true},
+        GateCase{"not_a_version", "1.3", Sheet("v1"), false, false, "00_Start", true},
+        GateCase{"one_part", "1.3", Sheet("2"), false, false, "00_Start", true},
+        GateCase{"to_lobby_old", "1.2", Sheet("1.3"), true, false, "02_UpdateInfo", false},
+        GateCase{"to_lobby_current", "1.4", Sheet("1.3"), true, false, "00_Start", true},
+        GateCase{"debug_current", "1.4", Sheet("1.3"), false, true, "00_Start", true},
+        GateCase{"debug_old", "1.0", Sheet("1.3"), false, true, "00_Start", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartSceneTest, GoesToTheTitleWhenCurrentAndOffersTheUpdateInfoOtherwise) {

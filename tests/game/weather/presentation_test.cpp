@@ -86,9 +86,12 @@ TEST_F(PresentationTest, FahrenheitTexts) {
     struct Case {
         const char* celsius;
         const char* fahrenheit;
-    } cases[] = {{"26℃", "78.8℉"}, {"-3℃", "26.6℉"}, {"0℃", "32℉"}, {"100℃", "212℉"}, {"1℃", "33.8℉"}};
-    for (const auto& c : cases) EXPECT_EQ(WeatherCelsius::ToFahrenheit(c.celsius).value_or("none"), c.fahrenheit);
-    for (const char* bad : {"abc℃", "", "℃", "26°C", "2 6℃"}) EXPECT_FALSE(WeatherCelsius::ToFahrenheit(bad)) << bad;
+    } cases[] = {
+        {"26℃", "78.8℉"}, {"-3℃", "26.6℉"}, {"0℃", "32℉"}, {"100℃", "212℉"}, {"1℃", "33.8℉"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WeatherCelsius::ToFahrenheit(c.celsius).value_or("none"), c.fahrenheit);
+    for (const char* bad : {"abc℃", "", "℃", "26°C", "2 6℃"})
+        EXPECT_FALSE(WeatherCelsius::ToFahrenheit(bad)) << bad;
 }
 
 TEST_F(PresentationTest, ALabelLessObjectDoesNothing) {
@@ -136,7 +139,8 @@ std::vector<Flash> RunStorm(uint64_t seed, float seconds, float dt) {
         if (shown && !wasShown) {
             Flash f;
             f.shown = now;
-            f.vol = lightning->ThunderVol, f.wait = lightning->ThunderWait, f.rnd = lightning->ThunderRND;
+            f.vol = lightning->ThunderVol, f.wait = lightning->ThunderWait,
+            f.rnd = lightning->ThunderRND;
             f.yaw = bolt->transform()->localEulerAngles().y;
             flashes.push_back(f);
         }
@@ -207,7 +211,8 @@ TEST_F(PresentationTest, CloudsDriftWithGameTimeAndJumpBackOnWhenResumed) {
     double t = world.time().time;
     EXPECT_NEAR(offset.x, t * 0.5, 0.02);
     EXPECT_NEAR(offset.y, t * 0.25, 0.02);
-    EXPECT_EQ(shared->mainTextureOffset().x, 0);  // the renderer's own copy drifts, not the shared one
+    EXPECT_EQ(shared->mainTextureOffset().x,
+              0);  // the renderer's own copy drifts, not the shared one
 
     clouds->DoActivateTrigger();
     world.RunFor(1, 0.02f);
@@ -227,17 +232,24 @@ TEST_F(PresentationTest, TheDebugBoardAppliesWeatherByHand) {
     debug->BaseCanvasGroup_ = board->AddComponent<engine::ui::CanvasGroup>();
     GameObject* back = world.CreateGameObject("Back", board->transform());
     debug->DebugBoard_ = back->AddComponent<engine::ui::Image>();
-    debug->Temperatureature_ = world.CreateGameObject("Temp", board->transform())->AddComponent<engine::ui::InputField>();
-    debug->Humidity_ = world.CreateGameObject("Hum", board->transform())->AddComponent<engine::ui::InputField>();
-    auto* dropdown = world.CreateGameObject("Weather", board->transform())->AddComponent<engine::ui::Dropdown>();
+    debug->Temperatureature_ =
+        world.CreateGameObject("Temp", board->transform())->AddComponent<engine::ui::InputField>();
+    debug->Humidity_ =
+        world.CreateGameObject("Hum", board->transform())->AddComponent<engine::ui::InputField>();
+    auto* dropdown =
+        world.CreateGameObject("Weather", board->transform())->AddComponent<engine::ui::Dropdown>();
     dropdown->options = {{"晴れ"}, {"くもり"}, {"雨"}};
     debug->WeatherDropdown_ = dropdown;
     GameObject* hud = world.CreateGameObject("Hud");
     auto* view = hud->AddComponent<WeatherRenderer>();
-    view->TempText = world.CreateGameObject("T", hud->transform())->AddComponent<engine::ui::Text>();
-    view->HumidityText = world.CreateGameObject("H", hud->transform())->AddComponent<engine::ui::Text>();
-    view->WeatherIcon = world.CreateGameObject("I", hud->transform())->AddComponent<engine::ui::Image>();
-    view->WeatherCity = world.CreateGameObject("C", hud->transform())->AddComponent<engine::ui::Image>();
+    view->TempText =
+        world.CreateGameObject("T", hud->transform())->AddComponent<engine::ui::Text>();
+    view->HumidityText =
+        world.CreateGameObject("H", hud->transform())->AddComponent<engine::ui::Text>();
+    view->WeatherIcon =
+        world.CreateGameObject("I", hud->transform())->AddComponent<engine::ui::Image>();
+    view->WeatherCity =
+        world.CreateGameObject("C", hud->transform())->AddComponent<engine::ui::Image>();
     debug->WeatherRenderer_ = view;
     debug->VideoLoader_ = world.CreateGameObject("Video")->AddComponent<VideoLoader>();
     auto* room = world.CreateGameObject("Room")->AddComponent<SampleScene>();

@@ -32,7 +32,8 @@ inline constexpr const char* KEY = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "yomibi-weather-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "yomibi-weather-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempFolder() {
@@ -66,20 +67,22 @@ class Backend {
 public:
     // Files are served from root/files; the sheet's rows come from `sheet`.
     explicit Backend(const std::filesystem::path& root,
-                     std::vector<std::vector<std::string>> sheet = {{"Key", "Version"}, {"AppVersion", "1.3"}}) {
+                     std::vector<std::vector<std::string>> sheet = {{"Key", "Version"},
+                                                                    {"AppVersion", "1.3"}}) {
         net::ServerConfig config;
         config.FilesRoot = root / "files";
         std::filesystem::create_directories(config.FilesRoot);
         config.VersionSheet = std::move(sheet);
         config.VersionSheetId = "";
         server_ = std::make_unique<net::Server>(config);
-        server_->SetHttpHandler([this](const net::HttpRequest& request) -> std::optional<net::HttpResponse> {
-            std::unique_lock lock(mutex_);
-            seen_.push_back({request.Path, request.Query});
-            if (request.Path == holdPath_) released_.wait(lock, [&] { return !holding_; });
-            if (request.Path.rfind("/data/2.5/weather", 0) == 0) return weather_;
-            return std::nullopt;
-        });
+        server_->SetHttpHandler(
+            [this](const net::HttpRequest& request) -> std::optional<net::HttpResponse> {
+                std::unique_lock lock(mutex_);
+                seen_.push_back({request.Path, request.Query});
+                if (request.Path == holdPath_) released_.wait(lock, [&] { return !holding_; });
+                if (request.Path.rfind("/data/2.5/weather", 0) == 0) return weather_;
+                return std::nullopt;
+            });
         port_ = server_->Start("127.0.0.1", 0);
     }
     ~Backend() {
@@ -88,7 +91,9 @@ public:
     }
 
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::filesystem::path FilesRoot(const std::filesystem::path& root) const { return root / "files"; }
+    std::filesystem::path FilesRoot(const std::filesystem::path& root) const {
+        return root / "files";
+    }
 
     void AnswerWeather(int status, std::string body) {
         std::lock_guard lock(mutex_);
@@ -132,8 +137,10 @@ private:
 };
 
 // A world whose platform lives below `root` and whose outside services are the backend.
-inline engine::PlatformServices& InstallPlatform(engine::World& world, const std::filesystem::path& root,
-                                                 const Backend& backend, const std::string& key = KEY) {
+inline engine::PlatformServices& InstallPlatform(engine::World& world,
+                                                 const std::filesystem::path& root,
+                                                 const Backend& backend,
+                                                 const std::string& key = KEY) {
     auto services = engine::PlatformServices::ForTests(root);
     services->config.WeatherHost = backend.Url();
     services->config.WeatherKey = key;

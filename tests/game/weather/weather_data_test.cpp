@@ -73,7 +73,8 @@ TEST_F(WeatherFetchTest, TheServiceAnswerSetsTheFourValues) {
     EXPECT_EQ(gi->Humidity, "60%");
     EXPECT_EQ(gi->WeatherID, 0);
     EXPECT_EQ(gi->WeatherIcon, gi->WeatherIcons[0]);
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "\"name\": \"Tokyo\""));  // the answer is logged
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Info, "\"name\": \"Tokyo\""));  // the answer is logged
     EXPECT_FALSE(log.Contains("Error GetWeather"));
 }
 
@@ -101,12 +102,14 @@ TEST_F(WeatherFetchTest, RefusalsFallBackOnTheDefaultTableOfTheMonth) {
         int status;
         const char* body;
     } cases[] = {
-        {401, R"({"cod":401, "message": "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."})"},
+        {401,
+         R"({"cod":401, "message": "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."})"},
         {404, R"({"cod":"404","message":"city not found"})"},
         {200, "<html>busy</html>"},  // an answer that is no JSON object
     };
     std::set<std::string> august;
-    for (const auto& r : WeatherLoader::ParseDefaultWeatherData(gi->Loader->DefaultWeatherData->text))
+    for (const auto& r :
+         WeatherLoader::ParseDefaultWeatherData(gi->Loader->DefaultWeatherData->text))
         if (r.id == 8) august.insert(r.weather[0].icon);
     ASSERT_FALSE(august.empty());
     for (const auto& c : cases) {
@@ -143,7 +146,8 @@ TEST_F(WeatherFetchTest, ACityNotInTheTableIsLoggedAndChangesNothing) {
 }
 
 TEST_F(WeatherFetchTest, ATableWithoutTheMonthDeliversNothing) {
-    gi->Loader->DefaultWeatherData = engine::TextAsset::FromString("t", "1,5,50,01n\n7,26,80,10n\n");
+    gi->Loader->DefaultWeatherData =
+        engine::TextAsset::FromString("t", "1,5,50,01n\n7,26,80,10n\n");
     backend.AnswerWeather(500, "{}");
     gi->Temperature = "12℃", gi->Humidity = "40%";
     engine::LogCapture log;
@@ -155,15 +159,18 @@ TEST_F(WeatherFetchTest, ATableWithoutTheMonthDeliversNothing) {
 }
 
 TEST_F(WeatherFetchTest, WithoutTheServiceOnlyTheMonthsLinesComeUp) {
-    gi->Loader->DefaultWeatherData = engine::TextAsset::FromString(
-        "t", "7,30,90,10n\r\n8,26.5,70,01n,ignored\n\nnot a line\n8,24,81,10d\n8,22,60,04n\n9,20,50,01n");
+    gi->Loader->DefaultWeatherData =
+        engine::TextAsset::FromString("t",
+                                      "7,30,90,10n\r\n8,26.5,70,01n,ignored\n\nnot a "
+                                      "line\n8,24,81,10d\n8,22,60,04n\n9,20,50,01n");
     std::set<std::string> seen;
     for (int i = 0; i < 60; ++i) {
         auto r = gi->Loader->ReadDefaultWeatherData();
         ASSERT_TRUE(r);
         EXPECT_EQ(r->id, 8);
         ASSERT_EQ(r->weather.size(), 1u);
-        seen.insert(r->weather[0].icon + "/" + std::to_string(r->main.temp) + "/" + std::to_string(r->main.humidity));
+        seen.insert(r->weather[0].icon + "/" + std::to_string(r->main.temp) + "/" +
+                    std::to_string(r->main.humidity));
     }
     EXPECT_EQ(seen, (std::set<std::string>{"01n/26.500000/70.000000", "10d/24.000000/81.000000",
                                            "04n/22.000000/60.000000"}));
@@ -174,10 +181,10 @@ TEST_F(WeatherFetchTest, IconCodesMapToTheirWeatherClass) {
         const char* code;
         int weatherClass;
     } cases[] = {
-        {"01n", 0}, {"02n", 0}, {"01d", 0}, {"02d", 0},
-        {"03n", 1}, {"04n", 1}, {"50n", 1}, {"03d", 1}, {"04d", 1}, {"50d", 1},
-        {"09n", 2}, {"10n", 2}, {"13n", 2}, {"11n", 2}, {"09d", 2}, {"10d", 2}, {"13d", 2}, {"11d", 2},
-        {"ab", 0}, {"", 0}, {"10N", 0}, {"50", 0}, {" 10n", 0},
+        {"01n", 0}, {"02n", 0}, {"01d", 0}, {"02d", 0}, {"03n", 1},  {"04n", 1},
+        {"50n", 1}, {"03d", 1}, {"04d", 1}, {"50d", 1}, {"09n", 2},  {"10n", 2},
+        {"13n", 2}, {"11n", 2}, {"09d", 2}, {"10d", 2}, {"13d", 2},  {"11d", 2},
+        {"ab", 0},  {"", 0},    {"10N", 0}, {"50", 0},  {" 10n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -195,7 +202,7 @@ TEST_F(WeatherFetchTest, TextsAreWholeDegreesAndShortestHumidity) {
         const char* temperature;
         const char* humidityText;
     } cases[] = {
-        {25.6f, 60, "26℃", "60%"}, {25.4f, 60.5f, "25℃", "60.5%"}, {-0.4f, 0, "0℃", "0%"},
+        {25.6f, 60, "26℃", "60%"},   {25.4f, 60.5f, "25℃", "60.5%"}, {-0.4f, 0, "0℃", "0%"},
         {-2.6f, 100, "-3℃", "100%"}, {0.5f, 7.25f, "1℃", "7.25%"},
     };
     for (const auto& c : cases) {
@@ -236,7 +243,8 @@ TEST_F(WeatherFetchTest, ANeverAnsweringHostFallsBackToo) {
     Update("東京");
     EXPECT_TRUE(log.Contains("Error GetWeather"));
     EXPECT_TRUE(gi->Temperature.ends_with("℃"));
-    for (const auto& line : log.Lines()) EXPECT_EQ(line.text.find(KEY), std::string::npos) << line.text;
+    for (const auto& line : log.Lines())
+        EXPECT_EQ(line.text.find(KEY), std::string::npos) << line.text;
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
-#include "engine/platform/secrets.h"
-#include "game/services/game_instance.h"
 #include "engine/core/transform.h"
+#include "engine/platform/secrets.h"
 #include "engine/render/camera.h"
+#include "game/services/game_instance.h"
 #include "game/weather/weather_background.h"
 #include "game/weather/weather_hud.h"
 #include "game/weather/weather_setup.h"
@@ -40,18 +40,21 @@ void Visit(bool everyScene) {
         if (everyScene) scenes::RegisterAllScenes(world);
         if (!world.HasScene(scenes::START_SCENE)) scenes::RegisterStartScene(world);
         if (!world.HasScene("10_Title_App"))
-            world.RegisterScene("10_Title_App", [](engine::World& w) { w.CreateGameObject("Stand-in"); });
+            world.RegisterScene("10_Title_App",
+                                [](engine::World& w) { w.CreateGameObject("Stand-in"); });
         if (!world.HasScene("20_Room"))
             world.RegisterScene("20_Room", [](engine::World& w) {
                 engine::GameObject* cam = w.CreateGameObject("Main Camera");
                 cam->tag = "MainCamera";
                 cam->transform()->localPosition = {0, 0, -10};
-                WeatherBackground* sky = AddWeatherBackground(w, cam->AddComponent<engine::Camera>());
+                WeatherBackground* sky =
+                    AddWeatherBackground(w, cam->AddComponent<engine::Camera>());
                 AddDebugBoard(w, nullptr, AddWeatherDisplay(w), sky->Video.get());
             });
 
         world.LoadScene(scenes::START_SCENE);
-        ASSERT_TRUE(RunUntil(world, [&] { return world.ActiveSceneName() == "10_Title_App"; }, 1.0f / 30));
+        ASSERT_TRUE(RunUntil(
+            world, [&] { return world.ActiveSceneName() == "10_Title_App"; }, 1.0f / 30));
         world.RunFor(1, 1.0f / 30);
 
         // The player picks a room in 東京: the weather fetch starts.
@@ -69,8 +72,10 @@ void Visit(bool everyScene) {
         gi->JoinRoomName = "バーチャル 東京";
         gi->CreateRoomCityName = "東京";
         gi->UpdateWeatherInfo("東京");
-        ASSERT_TRUE(RunUntil(world, [&] { return backend.Count("/data/2.5/weather/") == 1 && !gi->Temperature.empty(); },
-                             1.0f / 30));
+        ASSERT_TRUE(RunUntil(
+            world,
+            [&] { return backend.Count("/data/2.5/weather/") == 1 && !gi->Temperature.empty(); },
+            1.0f / 30));
         world.LoadScene("20_Room");
         world.RunFor(3, 0.1f);  // coarse frames: every one is rendered
         EXPECT_EQ(world.ActiveSceneName(), "20_Room");
@@ -82,7 +87,8 @@ void Visit(bool everyScene) {
     // The key went out with the request...
     auto seen = backend.Requests();
     bool sent = false;
-    for (const auto& s : seen) sent = sent || s.Query.find(std::string("appid=") + KEY) != std::string::npos;
+    for (const auto& s : seen)
+        sent = sent || s.Query.find(std::string("appid=") + KEY) != std::string::npos;
     EXPECT_TRUE(sent);
     // ...the fallback ran...
     EXPECT_TRUE(log.Contains("Error GetWeather"));
@@ -99,8 +105,12 @@ void Visit(bool everyScene) {
     }
 }
 
-TEST(VisitTest, TheWeatherKeyIsInNoLogLineWithTheseScenes) { Visit(false); }
-TEST(VisitTest, TheWeatherKeyIsInNoLogLineThroughEveryScene) { Visit(true); }
+TEST(VisitTest, TheWeatherKeyIsInNoLogLineWithTheseScenes) {
+    Visit(false);
+}
+TEST(VisitTest, TheWeatherKeyIsInNoLogLineThroughEveryScene) {
+    Visit(true);
+}
 
 }  // namespace
 }  // namespace game
