@@ -5,8 +5,12 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "game/autoplay/scene_probe.h"
+#include "game/sparkler/hand/candle_manager.h"
+#include "game/sparkler/sparkler_controller.h"
 #include "net/client/network_view.h"
 
 namespace game::autoplay {
@@ -31,10 +35,7 @@ const std::vector<std::string> SAVE_WORDS = {"save", "保存"};
 
 // Largest pointer step a frame while holding the sparkler: slow enough never to drop it.
 constexpr float HOLD_STEP_PIXELS = 4.0f;
-// How long a tip rests at a flame before the script takes it as lit.
-constexpr double LIGHT_HOLD_SECONDS = 2.5;
-// The player's sparkler is marked by this tag (its tip by "Sparkler").
-constexpr const char* PLAYER_TAG = "Player";
+constexpr float HOLD_STEP_WORLD = 0.03f;
 
 float Distance(Vector2 a, Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -249,12 +250,22 @@ bool VisitScript::TitleStart() {
 }
 
 GameObject* VisitScript::OwnSparkler() const {
-    for (GameObject* go : world_.FindGameObjectsWithTag(PLAYER_TAG)) {
-        if (!go->activeInHierarchy()) continue;
-        auto* view = go->GetComponent<net::NetworkView>();
-        if (!view || view->IsMine()) return go;
-    }
+    for (auto* sparkler : world_.FindObjectsOfType<SparklerController>())
+        if (sparkler->IsMine()) return sparkler->gameObject();
     return nullptr;
+}
+
+bool VisitScript::OwnSparklerBurning() const {
+    for (auto* sparkler : world_.FindObjectsOfType<SparklerController>())
+        if (sparkler->IsMine()) return sparkler->IsBurning();
+    return false;
+}
+
+std::optional<Vector2> VisitScript::ScreenPointOf(engine::Vector3 worldPoint) const {
+    engine::Camera* camera = engine::Camera::main();
+    if (!camera) return std::nullopt;
+    const engine::Vector3 p = camera->WorldToScreenPoint(worldPoint);
+    return Vector2{p.x, p.y};
 }
 
 GameObject* VisitScript::SparklerTip(GameObject* sparkler) const {
@@ -265,22 +276,22 @@ GameObject* VisitScript::SparklerTip(GameObject* sparkler) const {
     return sparkler;
 }
 
-// Where to hold the tip: the candle's flame, or another player's sparkler tip.
-GameObject* VisitScript::FlameTarget() const {
+// Where the sparkler itself has to be so that its tip is in the flame: just above the candle's
+// flame once it is lit, or with its tip on another player's burning tip.
+std::optional<engine::Vector3> VisitScript::LightingSpot() const {
+    GameObject* own = OwnSparkler();
+    if (!own) return std::nullopt;
     if (options_.LightFromOther) {
-        GameObject* own = OwnSparkler();
-        for (GameObject* go : world_.FindGameObjectsWithTag(PLAYER_TAG)) {
-            if (go == own || !go->activeInHierarchy()) continue;
-            return SparklerTip(go);
+        for (auto* other : world_.FindObjectsOfType<SparklerController>()) {
+            if (other->IsMine() || !other->IsBurning()) continue;
+            const engine::Vector3 offset = own->transform()->position() - SparklerTip(own)->transform()->position();
+            return SparklerTip(other->gameObject())->transform()->position() + offset;
         }
-        return nullptr;
+        return std::nullopt;
     }
-    auto& w = const_cast<engine::World&>(world_);
-    for (const char* name : {"CandleFlame", "Flame", "CandleFire", "Candle"}) {
-        auto found = FindObjectsNamed(w, name);
-        if (!found.empty()) return found.front();
-    }
-    return nullptr;
+    auto* candle = world_.FindObjectOfType<CandleManager>();
+    if (!candle || !candle->BoxCollider_ || !candle->BoxCollider_->enabled()) return std::nullopt;
+    return candle->transform()->position() + engine::Vector3{0, 0.3f, 0};
 }
 
 bool VisitScript::RoomPickUp() {
@@ -292,9 +303,9 @@ bool VisitScript::RoomPickUp() {
     }
     GameObject* own = OwnSparkler();
     if (!own) return false;
-    // Let the sparkler settle in (its spawn fade) before reaching for it.
+    // Let the sparkler settle in (its spawn fade) before reaching for it; grab it by the stick.
     if (StepTime() < 1.5) return false;
-    auto p = ScreenPointOfObject(own);
+    auto p = ScreenPointOf(own->transform()->position() + engine::Vector3{0, 0.1f, 0});
     if (!p) return false;
     inRoom_ = true;
     engine::Log::Info("autoplay: takes the sparkler");
@@ -307,22 +318,38 @@ bool VisitScript::RoomLight() {
     if (roomStandIn_) return true;
     GameObject* own = OwnSparkler();
     if (!own) return Fail("the player's sparkler went away"), false;
-    GameObject* target = FlameTarget();
-    if (!target) {
-        if (StepTime() > 30 && !options_.LightFromOther) Fail("no candle flame to light at");
-        return false;  // wait for the candle (or for another player's sparkler)
+    if (OwnSparklerBurning()) {
+        engine::Log::Info(options_.LightFromOther ? "autoplay: the sparkler is alight (from another player)"
+                                                  : "autoplay: the sparkler is alight");
+        return true;
     }
-    auto tip = ScreenPointOfObject(SparklerTip(own));
-    auto goal = ScreenPointOfObject(target);
-    if (!tip || !goal) return false;
-    // Bring the tip to the flame in small steps (a fast move would drop the ball), then rest.
-    const Vector2 toGoal = *goal - *tip;
-    if (Distance(*tip, *goal) > 3) {
-        hand_.MoveTo(hand_.Position() + toGoal, HOLD_STEP_PIXELS);
-        mark_ = Now();
+    // Taking fire from another player: first carry the own sparkler well away from the candle.
+    if (options_.LightFromOther && substep_ == 0) {
+        if (auto* candle = world_.FindObjectOfType<CandleManager>()) {
+            auto from = ScreenPointOf(candle->transform()->position());
+            auto to = ScreenPointOf(candle->transform()->position() + engine::Vector3{-1.5f, 0, 0});
+            if (from && to) hand_.MoveTo(hand_.Position() + (*to - *from), HOLD_STEP_PIXELS);
+        }
+        substep_ = 1;
         return false;
     }
-    return Now() - mark_ > LIGHT_HOLD_SECONDS;
+    const auto spot = LightingSpot();
+    if (!spot) {
+        if (StepTime() > 60) Fail(options_.LightFromOther ? "no other sparkler burned to light from"
+                                                          : "the candle was never lit");
+        return false;
+    }
+    // Bring the sparkler there in small steps (a fast move drops the ball), then rest.
+    const engine::Vector3 at = own->transform()->position();
+    engine::Vector3 d{spot->x - at.x, spot->y - at.y, 0};
+    const float len = std::hypot(d.x, d.y);
+    if (len > 0.01f) {
+        const float k = std::min(1.0f, HOLD_STEP_WORLD / len);
+        auto from = ScreenPointOf(at);
+        auto to = ScreenPointOf(at + d * k);
+        if (from && to) hand_.MoveTo(hand_.Position() + (*to - *from));
+    }
+    return false;
 }
 
 bool VisitScript::RoomBurn() {

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "game/autoplay/pointer_hand.h"
 
 namespace engine {
@@ -84,7 +86,9 @@ private:
     bool ResultSave();
 
     engine::GameObject* OwnSparkler() const;
-    engine::GameObject* FlameTarget() const;
+    bool OwnSparklerBurning() const;
+    std::optional<engine::Vector3> LightingSpot() const;
+    std::optional<engine::Vector2> ScreenPointOf(engine::Vector3 worldPoint) const;
     engine::GameObject* SparklerTip(engine::GameObject* sparkler) const;
 
     engine::World& world_;
