@@ -9,8 +9,10 @@
 //   player->Prepare();
 //
 // Preparation happens in the player's next update, which then fires prepareCompleted (or
-// errorReceived). Reaching the end fires loopPointReached; with isLooping the clip goes on
-// from its first frame, without it playback stops on the last frame.
+// errorReceived). The clock runs from Play; the first picture of a playback is the frame at
+// its start position even when the first update already moved the clock past it. Reaching
+// the end fires loopPointReached once per pass; with isLooping the clip goes on from its
+// first frame, without it playback stops on the last frame.
 
 #include <cstdint>
 #include <memory>
