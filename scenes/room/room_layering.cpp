@@ -9,14 +9,25 @@ namespace scenes {
 
 namespace {
 
-void DrawCanvases(engine::World& world, bool overlays) {
+// Lays out and draws the camera and world canvases; keeps the overlays for the later pass.
+void DrawCameraCanvases(engine::World& world, std::vector<engine::Ref<engine::ui::Canvas>>& overlays) {
+    overlays.clear();
     auto* ui = engine::ui::UiSystem::Of(world);
     if (!ui) return;
     ui->UpdateLayout();
     for (auto* canvas : engine::ui::Canvas::ActiveRootCanvases(world)) {
-        bool isOverlay = canvas->renderMode == engine::ui::RenderMode::ScreenSpaceOverlay;
-        if (isOverlay == overlays) ui->DrawCanvas(*canvas, canvas->targetTexture());
+        if (canvas->renderMode == engine::ui::RenderMode::ScreenSpaceOverlay)
+            overlays.emplace_back(canvas);
+        else
+            ui->DrawCanvas(*canvas, canvas->targetTexture());
     }
+}
+
+void DrawOverlays(engine::World& world, const std::vector<engine::Ref<engine::ui::Canvas>>& overlays) {
+    auto* ui = engine::ui::UiSystem::Of(world);
+    if (!ui) return;
+    for (const auto& canvas : overlays)
+        if (canvas) ui->DrawCanvas(*canvas, canvas->targetTexture());
 }
 
 }  // namespace
@@ -27,9 +38,11 @@ void RoomLayering::Awake() {
     ui.drawInRenderHook = false;
     auto& render = engine::RenderSystem::Install(world());
     engine::World* w = &world();
+    auto* overlays = &overlays_;
     afterCameras_ = render.AddPass(engine::RenderStage::AfterCameras, 0,
-                                   [w](engine::RenderSystem&) { DrawCanvases(*w, false); });
-    overlay_ = render.AddPass(engine::RenderStage::Overlay, 0, [w](engine::RenderSystem&) { DrawCanvases(*w, true); });
+                                   [w, overlays](engine::RenderSystem&) { DrawCameraCanvases(*w, *overlays); });
+    overlay_ = render.AddPass(engine::RenderStage::Overlay, 0,
+                              [w, overlays](engine::RenderSystem&) { DrawOverlays(*w, *overlays); });
 }
 
 void RoomLayering::OnDestroy() {
