@@ -67,7 +67,14 @@ void BuildRoomTabs(Title& t) {
     auto* ui = t.ui;
     auto* list = kit::Button(w, "RoomListTab", t.canvas, {-124, 170}, {240, 52}, "へやをえらぶ", 22);
     auto* create = kit::Button(w, "CreateRoomTab", t.canvas, {124, 170}, {240, 52}, "へやをつくる", 22);
-    list->onClick.Subscribe([ui] { ui->CloseRoomSelectUI(); }, ui);
+    // Hiding the list drops its listed rows until the lobby's next change: only switch back
+    // when the other panel is showing.
+    engine::Ref<GameObject> listPanel = t.listPanel;
+    list->onClick.Subscribe(
+        [ui, listPanel] {
+            if (!listPanel || !listPanel->activeSelf()) ui->CloseRoomSelectUI();
+        },
+        ui);
     create->onClick.Subscribe([ui] { ui->OpenRoomSelectUI(1); }, ui);
 }
 
@@ -105,8 +112,8 @@ void BuildTitleScene(engine::World& w) {
     t.tags = w.CreateGameObject("NameTagManager")->AddComponent<game::NameTagManager>();
 
     BuildHeader(t);
-    BuildRoomTabs(t);
     title_parts::BuildRoomPanels(t);
+    BuildRoomTabs(t);
     t.ui->TabUI_RoomSelect = {t.listPanel, t.createPanel};
     t.ui->inputFieldCreateRoomName_ = t.cities->inputField_;
     BuildStart(t);

@@ -20,6 +20,8 @@ TEST_F(LobbyTest, RowsFollowTheLobbyInPlaceAndDefaultRowsStayAtZero) {
     EXPECT_EQ(row->CityName(), "大阪");
     EXPECT_EQ(Capacity("はなび部屋"), "1/20");
     EXPECT_EQ(row->transform()->parent(), rooms()->RoomListEntryContent->transform());
+    EXPECT_FALSE(net::CurrentRoomClient()->CloudRegion().empty());
+    EXPECT_EQ(rooms()->ServerName_->text, net::CurrentRoomClient()->CloudRegion());
 
     // A second player: the same row, updated in place.
     auto& b = Occupant("はなび部屋", std::string("大阪"));
@@ -142,6 +144,8 @@ TEST_F(LobbyTest, HidingTheListDropsListedRowsUntilTheNextUpdate) {
     StartWorld();
     auto& a = Occupant("夜店", std::string("福岡"));
     ASSERT_TRUE(Until([&] { return Row("夜店") != nullptr; }));
+    ClickOn(Control("RoomListTab")->gameObject());  // already showing: nothing is dropped
+    EXPECT_NE(Row("夜店"), nullptr);
     title()->OpenRoomSelectUI(1);
     Frame();
     EXPECT_EQ(Row("夜店"), nullptr);
