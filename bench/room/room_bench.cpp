@@ -41,7 +41,8 @@ struct Room {
         auto sparklers = Sparklers();
         for (int i = 0; i < static_cast<int>(sparklers.size()); ++i) {
             auto* s = sparklers[i];
-            s->transform()->SetPosition({-2.5f + 5.0f * i / (kSparklers - 1), -0.8f + 0.5f * (i % 3), scenes::RoomLayout::SPAWN.z});
+            s->transform()->SetPosition({-2.5f + 5.0f * i / (kSparklers - 1),
+                                         -0.8f + 0.5f * (i % 3), scenes::RoomLayout::SPAWN.z});
             s->DropSparklerValueApp = 1e9f;  // placed by hand, not dropped
         }
         world.Frame(kDt);
@@ -56,7 +57,9 @@ struct Room {
                 if (group && group->Animator_) group->Animator_->speed = 0;
         if (auto* m = sparklers.empty() ? nullptr : sparklers[0]->Animator_.get()) (void)m;
     }
-    std::vector<game::SparklerController*> Sparklers() { return world.FindObjectsOfType<game::SparklerController>(); }
+    std::vector<game::SparklerController*> Sparklers() {
+        return world.FindObjectsOfType<game::SparklerController>();
+    }
 
     engine::World world{engine::WorldOptions{.seed = 3, .randomSeed = false}};
 };
@@ -83,7 +86,9 @@ void BM_CaptureCost(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(screen.width()) * screen.height() * 4;
     std::vector<uint8_t> a(bytes, 1), b(bytes);
     using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); };
+    auto seconds = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
     double after = 0, plain = 0, with = 0, copy = 0;
     int64_t n = 0;
     auto* instance = game::GameInstance::Instance();

@@ -42,16 +42,17 @@ GameObject* Element(GameObject* parent, const std::string& name, Vector2 size, V
     return go;
 }
 
-ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position, Color color,
-                 float radius = 14) {
+ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
+                 Color color, float radius = 14) {
     auto* image = Element(parent, name, size, position)->AddComponent<ui::Image>();
     image->color = color;
     image->cornerRadius = radius;
     return image;
 }
 
-ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, Vector2 size, Vector2 position,
-                int fontSize, ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
+ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
+                Vector2 position, int fontSize,
+                ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
     auto* label = Element(parent, name, size, position)->AddComponent<ui::Text>();
     label->text = text;
     label->fontSize = fontSize;
@@ -63,8 +64,9 @@ ui::Text* Label(GameObject* parent, const std::string& name, const std::string& 
 }
 
 template <class F>
-ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
-                       Vector2 position, Color color, int fontSize, engine::Component* owner, F onClick) {
+ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
+                       Vector2 size, Vector2 position, Color color, int fontSize,
+                       engine::Component* owner, F onClick) {
     auto* image = Panel(parent, name, size, position, color, 16);
     Label(image->gameObject(), "Text", text, size, {0, 0}, fontSize);
     auto* button = image->gameObject()->AddComponent<ui::Button>();
@@ -72,8 +74,8 @@ ui::Button* TextButton(GameObject* parent, const std::string& name, const std::s
     return button;
 }
 
-ui::CanvasGroup* Notice(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
-                        Vector2 position, Color color) {
+ui::CanvasGroup* Notice(GameObject* parent, const std::string& name, const std::string& text,
+                        Vector2 size, Vector2 position, Color color) {
     auto* panel = Panel(parent, name, size, position, color, size.y / 2);
     panel->raycastTarget = false;
     Label(panel->gameObject(), "Text", text, size, {0, 0}, 22);
@@ -107,8 +109,10 @@ void BuildGoHome(World& world) {
     GameObject* goHome = dim->gameObject();
     Panel(goHome, "Box", {440, 260}, {0, 40}, {0.08f, 0.09f, 0.16f, 0.96f}, 22);
     Label(goHome, "Message", "接続が切れました", {400, 50}, {0, 110}, 30);
-    Label(goHome, "Detail", "タイトルに戻って、もう一度ルームを選んでください", {400, 60}, {0, 55}, 18);
-    auto* button = TextButton(goHome, "ToTitleButton", "タイトルへ", {220, 64}, {0, -30}, ACCENT, 26, dim, [] {});
+    Label(goHome, "Detail", "タイトルに戻って、もう一度ルームを選んでください", {400, 60}, {0, 55},
+          18);
+    auto* button = TextButton(goHome, "ToTitleButton", "タイトルへ", {220, 64}, {0, -30}, ACCENT,
+                              26, dim, [] {});
     auto* sceneButton = button->gameObject()->AddComponent<game::SceneButton>();
     sceneButton->SceneName = "10_Title";
     engine::Ref<game::SceneButton> ref(sceneButton);
@@ -123,7 +127,8 @@ void BuildGoHome(World& world) {
 }  // namespace
 
 GameObject* BuildRoomHud(World& world) {
-    if (!world.FindObjectOfType<ui::EventSystem>(true)) world.CreateGameObject("EventSystem")->AddComponent<ui::EventSystem>();
+    if (!world.FindObjectOfType<ui::EventSystem>(true))
+        world.CreateGameObject("EventSystem")->AddComponent<ui::EventSystem>();
 
     GameObject* root = Canvas(world, "HUD", 0);
     root->AddComponent<ui::CanvasGroup>();
@@ -131,11 +136,14 @@ GameObject* BuildRoomHud(World& world) {
     engine::Ref<game::InGameUIManager> hudRef(hud);
 
     Panel(root, "RoomBar", {520, 70}, {0, 437}, PANEL, 16);
-    hud->RoomName_ = Label(root, "RoomName", "", {360, 32}, {-70, 450}, 22, ui::TextAnchor::MiddleLeft);
-    hud->RoomCityName_ = Label(root, "RoomCityName", "", {360, 26}, {-70, 422}, 17, ui::TextAnchor::MiddleLeft);
+    hud->RoomName_ =
+        Label(root, "RoomName", "", {360, 32}, {-70, 450}, 22, ui::TextAnchor::MiddleLeft);
+    hud->RoomCityName_ =
+        Label(root, "RoomCityName", "", {360, 26}, {-70, 422}, 17, ui::TextAnchor::MiddleLeft);
     hud->FPSTest_ = Label(root, "FPS", "", {90, 26}, {205, 450}, 15, ui::TextAnchor::MiddleRight);
 
-    auto* toResult = TextButton(root, "ToResultButton", "結果へ", {132, 50}, {184, 378}, ACCENT, 22, hud, [] {});
+    auto* toResult =
+        TextButton(root, "ToResultButton", "結果へ", {132, 50}, {184, 378}, ACCENT, 22, hud, [] {});
     auto* toResultScene = toResult->gameObject()->AddComponent<game::SceneButton>();
     toResultScene->SceneName = "30_Result";
     engine::Ref<game::SceneButton> resultRef(toResultScene);
@@ -146,13 +154,16 @@ GameObject* BuildRoomHud(World& world) {
         toResultScene);
     hud->ToResultButton = toResult->gameObject();
 
-    hud->ScreenShotNotify_ = Notice(root, "ScreenShotNotify", "写真を撮りました", {300, 52}, {0, 320}, ACCENT);
-    Notice(root, "IgnitionHint", "ほかの人の花火から火をもらおう", {470, 56}, {0, 250}, {0.1f, 0.12f, 0.25f, 0.85f});
+    hud->ScreenShotNotify_ =
+        Notice(root, "ScreenShotNotify", "写真を撮りました", {300, 52}, {0, 320}, ACCENT);
+    Notice(root, "IgnitionHint", "ほかの人の花火から火をもらおう", {470, 56}, {0, 250},
+           {0.1f, 0.12f, 0.25f, 0.85f});
 
     auto* info = Panel(root, "RoomInfo", {460, 200}, {0, 120}, PANEL, 18);
     Label(info->gameObject(), "Title", "遊びかた", {420, 40}, {0, 65}, 24);
     Label(info->gameObject(), "Body",
-          "花火をつまんで、ろうそくの炎に先を近づけます。\n燃えているあいだは、ゆっくり動かしましょう。\n速く動かしたり下げすぎたりすると、火の玉が落ちます。",
+          "花火をつまんで、ろうそくの炎に先を近づけます。\n燃えているあいだは、ゆっくり動かしましょ"
+          "う。\n速く動かしたり下げすぎたりすると、火の玉が落ちます。",
           {420, 120}, {0, -15}, 16);
     hud->RoomInfo = info->gameObject();
     info->gameObject()->SetActive(false);
@@ -175,7 +186,8 @@ GameObject* BuildRoomHud(World& world) {
         if (hudRef) hudRef->SwitchRoomInfo();
     });
 
-    hud->DeletePicture = PicturePanel(root, "DeletePicture", "写真がいっぱいです。1枚えらんで消してください");
+    hud->DeletePicture =
+        PicturePanel(root, "DeletePicture", "写真がいっぱいです。1枚えらんで消してください");
     hud->CapturedPicture = PicturePanel(root, "CapturedPicture", "撮った写真");
 
     BuildGoHome(world);

@@ -10,7 +10,8 @@ namespace scenes {
 namespace {
 
 // Lays out and draws the camera and world canvases; keeps the overlays for the later pass.
-void DrawCameraCanvases(engine::World& world, std::vector<engine::Ref<engine::ui::Canvas>>& overlays) {
+void DrawCameraCanvases(engine::World& world,
+                        std::vector<engine::Ref<engine::ui::Canvas>>& overlays) {
     overlays.clear();
     auto* ui = engine::ui::UiSystem::Of(world);
     if (!ui) return;
@@ -23,7 +24,8 @@ void DrawCameraCanvases(engine::World& world, std::vector<engine::Ref<engine::ui
     }
 }
 
-void DrawOverlays(engine::World& world, const std::vector<engine::Ref<engine::ui::Canvas>>& overlays) {
+void DrawOverlays(engine::World& world,
+                  const std::vector<engine::Ref<engine::ui::Canvas>>& overlays) {
     auto* ui = engine::ui::UiSystem::Of(world);
     if (!ui) return;
     for (const auto& canvas : overlays)
@@ -39,10 +41,12 @@ void RoomLayering::Awake() {
     auto& render = engine::RenderSystem::Install(world());
     engine::World* w = &world();
     auto* overlays = &overlays_;
-    afterCameras_ = render.AddPass(engine::RenderStage::AfterCameras, 0,
-                                   [w, overlays](engine::RenderSystem&) { DrawCameraCanvases(*w, *overlays); });
-    overlay_ = render.AddPass(engine::RenderStage::Overlay, 0,
-                              [w, overlays](engine::RenderSystem&) { DrawOverlays(*w, *overlays); });
+    afterCameras_ =
+        render.AddPass(engine::RenderStage::AfterCameras, 0,
+                       [w, overlays](engine::RenderSystem&) { DrawCameraCanvases(*w, *overlays); });
+    overlay_ =
+        render.AddPass(engine::RenderStage::Overlay, 0,
+                       [w, overlays](engine::RenderSystem&) { DrawOverlays(*w, *overlays); });
 }
 
 void RoomLayering::OnDestroy() {
@@ -50,7 +54,8 @@ void RoomLayering::OnDestroy() {
         render->RemovePass(afterCameras_);
         render->RemovePass(overlay_);
     }
-    if (auto* ui = engine::ui::UiSystem::Of(world())) ui->drawInRenderHook = previousDrawInRenderHook_;
+    if (auto* ui = engine::ui::UiSystem::Of(world()))
+        ui->drawInRenderHook = previousDrawInRenderHook_;
 }
 
 }  // namespace scenes

@@ -27,9 +27,11 @@ namespace {
 
 // Stage lengths at speed 1: a whole burn of about 45 s.
 constexpr float STAGE_LENGTHS[5] = {9, 12, 14, 14, 4};
-const engine::Color STAGE_COLORS[5] = {
-    {1.0f, 0.55f, 0.2f, 1}, {1.0f, 0.8f, 0.35f, 1}, {1.0f, 0.65f, 0.3f, 1}, {0.95f, 0.5f, 0.25f, 1},
-    {0.6f, 0.25f, 0.1f, 1}};
+const engine::Color STAGE_COLORS[5] = {{1.0f, 0.55f, 0.2f, 1},
+                                       {1.0f, 0.8f, 0.35f, 1},
+                                       {1.0f, 0.65f, 0.3f, 1},
+                                       {0.95f, 0.5f, 0.25f, 1},
+                                       {0.6f, 0.25f, 0.1f, 1}};
 
 std::shared_ptr<engine::AnimatorController> StageController(int slot) {
     auto controller = std::make_shared<engine::AnimatorController>();
@@ -50,15 +52,16 @@ std::shared_ptr<engine::AnimatorController> ModelController() {
     controller->AddBool(game::SparklerController::IS_DROP, false);
     controller->AddState("Burn", 1, true);
     controller->AddState("Drop", 1.2f, false).AddEvent(0.98f, game::SparklerParticleInfo::HOOK_END);
-    controller->AddAnyStateTransition("Drop").When(engine::AnimatorConditionMode::If, game::SparklerController::IS_DROP);
-    controller->AddTransition("Drop", "Burn").When(engine::AnimatorConditionMode::IfNot,
+    controller->AddAnyStateTransition("Drop").When(engine::AnimatorConditionMode::If,
                                                    game::SparklerController::IS_DROP);
+    controller->AddTransition("Drop", "Burn")
+        .When(engine::AnimatorConditionMode::IfNot, game::SparklerController::IS_DROP);
     controller->defaultState = "Burn";
     return controller;
 }
 
-engine::ParticleSystem* Sparks(GameObject* object, engine::Color color, float rate, float speed, float gravity,
-                               float lifetime) {
+engine::ParticleSystem* Sparks(GameObject* object, engine::Color color, float rate, float speed,
+                               float gravity, float lifetime) {
     auto* ps = object->AddComponent<engine::ParticleSystem>();
     ps->main.playOnAwake = false;
     ps->main.startLifetime = engine::MinMaxCurve(lifetime * 0.6f, lifetime);
@@ -132,13 +135,14 @@ GameObject* BuildPlaceholderSparkler(World& world) {
     sparkler->CenterSparkler = glow;
 
     for (int slot = 0; slot < 5; ++slot) {
-        GameObject* group = world.CreateGameObject("Stage" + std::to_string(slot + 1), root->transform());
+        GameObject* group =
+            world.CreateGameObject("Stage" + std::to_string(slot + 1), root->transform());
         auto* animator = group->AddComponent<engine::Animator>(StageController(slot));
         auto* info = group->AddComponent<game::SparklerParticleInfo>();
         GameObject* particles = world.CreateGameObject("Particles", group->transform());
         float rate = slot == 1 ? 60 : slot == 2 ? 40 : 20;
-        info->MainParticleSystem_ = Sparks(particles, STAGE_COLORS[slot], rate, 1.2f + slot * 0.2f, slot == 2 ? 0.3f : 0.05f,
-                                           0.5f + slot * 0.1f);
+        info->MainParticleSystem_ = Sparks(particles, STAGE_COLORS[slot], rate, 1.2f + slot * 0.2f,
+                                           slot == 2 ? 0.3f : 0.05f, 0.5f + slot * 0.1f);
         info->MainParticleSystem_->main.playOnAwake = true;  // plays whenever its stage shows it
         info->SparklerController_ = sparkler;
         info->ParticleSystem_ = particles;

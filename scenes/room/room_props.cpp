@@ -23,10 +23,18 @@ void PropRenderer::Render(engine::Painter& painter, const engine::Camera&) {
         engine::Color c = s.color;
         c.a *= alpha;
         switch (s.kind) {
-            case PropShape::Kind::Rect: painter.FillRect(s.rect, c, s.blend); break;
-            case PropShape::Kind::RoundedRect: painter.FillRoundedRect(s.rect, s.radius, c, s.blend); break;
-            case PropShape::Kind::Circle: painter.FillCircle({s.rect.x, s.rect.y}, s.rect.width, c, s.blend); break;
-            case PropShape::Kind::Glow: painter.DrawGlow({s.rect.x, s.rect.y}, s.rect.width, c); break;
+            case PropShape::Kind::Rect:
+                painter.FillRect(s.rect, c, s.blend);
+                break;
+            case PropShape::Kind::RoundedRect:
+                painter.FillRoundedRect(s.rect, s.radius, c, s.blend);
+                break;
+            case PropShape::Kind::Circle:
+                painter.FillCircle({s.rect.x, s.rect.y}, s.rect.width, c, s.blend);
+                break;
+            case PropShape::Kind::Glow:
+                painter.DrawGlow({s.rect.x, s.rect.y}, s.rect.width, c);
+                break;
         }
     }
     painter.PopTransform();

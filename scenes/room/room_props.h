@@ -11,7 +11,8 @@ namespace scenes {
 
 struct PropShape {
     enum class Kind { Rect, RoundedRect, Circle, Glow } kind = Kind::Rect;
-    engine::Rect rect;  // Rect / RoundedRect; for circles and glows x, y is the centre, width the radius
+    engine::Rect
+        rect;  // Rect / RoundedRect; for circles and glows x, y is the centre, width the radius
     engine::Color color = engine::Color::White();
     float radius = 0;
     engine::BlendMode blend = engine::BlendMode::Alpha;

@@ -58,7 +58,10 @@ std::vector<PropShape> SkyShapes() {
         float t = (i + 0.5f) / BANDS;
         float haze = std::max(0.0f, 1 - t * 2.2f);
         Color c{0.02f + 0.13f * haze, 0.03f + 0.07f * haze, 0.1f + 0.08f * haze, 1};
-        shapes.push_back({PropShape::Kind::Rect, {-W / 2, -H / 2 + H * i / BANDS, W, H / BANDS + 0.01f}, c, 0,
+        shapes.push_back({PropShape::Kind::Rect,
+                          {-W / 2, -H / 2 + H * i / BANDS, W, H / BANDS + 0.01f},
+                          c,
+                          0,
                           engine::BlendMode::Opaque});
     }
     uint32_t seed = 12345;
@@ -67,13 +70,15 @@ std::vector<PropShape> SkyShapes() {
         float x = -W / 2 + W * static_cast<float>(next() % 1000) / 1000;
         float y = -H / 6 + H * 2 / 3 * static_cast<float>(next() % 1000) / 1000;
         float b = 0.3f + static_cast<float>(next() % 100) / 220.0f;
-        shapes.push_back({PropShape::Kind::Circle, {x, y, 0.012f + 0.01f * (i % 3), 0}, {b, b, b * 0.95f + 0.05f, 1}});
+        shapes.push_back({PropShape::Kind::Circle,
+                          {x, y, 0.012f + 0.01f * (i % 3), 0},
+                          {b, b, b * 0.95f + 0.05f, 1}});
     }
     return shapes;
 }
 
-GameObject* Prop(World& world, const std::string& name, Vector3 position, std::vector<PropShape> shapes, int order,
-                 engine::Transform* parent = nullptr) {
+GameObject* Prop(World& world, const std::string& name, Vector3 position,
+                 std::vector<PropShape> shapes, int order, engine::Transform* parent = nullptr) {
     GameObject* go = world.CreateGameObject(name, parent);
     go->transform()->localPosition = position;
     auto* r = go->AddComponent<PropRenderer>();
@@ -109,13 +114,18 @@ void BuildField(World& world) {
     };
     GameObject* field = Prop(world, "Field", {0, 0, 5}, ground, -50);
     // Roofs and trees along the horizon, and the moon.
-    std::vector<PropShape> horizon = {{Kind::Glow, {2.1f, 3.6f, 0.9f, 0}, {0.9f, 0.85f, 0.7f, 0.25f}},
-                                      {Kind::Circle, {2.1f, 3.6f, 0.22f, 0}, {0.93f, 0.9f, 0.78f, 1}}};
-    const float roofs[][3] = {{-7, 1.1f, 0.5f}, {-5.6f, 1.4f, 0.8f}, {-4.1f, 1.0f, 0.6f}, {-3.0f, 1.5f, 0.9f},
-                              {-1.5f, 1.2f, 0.55f}, {0.2f, 1.6f, 0.7f}, {1.7f, 1.1f, 1.0f}, {3.1f, 1.3f, 0.6f},
-                              {4.6f, 1.5f, 0.8f}, {6.2f, 1.2f, 0.5f}};
+    std::vector<PropShape> horizon = {
+        {Kind::Glow, {2.1f, 3.6f, 0.9f, 0}, {0.9f, 0.85f, 0.7f, 0.25f}},
+        {Kind::Circle, {2.1f, 3.6f, 0.22f, 0}, {0.93f, 0.9f, 0.78f, 1}}};
+    const float roofs[][3] = {{-7, 1.1f, 0.5f},    {-5.6f, 1.4f, 0.8f},  {-4.1f, 1.0f, 0.6f},
+                              {-3.0f, 1.5f, 0.9f}, {-1.5f, 1.2f, 0.55f}, {0.2f, 1.6f, 0.7f},
+                              {1.7f, 1.1f, 1.0f},  {3.1f, 1.3f, 0.6f},   {4.6f, 1.5f, 0.8f},
+                              {6.2f, 1.2f, 0.5f}};
     for (const auto& r : roofs)
-        horizon.push_back({Kind::RoundedRect, {r[0], -2.7f, r[1], r[2] + 0.3f}, {0.06f, 0.055f, 0.09f, 1}, 0.05f});
+        horizon.push_back({Kind::RoundedRect,
+                           {r[0], -2.7f, r[1], r[2] + 0.3f},
+                           {0.06f, 0.055f, 0.09f, 1},
+                           0.05f});
     for (float x : {-6.3f, -2.2f, 1.0f, 5.4f})
         horizon.push_back({Kind::Circle, {x, -1.75f, 0.55f, 0}, {0.03f, 0.045f, 0.05f, 1}});
     Prop(world, "Horizon", {0, 0, 6}, horizon, -60);
@@ -130,15 +140,16 @@ GameObject* BuildCandle(World& world) {
     auto material = std::make_shared<engine::Material>();
     material->SetFloat("_Alpha", 0);
     // Holder, wax and wick; the flame is particles.
-    GameObject* body = Prop(world, "CandleBody", {0, 0, 0},
-                            {
-                                {Kind::RoundedRect, {-0.28f, -1.12f, 0.56f, 0.07f}, {0.3f, 0.25f, 0.22f, 1}, 0.03f},
-                                {Kind::Rect, {-0.045f, -1.08f, 0.09f, 0.2f}, {0.32f, 0.27f, 0.24f, 1}},
-                                {Kind::RoundedRect, {-0.3f, -0.92f, 0.6f, 0.1f}, {0.35f, 0.3f, 0.28f, 1}, 0.04f},
-                                {Kind::RoundedRect, {-0.12f, -0.85f, 0.24f, 0.7f}, {0.93f, 0.9f, 0.82f, 1}, 0.05f},
-                                {Kind::Rect, {-0.01f, -0.15f, 0.02f, 0.08f}, {0.15f, 0.12f, 0.1f, 1}},
-                            },
-                            -10, candle->transform());
+    GameObject* body = Prop(
+        world, "CandleBody", {0, 0, 0},
+        {
+            {Kind::RoundedRect, {-0.28f, -1.12f, 0.56f, 0.07f}, {0.3f, 0.25f, 0.22f, 1}, 0.03f},
+            {Kind::Rect, {-0.045f, -1.08f, 0.09f, 0.2f}, {0.32f, 0.27f, 0.24f, 1}},
+            {Kind::RoundedRect, {-0.3f, -0.92f, 0.6f, 0.1f}, {0.35f, 0.3f, 0.28f, 1}, 0.04f},
+            {Kind::RoundedRect, {-0.12f, -0.85f, 0.24f, 0.7f}, {0.93f, 0.9f, 0.82f, 1}, 0.05f},
+            {Kind::Rect, {-0.01f, -0.15f, 0.02f, 0.08f}, {0.15f, 0.12f, 0.1f, 1}},
+        },
+        -10, candle->transform());
     auto* bodyRenderer = body->GetComponent<PropRenderer>();
     bodyRenderer->SetMaterial(material);
     bodyRenderer->fadeWithAlpha = true;
@@ -159,7 +170,8 @@ GameObject* BuildCandle(World& world) {
     ps->shape.radius = 0.03f;
     ps->shape.rotation = {-90, 0, 0};
     ps->sizeOverLifetime.enabled = true;
-    ps->sizeOverLifetime.size = engine::MinMaxCurve(1, engine::AnimationCurve::Linear(0, 1, 1, 0.2f));
+    ps->sizeOverLifetime.size =
+        engine::MinMaxCurve(1, engine::AnimationCurve::Linear(0, 1, 1, 0.2f));
     auto* box = flame->AddComponent<engine::BoxCollider>();
     box->isTrigger = true;
     box->center = {0, 0.18f, 0};
@@ -186,8 +198,8 @@ GameObject* BuildSpare(World& world, const std::string& name, Vector3 at, Color 
                              },
                              -5);
     auto* materials = spare->AddComponent<game::SparklerMaterial>();
-    for (Color c : {Color{0.7f, 0.25f, 0.4f, 1}, Color{0.3f, 0.4f, 0.75f, 1}, Color{0.3f, 0.6f, 0.35f, 1},
-                    Color{0.75f, 0.6f, 0.25f, 1}}) {
+    for (Color c : {Color{0.7f, 0.25f, 0.4f, 1}, Color{0.3f, 0.4f, 0.75f, 1},
+                    Color{0.3f, 0.6f, 0.35f, 1}, Color{0.75f, 0.6f, 0.25f, 1}}) {
         auto m = std::make_shared<engine::Material>();
         m->SetColor(c);
         materials->SparklerMaterials_.push_back(m);
@@ -212,17 +224,19 @@ GameObject* BuildSpare(World& world, const std::string& name, Vector3 at, Color 
 void RegisterSparklerPrefab(World& world) {
     auto* client = world.GetService<net::IRoomClient>();
     if (!client) return;
-    client->Prefabs().Register(ROOM_SPARKLER_PREFAB, [](World& w, const std::string&) -> GameObject* {
+    client->Prefabs().Register(
+        ROOM_SPARKLER_PREFAB, [](World& w, const std::string&) -> GameObject* {
 #ifdef ROOM_USES_SPARKLER_PREFAB
-        GameObject* sparkler = BuildSparkler(w);
-        if (auto* controller = sparkler ? sparkler->GetComponent<game::SparklerController>() : nullptr)
-            controller->SpawnPosition = RoomLayout::SPAWN;
-        AddTipCollider(sparkler);
-        return sparkler;
+            GameObject* sparkler = BuildSparkler(w);
+            if (auto* controller =
+                    sparkler ? sparkler->GetComponent<game::SparklerController>() : nullptr)
+                controller->SpawnPosition = RoomLayout::SPAWN;
+            AddTipCollider(sparkler);
+            return sparkler;
 #else
         return BuildPlaceholderSparkler(w);
 #endif
-    });
+        });
 }
 
 void BuildRoomScene(World& world) {
@@ -249,8 +263,10 @@ void BuildRoomScene(World& world) {
           {Kind::Rect, {-0.45f, 0.1f, 0.9f, 0.05f}, {0.2f, 0.2f, 0.22f, 1}},
           {Kind::Rect, {-0.42f, 0.24f, 0.84f, 0.04f}, {0.15f, 0.2f, 0.3f, 1}}},
          5);
-    GameObject* spare0 = BuildSpare(world, "NextSparkler0", RoomLayout::SPARE0, {0.55f, 0.3f, 0.5f, 1});
-    GameObject* spare1 = BuildSpare(world, "NextSparkler1", RoomLayout::SPARE1, {0.35f, 0.45f, 0.65f, 1});
+    GameObject* spare0 =
+        BuildSpare(world, "NextSparkler0", RoomLayout::SPARE0, {0.55f, 0.3f, 0.5f, 1});
+    GameObject* spare1 =
+        BuildSpare(world, "NextSparkler1", RoomLayout::SPARE1, {0.35f, 0.45f, 0.65f, 1});
 
     GameObject* capture = world.CreateGameObject("SNSManager");
     auto* sns = capture->AddComponent<game::SNSManager>();
@@ -268,7 +284,8 @@ void BuildRoomScene(World& world) {
     room->SpawnObject = spawnTemplate;
     // The go-home panel waits hidden in its own canvas.
     if (GameObject* goHomeCanvas = world.Find("GoHomeCanvas"))
-        if (engine::Transform* goHome = goHomeCanvas->transform()->Find("GoHomeUI")) room->GoHomeUI = goHome->gameObject();
+        if (engine::Transform* goHome = goHomeCanvas->transform()->Find("GoHomeUI"))
+            room->GoHomeUI = goHome->gameObject();
     auto* rain = controllers->AddComponent<engine::AudioSource>();
     rain->loop = true;
     rain->clip = RainClip();
@@ -283,7 +300,8 @@ void BuildRoomScene(World& world) {
     hand->InGameUIManager_ = hud;
     hand->SampleScene_ = room;
     hand->CandleObject = candle;
-    if (GameObject* hint = world.Find("IgnitionHint")) hand->Ignition_Image = hint->GetComponent<engine::ui::CanvasGroup>();
+    if (GameObject* hint = world.Find("IgnitionHint"))
+        hand->Ignition_Image = hint->GetComponent<engine::ui::CanvasGroup>();
     auto* take = controllers->AddComponent<engine::AudioSource>();
     take->clip = TakeClip();
     hand->AudioTakeSparkler_ = take;
@@ -292,6 +310,8 @@ void BuildRoomScene(World& world) {
     (void)sns;
 }
 
-void RegisterRoomScene(World& world) { world.RegisterScene(ROOM_SCENE_NAME, BuildRoomScene); }
+void RegisterRoomScene(World& world) {
+    world.RegisterScene(ROOM_SCENE_NAME, BuildRoomScene);
+}
 
 }  // namespace scenes

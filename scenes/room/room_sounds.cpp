@@ -47,7 +47,8 @@ std::shared_ptr<engine::AudioClip> TakeClip() {
     uint32_t seed = 7;
     for (int i = 0; i < n; ++i) {
         float t = static_cast<float>(i) / n;
-        clip->samples[i] = 0.35f * Noise(seed) * std::exp(-t * 9) + 0.15f * std::sin(i * 0.31f) * (1 - t);
+        clip->samples[i] =
+            0.35f * Noise(seed) * std::exp(-t * 9) + 0.15f * std::sin(i * 0.31f) * (1 - t);
     }
     return clip;
 }

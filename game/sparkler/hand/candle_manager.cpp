@@ -15,7 +15,9 @@ SparklerController* ParentSparkler(engine::GameObject* tip) {
     return parent ? parent->gameObject()->GetComponent<SparklerController>() : nullptr;
 }
 
-bool IsTip(engine::Collider* other) { return other && other->gameObject()->CompareTag(CandleManager::SPARKLER_TAG); }
+bool IsTip(engine::Collider* other) {
+    return other && other->gameObject()->CompareTag(CandleManager::SPARKLER_TAG);
+}
 
 }  // namespace
 
@@ -36,7 +38,8 @@ void CandleManager::OnTriggerEnter(engine::Collider* other) {
     if (!IsTip(other)) return;
     TotalTime = 0;
     auto* sparkler = ParentSparkler(other->gameObject());
-    if (sparkler && sparkler->CurrentState() <= STATE0_NONE) FireSparkler::PlayUntilFire(other->gameObject());
+    if (sparkler && sparkler->CurrentState() <= STATE0_NONE)
+        FireSparkler::PlayUntilFire(other->gameObject());
 }
 
 void CandleManager::OnTriggerStay(engine::Collider* other) {

@@ -8,7 +8,9 @@ namespace game {
 
 namespace {
 
-bool IsTip(engine::Collider* other) { return other && other->gameObject()->CompareTag(FireSparkler::SPARKLER_TAG); }
+bool IsTip(engine::Collider* other) {
+    return other && other->gameObject()->CompareTag(FireSparkler::SPARKLER_TAG);
+}
 
 }  // namespace
 
@@ -23,7 +25,8 @@ void FireSparkler::StopUntilFire(engine::GameObject* object) {
 }
 
 void FireSparkler::Update() {
-    if (SparklerController_ && SphereCollider_) SphereCollider_->SetEnabled(SparklerController_->IsBurning());
+    if (SparklerController_ && SphereCollider_)
+        SphereCollider_->SetEnabled(SparklerController_->IsBurning());
 }
 
 void FireSparkler::OnTriggerEnter(engine::Collider* other) {

@@ -49,7 +49,8 @@ bool IsOwn(const GameObject* object) {
 }
 
 // A ray from the main camera through the pointer against the named layer.
-bool PointerRay(const engine::World& world, const char* layer, float maxDistance, engine::RaycastHit& hit) {
+bool PointerRay(const engine::World& world, const char* layer, float maxDistance,
+                engine::RaycastHit& hit) {
     auto* camera = engine::Camera::main();
     auto* physics = engine::PhysicsWorld::Of(world);
     if (!camera || !physics) return false;
@@ -61,7 +62,8 @@ bool PointerRay(const engine::World& world, const char* layer, float maxDistance
 }  // namespace
 
 void PlayerController::Start() {
-    if (CanvasGroup_) InGameUIManager_ = CanvasGroup_->gameObject()->GetComponent<InGameUIManager>();
+    if (CanvasGroup_)
+        InGameUIManager_ = CanvasGroup_->gameObject()->GetComponent<InGameUIManager>();
 }
 
 void PlayerController::OnDestroy() {
@@ -146,7 +148,9 @@ void PlayerController::ShowUI() {
     FadeUI(1, UI_SHOW_FADE_TIME);
 }
 
-void PlayerController::EndFadeUI() { bIsFadeUI = false; }
+void PlayerController::EndFadeUI() {
+    bIsFadeUI = false;
+}
 
 // --- the candle and the hint ---
 
@@ -206,7 +210,8 @@ void PlayerController::HideIgnition() {
     CandleFadeoutTweenIgnition.Kill();
     // A fade-in already under way must not fight the fade-out.
     hintFadeIn_.Kill();
-    if (!CandleFadeoutTweenIgnitionHide) CandleFadeoutTweenIgnitionHide = FadeHint(0, HINT_FADE_OUT_TIME);
+    if (!CandleFadeoutTweenIgnitionHide)
+        CandleFadeoutTweenIgnitionHide = FadeHint(0, HINT_FADE_OUT_TIME);
 }
 
 void PlayerController::FadeCandle(float to, float duration, bool fireOnComplete) {
@@ -216,14 +221,18 @@ void PlayerController::FadeCandle(float to, float duration, bool fireOnComplete)
     Ref<PlayerController> self(this);
     for (auto* renderer : CandleObject->GetComponentsInChildren<engine::Renderer>(true)) {
         Ref<engine::Renderer> ref(renderer);
-        auto fade = world()
-                        .Tweens()
-                        .To([ref] { return ref && ref->material() ? ref->material()->GetFloat(ALPHA) : 0.0f; },
-                            [ref](float a) {
-                                if (ref && ref->material()) ref->material()->SetFloat(ALPHA, a);
-                            },
-                            to, duration)
-                        .SetLink(renderer->gameObject());
+        auto fade =
+            world()
+                .Tweens()
+                .To(
+                    [ref] {
+                        return ref && ref->material() ? ref->material()->GetFloat(ALPHA) : 0.0f;
+                    },
+                    [ref](float a) {
+                        if (ref && ref->material()) ref->material()->SetFloat(ALPHA, a);
+                    },
+                    to, duration)
+                .SetLink(renderer->gameObject());
         if (fireOnComplete)
             fade.OnComplete([self] {
                 if (self) self->FireCandle();
@@ -251,14 +260,16 @@ void PlayerController::WithdrawCandle() {
                              .Tweens()
                              .DelayedCall(CANDLE_WITHDRAW_DELAY,
                                           [self] {
-                                              if (self) self->FadeCandle(0, CANDLE_FADE_TIME, false);
+                                              if (self)
+                                                  self->FadeCandle(0, CANDLE_FADE_TIME, false);
                                           })
                              .SetLink(gameObject());
 }
 
 void PlayerController::SetCandleLit(bool lit) {
     if (!CandleObject) return;
-    if (auto* box = CandleObject->GetComponentInChildren<engine::BoxCollider>(true)) box->SetEnabled(lit);
+    if (auto* box = CandleObject->GetComponentInChildren<engine::BoxCollider>(true))
+        box->SetEnabled(lit);
     if (auto* flame = CandleObject->GetComponentInChildren<engine::ParticleSystem>(true)) {
         if (lit)
             flame->Play();
@@ -273,11 +284,14 @@ void PlayerController::FireCandle() {
 
 // --- the hand ---
 
-bool PlayerController::HoldsOwnSparkler() const { return HoldObject && IsOwn(HoldObject.get()); }
+bool PlayerController::HoldsOwnSparkler() const {
+    return HoldObject && IsOwn(HoldObject.get());
+}
 
 void PlayerController::Pick() {
     engine::RaycastHit hit;
-    if (!PointerRay(world(), SPARKLER_LAYER, std::numeric_limits<float>::infinity(), hit) || !hit.collider) {
+    if (!PointerRay(world(), SPARKLER_LAYER, std::numeric_limits<float>::infinity(), hit) ||
+        !hit.collider) {
         HoldObject.reset();
         return;
     }

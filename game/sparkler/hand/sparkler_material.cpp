@@ -8,7 +8,8 @@ namespace game {
 
 void SparklerMaterial::Start() {
     if (SparklerMaterials_.empty()) {
-        engine::Log::Warning("SparklerMaterial: " + gameObject()->name + " has no materials; keeping its own");
+        engine::Log::Warning("SparklerMaterial: " + gameObject()->name +
+                             " has no materials; keeping its own");
         return;
     }
     MaterialID = world().random().Range(0, static_cast<int>(SparklerMaterials_.size()));

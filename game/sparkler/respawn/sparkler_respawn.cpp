@@ -31,19 +31,22 @@ void ShowResultButton(engine::World& world) {
 
 // The last burn of a limited game: on to the result scene, leaving the room.
 void EndLimitedGame(SparklerController& sparkler) {
-    std::string scene = sparkler.SNSManager_ ? sparkler.SNSManager_->ResultSceneName : std::string(SceneNames::Result);
+    std::string scene = sparkler.SNSManager_ ? sparkler.SNSManager_->ResultSceneName
+                                             : std::string(SceneNames::Result);
     if (auto* fader = FadeManager::Instance()) {
         fader->StartFadeInDisconnect(scene);
         return;
     }
     // No fader in this game: leave and change at once rather than stay on a finished room.
-    if (auto* client = sparkler.world().GetService<net::IRoomClient>(); client && client->IsConnected())
+    if (auto* client = sparkler.world().GetService<net::IRoomClient>();
+        client && client->IsConnected())
         client->Disconnect();
     sparkler.world().LoadScene(scene);
 }
 
 // The owner's continuation once the fresh stick has waited below its spare.
-void ContinueOwner(SparklerController& sparkler, PlayerController& hand, int spareSlot, SpareUse use) {
+void ContinueOwner(SparklerController& sparkler, PlayerController& hand, int spareSlot,
+                   SpareUse use) {
     if (auto* table = SparklerRandomParamData::Find(sparkler.world())) {
         sparkler.SetModelMaterial(table->GetMaterial(sparkler.MaterialID));
         int look = sparkler.world().random().Range(0, SparklerRespawn::RESPAWN_LOOKS);
@@ -126,7 +129,8 @@ void SparklerRespawn::RepopSparkler(SparklerController& sparkler) {
         sparkler.MaterialID = n > 0 ? world.random().Range(0, n) : 0;
     } else {
         // Endless mode without a spare in the scene: respawn in place with the same material.
-        engine::Log::Warning("SparklerRespawn: no spare stick in entry 1; the sparkler respawns without one");
+        engine::Log::Warning(
+            "SparklerRespawn: no spare stick in entry 1; the sparkler respawns without one");
     }
 
     Ref<PlayerController> handRef(hand);

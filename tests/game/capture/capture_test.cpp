@@ -38,7 +38,8 @@ TEST(CropBlockTest, KeepsTheTopCentredPartOfTheGrab) {
         {541, 961, 1.0f / 3, 0.5f, {180, 480, 180, 480}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ComputeCropBlock(c.w, c.h, c.w, c.fw, c.fh), c.want) << c.w << "x" << c.h << " " << c.fw << "," << c.fh;
+        EXPECT_EQ(ComputeCropBlock(c.w, c.h, c.w, c.fw, c.fh), c.want)
+            << c.w << "x" << c.h << " " << c.fw << "," << c.fh;
 }
 
 TEST(CropBlockTest, FractionsOutsideTheScreenKeepTheWholeSide) {
@@ -87,7 +88,8 @@ protected:
         auto texture = std::make_shared<engine::Texture2D>(54, 96);
         for (int y = 0; y < 96; ++y)
             for (int x = 0; x < 54; ++x)
-                texture->SetPixel32(x, y, Color32{uint8_t(x * 4), uint8_t(y * 2), uint8_t((x * y) % 251), 255});
+                texture->SetPixel32(
+                    x, y, Color32{uint8_t(x * 4), uint8_t(y * 2), uint8_t((x * y) % 251), 255});
         texture->Apply();
         GameObject* picture = w.CreateGameObject("Picture");
         picture->AddComponent<engine::SpriteRenderer>()->sprite =
@@ -131,7 +133,8 @@ protected:
 };
 
 // The pixels of a picture are those of the framebuffer block it was cut from, upright.
-void ExpectPictureOfScreen(const ScreenShotInfo& info, const engine::RenderTexture& screen, CropBlock block) {
+void ExpectPictureOfScreen(const ScreenShotInfo& info, const engine::RenderTexture& screen,
+                           CropBlock block) {
     ASSERT_TRUE(info.texture);
     ASSERT_EQ(info.texture->width(), block.width);
     ASSERT_EQ(info.texture->height(), block.height);
@@ -142,7 +145,8 @@ void ExpectPictureOfScreen(const ScreenShotInfo& info, const engine::RenderTextu
     int mismatches = 0;
     for (int j = 0; j < block.height; ++j)
         for (int i = 0; i < block.width; ++i) {
-            Color32 a = info.texture->GetPixel32(i, j), b = screen.GetPixel32(block.x + i, block.y + j);
+            Color32 a = info.texture->GetPixel32(i, j),
+                    b = screen.GetPixel32(block.x + i, block.y + j);
             if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a) ++mismatches;
         }
     EXPECT_EQ(mismatches, 0);
@@ -155,7 +159,8 @@ TEST_F(CaptureTest, PictureHoldsTheFramebufferItCameFrom) {
     ASSERT_EQ(pictures().size(), 1u);
     ExpectPictureOfScreen(*pictures()[0], screen, {0, 0, 540, 960});
     // The picture is not one colour: the comparison above would catch a flip or a shift.
-    EXPECT_NE(pictures()[0]->texture->GetPixel32(270, 10).g, pictures()[0]->texture->GetPixel32(270, 950).g);
+    EXPECT_NE(pictures()[0]->texture->GetPixel32(270, 10).g,
+              pictures()[0]->texture->GetPixel32(270, 950).g);
     EXPECT_FALSE(pictures()[0]->bIsAuto);
     EXPECT_TRUE(pictures()[0]->bytes.empty());
     EXPECT_TRUE(pictures()[0]->path.empty());

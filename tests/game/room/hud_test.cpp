@@ -56,10 +56,12 @@ TEST_F(RoomVisit, NamePlateSwitchHidesEveryPlate) {
     Hud()->SwitchVisibleNameTag();
     EXPECT_FALSE(Instance()->bIsVisibleNameTag);
     for (GameObject* plate : plates)
-        for (auto* canvas : plate->GetComponents<engine::ui::Canvas>()) EXPECT_FALSE(canvas->enabled());
+        for (auto* canvas : plate->GetComponents<engine::ui::Canvas>())
+            EXPECT_FALSE(canvas->enabled());
     Hud()->SwitchVisibleNameTag();
     for (GameObject* plate : plates)
-        for (auto* canvas : plate->GetComponents<engine::ui::Canvas>()) EXPECT_TRUE(canvas->enabled());
+        for (auto* canvas : plate->GetComponents<engine::ui::Canvas>())
+            EXPECT_TRUE(canvas->enabled());
 }
 
 TEST_F(RoomVisit, PicturePanelSlidesInFromBelowAndOutAgain) {
@@ -142,8 +144,13 @@ TEST_F(RoomVisit, CandleIsOfferedInAnEmptyRoom) {
     Frame();
     SetRendering(false);
     auto* body = world.Find("CandleBody")->GetComponent<engine::Renderer>();
-    float lit = SecondsUntil([&] { return Hand() && Hand()->CandleStatus == 2 && world.FindObjectOfType<engine::ParticleSystem>() &&
-                                            body->material()->GetFloat("_Alpha") >= 1; }, 3);
+    float lit = SecondsUntil(
+        [&] {
+            return Hand() && Hand()->CandleStatus == 2 &&
+                   world.FindObjectOfType<engine::ParticleSystem>() &&
+                   body->material()->GetFloat("_Alpha") >= 1;
+        },
+        3);
     EXPECT_NEAR(lit, 1.6f, 0.08f);
 }
 

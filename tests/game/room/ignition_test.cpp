@@ -52,7 +52,8 @@ TEST_F(RoomVisit, RoomWithoutHudCaptureOrSoundsStillBurnsAndRespawns) {
     engine::LogCapture log;
     world.Destroy(Hud()->gameObject());
     world.Destroy(Capture()->gameObject());
-    for (auto* source : Sparkler()->gameObject()->GetComponentsInChildren<engine::AudioSource>(true))
+    for (auto* source :
+         Sparkler()->gameObject()->GetComponentsInChildren<engine::AudioSource>(true))
         world.Destroy(source);
     Frame();
     Sparkler()->DropProb = 10;

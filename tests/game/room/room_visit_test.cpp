@@ -96,7 +96,8 @@ TEST_F(RoomVisit, WholeBurnEndsByTheDropDrawAndRespawns) {
             PointAt({p.x + 0.8f, p.y - 0.5f, 0});
             Frame(int(0.6f / kDt));
             auto& screen = engine::RenderSystem::Of(world)->Screen();
-            std::filesystem::path out = std::filesystem::path(YOMIBI_ROOM_TEST_OUTPUT) / "room-mid-burn.png";
+            std::filesystem::path out =
+                std::filesystem::path(YOMIBI_ROOM_TEST_OUTPUT) / "room-mid-burn.png";
             EXPECT_TRUE(engine::ScreenCapture::WritePng(screen, out));
             wrotePng = true;
         }
@@ -138,10 +139,13 @@ protected:
         Frame();
         ASSERT_EQ(Sparkler()->CurrentState(), STATE5_END2);
         Press(false);
-        ASSERT_TRUE(RunUntil([this] {
-            return world.IsSceneLoadPending() || world.ActiveSceneName() != scenes::ROOM_SCENE_NAME ||
-                   (Sparkler() && Sparkler()->CurrentState() == STATE0_NONE);
-        }, 8));
+        ASSERT_TRUE(RunUntil(
+            [this] {
+                return world.IsSceneLoadPending() ||
+                       world.ActiveSceneName() != scenes::ROOM_SCENE_NAME ||
+                       (Sparkler() && Sparkler()->CurrentState() == STATE0_NONE);
+            },
+            8));
         Frame();
     }
     GameObject* Spare(int i) const { return Hand()->NextSparklers_[i].get(); }
