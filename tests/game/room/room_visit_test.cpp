@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/render/screen_capture.h"
+#include "game/sparkler/hand/sparkler_material.h"
 #include "game/sparkler/sparkler_particle_info.h"
 #include "room_fixture.h"
 
@@ -160,6 +161,13 @@ TEST_F(RoomRespawn, EndlessModeCountsRespawnsAndKeepsTheSpareListed) {
         EXPECT_FALSE(Spare(1)->activeSelf());
         ASSERT_TRUE(Spare(0));
         EXPECT_TRUE(hud->ToResultButton->activeSelf());
+        // The fresh material comes from the used spare's list, the look from 0..3.
+        auto* materials = Spare(1)->GetComponent<SparklerMaterial>();
+        ASSERT_TRUE(materials);
+        EXPECT_GE(Sparkler()->MaterialID, 0);
+        EXPECT_LT(Sparkler()->MaterialID, static_cast<int>(materials->SparklerMaterials_.size()));
+        EXPECT_GE(Sparkler()->ColorIndex(), 0);
+        EXPECT_LE(Sparkler()->ColorIndex(), 3);
     }
     // The fourth lighting keeps the result button.
     LightAtCandle();
