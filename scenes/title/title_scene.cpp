@@ -50,7 +50,8 @@ void BuildHeader(Title& t) {
     auto* logo = kit::Label(w, "Logo", t.canvas, {0, 392}, {500, 96}, "よみび", 72, kit::colors::White);
     logo->fontStyle = engine::ui::FontStyle::Bold;
     logo->shadowColor = {0.95f, 0.5f, 0.15f, 0.6f};
-    kit::Label(w, "Subtitle", t.canvas, {0, 334}, {500, 30}, "みんなで線香花火", 22, kit::colors::Soft);
+    kit::Localize(kit::Label(w, "Subtitle", t.canvas, {0, 334}, {500, 30}, "みんなで線香花火", 22, kit::colors::Soft),
+                  "Sparklers, together");
 
     auto* ui = t.ui;
     auto* card = kit::Button(w, "NameCard", t.canvas, {0, 252}, {480, 104}, "", 20);
@@ -65,8 +66,10 @@ void BuildHeader(Title& t) {
 void BuildRoomTabs(Title& t) {
     engine::World& w = t.world;
     auto* ui = t.ui;
-    auto* list = kit::Button(w, "RoomListTab", t.canvas, {-124, 170}, {240, 52}, "へやをえらぶ", 22);
-    auto* create = kit::Button(w, "CreateRoomTab", t.canvas, {124, 170}, {240, 52}, "へやをつくる", 22);
+    auto* list = kit::Localize(kit::Button(w, "RoomListTab", t.canvas, {-124, 170}, {240, 52}, "へやをえらぶ", 22),
+                               "Choose a room");
+    auto* create = kit::Localize(kit::Button(w, "CreateRoomTab", t.canvas, {124, 170}, {240, 52}, "へやをつくる", 22),
+                                 "Create a room");
     // Hiding the list drops its listed rows until the lobby's next change: only switch back
     // when the other panel is showing.
     engine::Ref<GameObject> listPanel = t.listPanel;
@@ -82,6 +85,7 @@ void BuildStart(Title& t) {
     engine::World& w = t.world;
     auto* start = kit::Button(w, "StartButton", t.canvas, {0, -372}, {320, 72}, "はじめる", 32, kit::colors::Ember,
                               kit::colors::White);
+    kit::Localize(start, "Start");
     start->gameObject()->AddComponent<game::ButtonStart>();
     auto* scene = start->gameObject()->AddComponent<game::SceneButton>();
     scene->SceneName = ROOM_SCENE;

@@ -65,12 +65,16 @@ void BuildLinkDialog(Title& t) {
     GameObject* dialog = kit::Stretch(w, "ConfirmationURL", t.canvas);
     dialog->AddComponent<engine::ui::Image>()->color = {0, 0, 0, 0.55f};
     auto* card = kit::Panel(w, "Card", dialog, {0, 0}, {470, 320}, kit::colors::Card, 18);
-    kit::Label(w, "Question", card->gameObject(), {0, 118}, {430, 30}, "このリンクをひらきますか？", 20, kit::colors::Ink);
+    kit::Localize(kit::Label(w, "Question", card->gameObject(), {0, 118}, {430, 30}, "このリンクをひらきますか？", 20,
+                             kit::colors::Ink),
+                  "Open this link?");
     auto* site = kit::Label(w, "SiteName", card->gameObject(), {0, 70}, {430, 44}, "", 28, kit::colors::Ink);
     auto* link = kit::Label(w, "SiteURL", card->gameObject(), {0, 4}, {430, 70}, "", 18, {0.15f, 0.35f, 0.75f, 1});
     auto* cancel = kit::Button(w, "Cancel", card->gameObject(), {-100, -100}, {170, 56}, "キャンセル", 24);
     auto* open = kit::Button(w, "Open", card->gameObject(), {100, -100}, {170, 56}, "ひらく", 24, kit::colors::Ember,
                              kit::colors::White);
+    kit::Localize(cancel, "Cancel");
+    kit::Localize(open, "Open");
     auto* confirm = dialog->AddComponent<game::ConfirmationURL>();
     confirm->SiteNameText_ = site;
     confirm->SiteURLText_ = link;
@@ -88,6 +92,9 @@ void BuildFooter(Title& t) {
     auto* howTo = kit::Button(w, "HowTo", t.canvas, {-205, -445}, {110, 44}, "あそびかた", 18);
     auto* links = kit::Button(w, "Links", t.canvas, {-100, -445}, {90, 44}, "リンク", 18);
     auto* tweet = kit::Button(w, "Tweet", t.canvas, {2, -445}, {100, 44}, "ツイート", 18);
+    kit::Localize(howTo, "How to");
+    kit::Localize(links, "Links");
+    kit::Localize(tweet, "Tweet");
     howTo->onClick.Subscribe([ui] { ui->OpenTabUI(); }, ui);
     links->onClick.Subscribe([ui] { ui->OpenConfirmationURL(0); }, ui);
     tweet->onClick.Subscribe([ui] { ui->OpenTwitterURL(); }, ui);

@@ -64,7 +64,7 @@ GameObject* BuildRow(engine::World& w, engine::Transform* parent) {
     line->raycastTarget = false;
     auto* full = kit::Panel(w, "RoomMax", row, {136, 0}, {52, 30}, kit::colors::Ember, 8);
     full->raycastTarget = false;
-    kit::Label(w, "Label", full->gameObject(), {}, {52, 30}, "満員", 16, kit::colors::White);
+    kit::Localize(kit::Label(w, "Label", full->gameObject(), {}, {52, 30}, "満員", 16, kit::colors::White), "Full");
     full->gameObject()->SetActive(false);
     entry->RoomUnderLine_ = line;
     entry->RoomMaxImage_ = full;
@@ -91,8 +91,10 @@ std::vector<DefaultRoom> ReadDefaultRooms(engine::World& w) {
 
 void BuildListPanel(Title& t, GameObject* panel) {
     engine::World& w = t.world;
-    kit::Label(w, "Header", panel, {-110, 212}, {240, 30}, "へや", 18, kit::colors::Soft, TextAnchor::MiddleLeft);
-    kit::Label(w, "HeaderCity", panel, {70, 212}, {100, 30}, "まち", 18, kit::colors::Soft);
+    kit::Localize(kit::Label(w, "Header", panel, {-110, 212}, {240, 30}, "へや", 18, kit::colors::Soft,
+                             TextAnchor::MiddleLeft),
+                  "Room");
+    kit::Localize(kit::Label(w, "HeaderCity", panel, {70, 212}, {100, 30}, "まち", 18, kit::colors::Soft), "City");
     auto* server = kit::Label(w, "ServerName", panel, {190, 212}, {100, 30}, "", 16, kit::colors::Soft,
                               TextAnchor::MiddleRight);
 
@@ -130,10 +132,13 @@ void BuildListPanel(Title& t, GameObject* panel) {
 
 void BuildCreatePanel(Title& t, GameObject* panel) {
     engine::World& w = t.world;
-    kit::Label(w, "Header", panel, {0, 205}, {460, 34}, "町をえらんで へやをつくる", 22, kit::colors::Soft);
+    kit::Localize(kit::Label(w, "Header", panel, {0, 205}, {460, 34}, "町をえらんで へやをつくる", 22, kit::colors::Soft),
+                  "Pick a city for your new room");
     auto* field = kit::Input(w, "RoomNameField", panel, {0, 150}, {440, 56}, "へやのなまえ（10文字まで）", 26);
     auto* notice = kit::Label(w, "NGWordNotify", panel, {0, 108}, {460, 24}, "使えない言葉が入っていたので名前を変えました",
                               17, kit::colors::Ember);
+    kit::Localize(notice, "A word there is not allowed: the name was changed");
+    kit::Localize(static_cast<engine::ui::Text*>(field->placeholder.get()), "Room name (up to 10)");
     auto* group = notice->gameObject()->AddComponent<engine::ui::CanvasGroup>();
     group->alpha = 0;
     group->blocksRaycasts = false;

@@ -41,8 +41,7 @@ struct Page {
 
 // Pages of the how-to file of the selected language, separated by "---" lines; the first line
 // of a page is its title.
-std::vector<Page> ReadPages(engine::World& w) {
-    const std::string code = w.localization().SelectedLocale().code;
+std::vector<Page> ReadPages(engine::World& w, const std::string& code) {
     auto asset = engine::TextAsset::Load((ShippedAssets(w) / "tables" / ("howto_" + code + ".txt")).string());
     std::vector<Page> pages(1);
     if (asset)
@@ -63,17 +62,22 @@ std::vector<Page> ReadPages(engine::World& w) {
 void BuildPages(Title& t, GameObject* tab) {
     engine::World& w = t.world;
     auto* ui = t.ui;
-    for (const Page& p : ReadPages(w)) {
+    const auto japanese = ReadPages(w, "ja"), english = ReadPages(w, "en");
+    for (std::size_t i = 0; i < japanese.size(); ++i) {
+        const Page& p = japanese[i];
+        const Page& en = i < english.size() ? english[i] : p;
         GameObject* page = kit::Rect(w, "HowToPage", tab, {0, 40}, {440, 560});
-        kit::Label(w, "Title", page, {0, 240}, {440, 60}, p.title, 32, kit::colors::Ink);
+        kit::Localize(kit::Label(w, "Title", page, {0, 240}, {440, 60}, p.title, 32, kit::colors::Ink), en.title);
         auto* body = kit::Label(w, "Body", page, {0, -20}, {430, 440}, p.body, 24, kit::colors::Ink,
                                 TextAnchor::UpperLeft);
+        kit::Localize(body, en.body);
         body->lineSpacing = 1.25f;
         ui->TabUI_Description.push_back(page);
     }
     auto* back = kit::Button(w, "Back", tab, {-180, -300}, {86, 56}, "‹", 34);
-    auto* close = kit::Button(w, "Close", tab, {0, -300}, {180, 56}, "とじる", 26, kit::colors::Ember,
-                              kit::colors::White);
+    auto* close = kit::Localize(kit::Button(w, "Close", tab, {0, -300}, {180, 56}, "とじる", 26, kit::colors::Ember,
+                                            kit::colors::White),
+                                "Close");
     auto* next = kit::Button(w, "Next", tab, {180, -300}, {86, 56}, "›", 34);
     back->onClick.Subscribe([ui] { ui->BackDescriptionUI(); }, ui);
     next->onClick.Subscribe([ui] { ui->NextDescriptionUI(); }, ui);
@@ -88,10 +92,13 @@ void BuildTagPage(Title& t, GameObject* tab) {
     GameObject* go = page->gameObject();
     ui->SelectTagUI_ = go;
 
-    kit::Label(w, "NameHeader", go, {0, 312}, {440, 30}, "なまえ（5文字まで）", 20, kit::colors::Ink);
+    kit::Localize(kit::Label(w, "NameHeader", go, {0, 312}, {440, 30}, "なまえ（5文字まで）", 20, kit::colors::Ink),
+                  "Name (up to 5)");
     auto* field = kit::Input(w, "NameField", go, {0, 268}, {440, 56}, "おなまえ", 28);
     field->GetComponent<engine::ui::Image>()->color = {1, 1, 1, 1};
     auto* notice = kit::Label(w, "NGWordNotify", go, {0, 228}, {460, 24}, "その名前は使えません", 18, kit::colors::Ember);
+    kit::Localize(notice, "That name is not allowed");
+    kit::Localize(static_cast<engine::ui::Text*>(field->placeholder.get()), "Your name");
     auto* group = notice->gameObject()->AddComponent<engine::ui::CanvasGroup>();
     group->blocksRaycasts = false;
     ui->inputField_ = field;
@@ -104,7 +111,7 @@ void BuildTagPage(Title& t, GameObject* tab) {
         },
         ui);
 
-    kit::Label(w, "TagHeader", go, {0, 194}, {440, 28}, "称号", 20, kit::colors::Ink);
+    kit::Localize(kit::Label(w, "TagHeader", go, {0, 194}, {440, 28}, "称号", 20, kit::colors::Ink), "Name tag");
     tags->SelectedImageSprite_ = {SolidSprite({1.0f, 0.86f, 0.70f, 1}), SolidSprite({0.90f, 0.90f, 0.92f, 1})};
     for (int i = 0; i < 2; ++i) {
         auto* button = kit::Button(w, i == 0 ? "FirstTab" : "SecondTab", go, {i == 0 ? -112.0f : 112.0f, 150},
@@ -122,6 +129,7 @@ void BuildTagPage(Title& t, GameObject* tab) {
     }
     auto* decide = kit::Button(w, "Decide", go, {0, -312}, {220, 56}, "決定", 28, kit::colors::Ember,
                                kit::colors::White);
+    kit::Localize(decide, "Decide");
     decide->onClick.Subscribe(
         [ui, tags] {
             tags->DecisionTagByText();

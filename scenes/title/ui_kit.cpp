@@ -6,6 +6,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
+#include "game/ui/widgets/localized_text.h"
 
 namespace scenes::title_ui {
 
@@ -69,6 +70,17 @@ engine::ui::InputField* Input(engine::World& world, const std::string& name, Gam
     field->textComponent = text;
     field->placeholder = hint;
     return field;
+}
+
+engine::ui::Text* Localize(engine::ui::Text* label, const std::string& english) {
+    auto* localized = label->gameObject()->AddComponent<game::LocalizedText>();
+    localized->Texts = {{"ja", label->text}, {"en", english}};
+    return label;
+}
+
+engine::ui::Button* Localize(engine::ui::Button* button, const std::string& english) {
+    if (auto* label = button->gameObject()->GetComponentInChildren<engine::ui::Text>(true)) Localize(label, english);
+    return button;
 }
 
 }  // namespace scenes::title_ui

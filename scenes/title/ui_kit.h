@@ -51,4 +51,9 @@ engine::ui::InputField* Input(engine::World& world, const std::string& name, eng
                               engine::Vector2 position, engine::Vector2 size, const std::string& placeholder,
                               int fontSize = 28);
 
+// Makes a label follow the language: its current text is the Japanese one.
+engine::ui::Text* Localize(engine::ui::Text* label, const std::string& english);
+// The same for the label of a button (its first text).
+engine::ui::Button* Localize(engine::ui::Button* button, const std::string& english);
+
 }  // namespace scenes::title_ui

@@ -61,6 +61,15 @@ TEST_F(TitleScreenTest, DrawsTheLogoNameCardRoomListAndStartButton) {
     Frame(30);
     title()->OpenConfirmationURL(0);
     Shot("title-link.png");
+    ClickOn(Control("Cancel")->gameObject());
+
+    // In English every fixed label follows, and the city slots and words refill.
+    world->localization().SetSelectedLocale("en");
+    Shot("title-en.png");
+    EXPECT_EQ(Control<engine::ui::Text>("StartButton") ? "" : Control("StartButton")->gameObject()
+                  ->GetComponentInChildren<engine::ui::Text>(true)->text, "Start");
+    EXPECT_EQ(cities()->SelectTagText_[0]->text, "Tokyo");
+    EXPECT_GT(Ink(*screen, 130, 820, 410, 880), 0.8f);
 }
 
 }  // namespace
