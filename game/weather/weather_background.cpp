@@ -56,7 +56,7 @@ engine::Texture2DPtr MakeCloudTexture() {
             for (int octave = 0, period = 4; octave < 4; ++octave, period *= 2, amplitude *= 0.5f)
                 n += amplitude * TiledNoise(x * period / float(SIZE), y * period / float(SIZE),
                                             period, 7 + octave);
-            float alpha = std::clamp((n - 0.45f) * 1.6f, 0.0f, 1.0f) * 0.55f;
+            float alpha = std::clamp((n - 0.45f) * 1.6f, 0.0f, 1.0f) * 0.4f;
             texture->SetPixel(x, y, engine::Color(0.78f, 0.80f, 0.86f, alpha));
         }
     return texture;
