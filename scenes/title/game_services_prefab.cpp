@@ -21,7 +21,8 @@
 namespace scenes {
 
 std::filesystem::path ShippedAssets(engine::World& world) {
-    if (auto* platform = world.GetService<engine::PlatformServices>()) return platform->paths.AssetsFolder();
+    if (auto* platform = world.GetService<engine::PlatformServices>())
+        return platform->paths.AssetsFolder();
     return engine::Paths::FindAssetsFolder();
 }
 
@@ -34,7 +35,8 @@ void LoadCityIDMaps(const std::filesystem::path& file, game::StringIntTable& tab
         const char* end = line.data() + line.size();
         if (comma == std::string_view::npos ||
             std::from_chars(line.data() + comma + 1, end, number).ptr != end) {
-            if (!line.empty()) engine::Log::Warning("City table: skipped the line '" + std::string(line) + "'");
+            if (!line.empty())
+                engine::Log::Warning("City table: skipped the line '" + std::string(line) + "'");
             continue;
         }
         table.list.emplace_back(std::string(line.substr(0, comma)), number);

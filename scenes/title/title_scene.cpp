@@ -38,7 +38,8 @@ GameObject* BuildCanvas(engine::World& w) {
     scaler->matchWidthOrHeight = 0.5f;
     if (!w.FindObjectOfType<engine::ui::EventSystem>(true)) {
         auto* events = w.CreateGameObject("EventSystem")->AddComponent<engine::ui::EventSystem>();
-        if (auto* platform = w.GetService<engine::PlatformServices>()) events->SetClipboard(platform->clipboard.get());
+        if (auto* platform = w.GetService<engine::PlatformServices>())
+            events->SetClipboard(platform->clipboard.get());
     }
     return go;
 }
@@ -47,29 +48,35 @@ void BuildHeader(Title& t) {
     engine::World& w = t.world;
     GameObject* back = kit::Stretch(w, "Background", t.canvas);
     back->AddComponent<engine::ui::Image>()->color = kit::colors::Night;
-    auto* logo = kit::Label(w, "Logo", t.canvas, {0, 392}, {500, 96}, "よみび", 72, kit::colors::White);
+    auto* logo =
+        kit::Label(w, "Logo", t.canvas, {0, 392}, {500, 96}, "よみび", 72, kit::colors::White);
     logo->fontStyle = engine::ui::FontStyle::Bold;
     logo->shadowColor = {0.95f, 0.5f, 0.15f, 0.6f};
-    kit::Localize(kit::Label(w, "Subtitle", t.canvas, {0, 334}, {500, 30}, "みんなで線香花火", 22, kit::colors::Soft),
+    kit::Localize(kit::Label(w, "Subtitle", t.canvas, {0, 334}, {500, 30}, "みんなで線香花火", 22,
+                             kit::colors::Soft),
                   "Sparklers, together");
 
     auto* ui = t.ui;
     auto* card = kit::Button(w, "NameCard", t.canvas, {0, 252}, {480, 104}, "", 20);
-    card->gameObject()->GetComponentInChildren<engine::ui::Text>(true)->gameObject()->SetActive(false);
+    card->gameObject()->GetComponentInChildren<engine::ui::Text>(true)->gameObject()->SetActive(
+        false);
     card->onClick.Subscribe([ui] { ui->OpenSelectTagUI(); }, ui);
     ui->PlayerNameImage_ = card->GetComponent<engine::ui::Image>();
-    ui->TagName_ = kit::Label(w, "TagName", card->gameObject(), {0, 24}, {440, 34}, "", 22, kit::colors::Ember);
-    ui->PlayerNameText_ =
-        kit::Label(w, "PlayerName", card->gameObject(), {0, -16}, {440, 50}, "", 36, kit::colors::Ink);
+    ui->TagName_ = kit::Label(w, "TagName", card->gameObject(), {0, 24}, {440, 34}, "", 22,
+                              kit::colors::Ember);
+    ui->PlayerNameText_ = kit::Label(w, "PlayerName", card->gameObject(), {0, -16}, {440, 50}, "",
+                                     36, kit::colors::Ink);
 }
 
 void BuildRoomTabs(Title& t) {
     engine::World& w = t.world;
     auto* ui = t.ui;
-    auto* list = kit::Localize(kit::Button(w, "RoomListTab", t.canvas, {-124, 170}, {240, 52}, "へやをえらぶ", 22),
-                               "Choose a room");
-    auto* create = kit::Localize(kit::Button(w, "CreateRoomTab", t.canvas, {124, 170}, {240, 52}, "へやをつくる", 22),
-                                 "Create a room");
+    auto* list = kit::Localize(
+        kit::Button(w, "RoomListTab", t.canvas, {-124, 170}, {240, 52}, "へやをえらぶ", 22),
+        "Choose a room");
+    auto* create = kit::Localize(
+        kit::Button(w, "CreateRoomTab", t.canvas, {124, 170}, {240, 52}, "へやをつくる", 22),
+        "Create a room");
     // Hiding the list drops its listed rows until the lobby's next change: only switch back
     // when the other panel is showing.
     engine::Ref<GameObject> listPanel = t.listPanel;
@@ -83,8 +90,8 @@ void BuildRoomTabs(Title& t) {
 
 void BuildStart(Title& t) {
     engine::World& w = t.world;
-    auto* start = kit::Button(w, "StartButton", t.canvas, {0, -372}, {320, 72}, "はじめる", 32, kit::colors::Ember,
-                              kit::colors::White);
+    auto* start = kit::Button(w, "StartButton", t.canvas, {0, -372}, {320, 72}, "はじめる", 32,
+                              kit::colors::Ember, kit::colors::White);
     kit::Localize(start, "Start");
     start->gameObject()->AddComponent<game::ButtonStart>();
     auto* scene = start->gameObject()->AddComponent<game::SceneButton>();

@@ -65,14 +65,17 @@ void BuildLinkDialog(Title& t) {
     GameObject* dialog = kit::Stretch(w, "ConfirmationURL", t.canvas);
     dialog->AddComponent<engine::ui::Image>()->color = {0, 0, 0, 0.55f};
     auto* card = kit::Panel(w, "Card", dialog, {0, 0}, {470, 320}, kit::colors::Card, 18);
-    kit::Localize(kit::Label(w, "Question", card->gameObject(), {0, 118}, {430, 30}, "このリンクをひらきますか？", 20,
-                             kit::colors::Ink),
+    kit::Localize(kit::Label(w, "Question", card->gameObject(), {0, 118}, {430, 30},
+                             "このリンクをひらきますか？", 20, kit::colors::Ink),
                   "Open this link?");
-    auto* site = kit::Label(w, "SiteName", card->gameObject(), {0, 70}, {430, 44}, "", 28, kit::colors::Ink);
-    auto* link = kit::Label(w, "SiteURL", card->gameObject(), {0, 4}, {430, 70}, "", 18, {0.15f, 0.35f, 0.75f, 1});
-    auto* cancel = kit::Button(w, "Cancel", card->gameObject(), {-100, -100}, {170, 56}, "キャンセル", 24);
-    auto* open = kit::Button(w, "Open", card->gameObject(), {100, -100}, {170, 56}, "ひらく", 24, kit::colors::Ember,
-                             kit::colors::White);
+    auto* site =
+        kit::Label(w, "SiteName", card->gameObject(), {0, 70}, {430, 44}, "", 28, kit::colors::Ink);
+    auto* link = kit::Label(w, "SiteURL", card->gameObject(), {0, 4}, {430, 70}, "", 18,
+                            {0.15f, 0.35f, 0.75f, 1});
+    auto* cancel =
+        kit::Button(w, "Cancel", card->gameObject(), {-100, -100}, {170, 56}, "キャンセル", 24);
+    auto* open = kit::Button(w, "Open", card->gameObject(), {100, -100}, {170, 56}, "ひらく", 24,
+                             kit::colors::Ember, kit::colors::White);
     kit::Localize(cancel, "Cancel");
     kit::Localize(open, "Open");
     auto* confirm = dialog->AddComponent<game::ConfirmationURL>();
@@ -112,7 +115,8 @@ void BuildFooter(Title& t) {
 
     auto* box = kit::Panel(w, "Language", t.canvas, {195, -445}, {130, 44}, kit::colors::Card, 12);
     auto* menu = box->gameObject()->AddComponent<engine::ui::Dropdown>();
-    menu->captionText = kit::Label(w, "Caption", box->gameObject(), {}, {120, 44}, "", 18, kit::colors::Ink);
+    menu->captionText =
+        kit::Label(w, "Caption", box->gameObject(), {}, {120, 44}, "", 18, kit::colors::Ink);
     menu->itemHeight = 48;
     menu->itemFontSize = 22;
     std::vector<std::string> names;
@@ -121,11 +125,12 @@ void BuildFooter(Title& t) {
     menu->SetValueWithoutNotify(w.localization().SelectedIndex());
 
     // Shown only while the languages are still loading.
-    auto* gate = kit::Label(w, "SelectLanguage", t.canvas, {195, -412}, {160, 20}, "ことば準備中…", 14,
-                            kit::colors::Soft);
+    auto* gate = kit::Label(w, "SelectLanguage", t.canvas, {195, -412}, {160, 20}, "ことば準備中…",
+                            14, kit::colors::Soft);
     auto* language = gate->gameObject()->AddComponent<game::SelectLanguage>();
     language->dropdown = menu;
-    menu->onValueChanged.Subscribe([language](int index) { language->LocaleSelected(index); }, menu);
+    menu->onValueChanged.Subscribe([language](int index) { language->LocaleSelected(index); },
+                                   menu);
 }
 
 }  // namespace scenes::title_parts

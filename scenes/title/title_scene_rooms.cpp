@@ -49,7 +49,8 @@ engine::ui::Text* RowText(engine::World& w, const char* name, GameObject* row, f
 
 // One row: name, city, full marker and count, with an underline.
 GameObject* BuildRow(engine::World& w, engine::Transform* parent) {
-    GameObject* row = kit::Rect(w, "RoomListEntry", parent ? parent->gameObject() : nullptr, {}, {480, ROW_HEIGHT});
+    GameObject* row = kit::Rect(w, "RoomListEntry", parent ? parent->gameObject() : nullptr, {},
+                                {480, ROW_HEIGHT});
     auto* back = row->AddComponent<engine::ui::Image>();
     back->color = kit::colors::Card;
     back->cornerRadius = 12;
@@ -59,12 +60,16 @@ GameObject* BuildRow(engine::World& w, engine::Transform* parent) {
     entry->RoomButton_ = button;
     entry->RoomNameText_ = RowText(w, "RoomName", row, -100, 250, 24, TextAnchor::MiddleLeft);
     entry->RoomWeatherText_ = RowText(w, "RoomCity", row, 70, 100, 20, TextAnchor::MiddleCenter);
-    entry->RoomCapacityText_ = RowText(w, "RoomCapacity", row, 192, 80, 22, TextAnchor::MiddleRight);
-    auto* line = kit::Panel(w, "UnderLine", row, {0, -ROW_HEIGHT / 2 + 3}, {440, 3}, kit::colors::Ember);
+    entry->RoomCapacityText_ =
+        RowText(w, "RoomCapacity", row, 192, 80, 22, TextAnchor::MiddleRight);
+    auto* line =
+        kit::Panel(w, "UnderLine", row, {0, -ROW_HEIGHT / 2 + 3}, {440, 3}, kit::colors::Ember);
     line->raycastTarget = false;
     auto* full = kit::Panel(w, "RoomMax", row, {136, 0}, {52, 30}, kit::colors::Ember, 8);
     full->raycastTarget = false;
-    kit::Localize(kit::Label(w, "Label", full->gameObject(), {}, {52, 30}, "満員", 16, kit::colors::White), "Full");
+    kit::Localize(
+        kit::Label(w, "Label", full->gameObject(), {}, {52, 30}, "満員", 16, kit::colors::White),
+        "Full");
     full->gameObject()->SetActive(false);
     entry->RoomUnderLine_ = line;
     entry->RoomMaxImage_ = full;
@@ -78,12 +83,14 @@ struct DefaultRoom {
 
 std::vector<DefaultRoom> ReadDefaultRooms(engine::World& w) {
     std::vector<DefaultRoom> rooms;
-    auto asset = engine::TextAsset::Load((ShippedAssets(w) / "tables" / "default_rooms.csv").string());
+    auto asset =
+        engine::TextAsset::Load((ShippedAssets(w) / "tables" / "default_rooms.csv").string());
     if (asset)
         for (std::string_view line : game::SplitLines(asset->text)) {
             const auto comma = line.find(',');
             if (comma == std::string_view::npos) continue;
-            rooms.push_back({std::string(line.substr(0, comma)), std::string(line.substr(comma + 1))});
+            rooms.push_back(
+                {std::string(line.substr(0, comma)), std::string(line.substr(comma + 1))});
         }
     if (rooms.empty()) rooms.push_back({"バーチャル 東京", "東京"});
     return rooms;
@@ -91,12 +98,14 @@ std::vector<DefaultRoom> ReadDefaultRooms(engine::World& w) {
 
 void BuildListPanel(Title& t, GameObject* panel) {
     engine::World& w = t.world;
-    kit::Localize(kit::Label(w, "Header", panel, {-110, 212}, {240, 30}, "へや", 18, kit::colors::Soft,
-                             TextAnchor::MiddleLeft),
+    kit::Localize(kit::Label(w, "Header", panel, {-110, 212}, {240, 30}, "へや", 18,
+                             kit::colors::Soft, TextAnchor::MiddleLeft),
                   "Room");
-    kit::Localize(kit::Label(w, "HeaderCity", panel, {70, 212}, {100, 30}, "まち", 18, kit::colors::Soft), "City");
-    auto* server = kit::Label(w, "ServerName", panel, {190, 212}, {100, 30}, "", 16, kit::colors::Soft,
-                              TextAnchor::MiddleRight);
+    kit::Localize(
+        kit::Label(w, "HeaderCity", panel, {70, 212}, {100, 30}, "まち", 18, kit::colors::Soft),
+        "City");
+    auto* server = kit::Label(w, "ServerName", panel, {190, 212}, {100, 30}, "", 16,
+                              kit::colors::Soft, TextAnchor::MiddleRight);
 
     GameObject* view = kit::Rect(w, "Viewport", panel, {0, -22}, {490, 410});
     view->AddComponent<engine::ui::Image>()->color = {1, 1, 1, 0.02f};
@@ -132,11 +141,14 @@ void BuildListPanel(Title& t, GameObject* panel) {
 
 void BuildCreatePanel(Title& t, GameObject* panel) {
     engine::World& w = t.world;
-    kit::Localize(kit::Label(w, "Header", panel, {0, 205}, {460, 34}, "町をえらんで へやをつくる", 22, kit::colors::Soft),
+    kit::Localize(kit::Label(w, "Header", panel, {0, 205}, {460, 34}, "町をえらんで へやをつくる",
+                             22, kit::colors::Soft),
                   "Pick a city for your new room");
-    auto* field = kit::Input(w, "RoomNameField", panel, {0, 150}, {440, 56}, "へやのなまえ（10文字まで）", 26);
-    auto* notice = kit::Label(w, "NGWordNotify", panel, {0, 108}, {460, 24}, "使えない言葉が入っていたので名前を変えました",
-                              17, kit::colors::Ember);
+    auto* field = kit::Input(w, "RoomNameField", panel, {0, 150}, {440, 56},
+                             "へやのなまえ（10文字まで）", 26);
+    auto* notice =
+        kit::Label(w, "NGWordNotify", panel, {0, 108}, {460, 24},
+                   "使えない言葉が入っていたので名前を変えました", 17, kit::colors::Ember);
     kit::Localize(notice, "A word there is not allowed: the name was changed");
     kit::Localize(static_cast<engine::ui::Text*>(field->placeholder.get()), "Room name (up to 10)");
     auto* group = notice->gameObject()->AddComponent<engine::ui::CanvasGroup>();
@@ -148,13 +160,15 @@ void BuildCreatePanel(Title& t, GameObject* panel) {
     cities->NGWordNotify = group;
     cities->RoomSelectManager_ = t.rooms;
     t.rooms->SelectCityManager_ = cities;
-    field->onEndEdit.Subscribe([cities](const std::string& text) { cities->CheckRoomNameEdit(text); }, cities);
+    field->onEndEdit.Subscribe(
+        [cities](const std::string& text) { cities->CheckRoomNameEdit(text); }, cities);
     for (int i = 0; i < CITY_SLOTS; ++i) {
         const float x = i % 2 == 0 ? -112 : 112;
         const float y = 74 - static_cast<float>(i / 2) * 47;
         auto* button = kit::Button(w, "City" + std::to_string(i), panel, {x, y}, {214, 42}, "", 22);
         button->gameObject()->AddComponent<game::ButtonSelectedCity>();
-        cities->SelectTagText_.push_back(button->gameObject()->GetComponentInChildren<engine::ui::Text>(true));
+        cities->SelectTagText_.push_back(
+            button->gameObject()->GetComponentInChildren<engine::ui::Text>(true));
     }
 }
 
@@ -165,8 +179,12 @@ void BuildRoomPanels(Title& t) {
     GameObject* cityChoice = w.CreateGameObject("SelectCityManager");
     t.cities = cityChoice->AddComponent<game::SelectCityManager>();
 
-    t.listPanel = kit::Panel(w, "RoomListPanel", t.canvas, {0, -95}, {510, 470}, {1, 1, 1, 0.08f}, 16)->gameObject();
-    t.createPanel = kit::Panel(w, "CreateRoomPanel", t.canvas, {0, -95}, {510, 470}, {1, 1, 1, 0.08f}, 16)->gameObject();
+    t.listPanel =
+        kit::Panel(w, "RoomListPanel", t.canvas, {0, -95}, {510, 470}, {1, 1, 1, 0.08f}, 16)
+            ->gameObject();
+    t.createPanel =
+        kit::Panel(w, "CreateRoomPanel", t.canvas, {0, -95}, {510, 470}, {1, 1, 1, 0.08f}, 16)
+            ->gameObject();
     BuildListPanel(t, t.listPanel);
     BuildCreatePanel(t, t.createPanel);
     t.createPanel->SetActive(false);

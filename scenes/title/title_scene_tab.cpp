@@ -30,8 +30,10 @@ constexpr int WORD_SLOTS = 24;
 
 engine::SpritePtr SolidSprite(engine::Color c) {
     auto tex = engine::MakeTexture(1, 1);
-    tex->SetPixel32(0, 0, engine::Color32{static_cast<uint8_t>(c.r * 255), static_cast<uint8_t>(c.g * 255),
-                                          static_cast<uint8_t>(c.b * 255), 255});
+    tex->SetPixel32(
+        0, 0,
+        engine::Color32{static_cast<uint8_t>(c.r * 255), static_cast<uint8_t>(c.g * 255),
+                        static_cast<uint8_t>(c.b * 255), 255});
     return engine::Sprite::FromTexture(tex);
 }
 
@@ -42,7 +44,8 @@ struct Page {
 // Pages of the how-to file of the selected language, separated by "---" lines; the first line
 // of a page is its title.
 std::vector<Page> ReadPages(engine::World& w, const std::string& code) {
-    auto asset = engine::TextAsset::Load((ShippedAssets(w) / "tables" / ("howto_" + code + ".txt")).string());
+    auto asset = engine::TextAsset::Load(
+        (ShippedAssets(w) / "tables" / ("howto_" + code + ".txt")).string());
     std::vector<Page> pages(1);
     if (asset)
         for (std::string_view line : game::SplitLines(asset->text)) {
@@ -67,7 +70,9 @@ void BuildPages(Title& t, GameObject* tab) {
         const Page& p = japanese[i];
         const Page& en = i < english.size() ? english[i] : p;
         GameObject* page = kit::Rect(w, "HowToPage", tab, {0, 40}, {440, 560});
-        kit::Localize(kit::Label(w, "Title", page, {0, 240}, {440, 60}, p.title, 32, kit::colors::Ink), en.title);
+        kit::Localize(
+            kit::Label(w, "Title", page, {0, 240}, {440, 60}, p.title, 32, kit::colors::Ink),
+            en.title);
         auto* body = kit::Label(w, "Body", page, {0, -20}, {430, 440}, p.body, 24, kit::colors::Ink,
                                 TextAnchor::UpperLeft);
         kit::Localize(body, en.body);
@@ -75,8 +80,8 @@ void BuildPages(Title& t, GameObject* tab) {
         ui->TabUI_Description.push_back(page);
     }
     auto* back = kit::Button(w, "Back", tab, {-180, -300}, {86, 56}, "‹", 34);
-    auto* close = kit::Localize(kit::Button(w, "Close", tab, {0, -300}, {180, 56}, "とじる", 26, kit::colors::Ember,
-                                            kit::colors::White),
+    auto* close = kit::Localize(kit::Button(w, "Close", tab, {0, -300}, {180, 56}, "とじる", 26,
+                                            kit::colors::Ember, kit::colors::White),
                                 "Close");
     auto* next = kit::Button(w, "Next", tab, {180, -300}, {86, 56}, "›", 34);
     back->onClick.Subscribe([ui] { ui->BackDescriptionUI(); }, ui);
@@ -92,11 +97,13 @@ void BuildTagPage(Title& t, GameObject* tab) {
     GameObject* go = page->gameObject();
     ui->SelectTagUI_ = go;
 
-    kit::Localize(kit::Label(w, "NameHeader", go, {0, 312}, {440, 30}, "なまえ（5文字まで）", 20, kit::colors::Ink),
+    kit::Localize(kit::Label(w, "NameHeader", go, {0, 312}, {440, 30}, "なまえ（5文字まで）", 20,
+                             kit::colors::Ink),
                   "Name (up to 5)");
     auto* field = kit::Input(w, "NameField", go, {0, 268}, {440, 56}, "おなまえ", 28);
     field->GetComponent<engine::ui::Image>()->color = {1, 1, 1, 1};
-    auto* notice = kit::Label(w, "NGWordNotify", go, {0, 228}, {460, 24}, "その名前は使えません", 18, kit::colors::Ember);
+    auto* notice = kit::Label(w, "NGWordNotify", go, {0, 228}, {460, 24}, "その名前は使えません",
+                              18, kit::colors::Ember);
     kit::Localize(notice, "That name is not allowed");
     kit::Localize(static_cast<engine::ui::Text*>(field->placeholder.get()), "Your name");
     auto* group = notice->gameObject()->AddComponent<engine::ui::CanvasGroup>();
@@ -111,13 +118,16 @@ void BuildTagPage(Title& t, GameObject* tab) {
         },
         ui);
 
-    kit::Localize(kit::Label(w, "TagHeader", go, {0, 194}, {440, 28}, "称号", 20, kit::colors::Ink), "Name tag");
-    tags->SelectedImageSprite_ = {SolidSprite({1.0f, 0.86f, 0.70f, 1}), SolidSprite({0.90f, 0.90f, 0.92f, 1})};
+    kit::Localize(kit::Label(w, "TagHeader", go, {0, 194}, {440, 28}, "称号", 20, kit::colors::Ink),
+                  "Name tag");
+    tags->SelectedImageSprite_ = {SolidSprite({1.0f, 0.86f, 0.70f, 1}),
+                                  SolidSprite({0.90f, 0.90f, 0.92f, 1})};
     for (int i = 0; i < 2; ++i) {
-        auto* button = kit::Button(w, i == 0 ? "FirstTab" : "SecondTab", go, {i == 0 ? -112.0f : 112.0f, 150},
-                                   {214, 52}, "", 24);
+        auto* button = kit::Button(w, i == 0 ? "FirstTab" : "SecondTab", go,
+                                   {i == 0 ? -112.0f : 112.0f, 150}, {214, 52}, "", 24);
         tags->SelectedImage_[i] = button->GetComponent<engine::ui::Image>();
-        tags->SelectedText_[i] = button->gameObject()->GetComponentInChildren<engine::ui::Text>(true);
+        tags->SelectedText_[i] =
+            button->gameObject()->GetComponentInChildren<engine::ui::Text>(true);
         button->onClick.Subscribe([tags, i] { tags->OnClickedSelectButton(i); }, tags);
     }
     for (int i = 0; i < WORD_SLOTS; ++i) {
@@ -125,10 +135,11 @@ void BuildTagPage(Title& t, GameObject* tab) {
         const float y = 94 - static_cast<float>(i / 3) * 47;
         auto* button = kit::Button(w, "Word" + std::to_string(i), go, {x, y}, {146, 42}, "", 20);
         button->gameObject()->AddComponent<game::ButtonNameTag>();
-        tags->SelectTagText_.push_back(button->gameObject()->GetComponentInChildren<engine::ui::Text>(true));
+        tags->SelectTagText_.push_back(
+            button->gameObject()->GetComponentInChildren<engine::ui::Text>(true));
     }
-    auto* decide = kit::Button(w, "Decide", go, {0, -312}, {220, 56}, "決定", 28, kit::colors::Ember,
-                               kit::colors::White);
+    auto* decide = kit::Button(w, "Decide", go, {0, -312}, {220, 56}, "決定", 28,
+                               kit::colors::Ember, kit::colors::White);
     kit::Localize(decide, "Decide");
     decide->onClick.Subscribe(
         [ui, tags] {

@@ -13,7 +13,8 @@ namespace scenes::title_ui {
 using engine::GameObject;
 using engine::Vector2;
 
-GameObject* Rect(engine::World& world, const std::string& name, GameObject* parent, Vector2 position, Vector2 size) {
+GameObject* Rect(engine::World& world, const std::string& name, GameObject* parent,
+                 Vector2 position, Vector2 size) {
     GameObject* go = world.CreateGameObject(name, parent ? parent->transform() : nullptr);
     auto* rt = go->AddComponent<engine::ui::RectTransform>();
     rt->sizeDelta = size;
@@ -27,17 +28,17 @@ GameObject* Stretch(engine::World& world, const std::string& name, GameObject* p
     return go;
 }
 
-engine::ui::Image* Panel(engine::World& world, const std::string& name, GameObject* parent, Vector2 position,
-                         Vector2 size, engine::Color color, float radius) {
+engine::ui::Image* Panel(engine::World& world, const std::string& name, GameObject* parent,
+                         Vector2 position, Vector2 size, engine::Color color, float radius) {
     auto* image = Rect(world, name, parent, position, size)->AddComponent<engine::ui::Image>();
     image->color = color;
     image->cornerRadius = radius;
     return image;
 }
 
-engine::ui::Text* Label(engine::World& world, const std::string& name, GameObject* parent, Vector2 position,
-                        Vector2 size, const std::string& text, int fontSize, engine::Color color,
-                        engine::ui::TextAnchor alignment) {
+engine::ui::Text* Label(engine::World& world, const std::string& name, GameObject* parent,
+                        Vector2 position, Vector2 size, const std::string& text, int fontSize,
+                        engine::Color color, engine::ui::TextAnchor alignment) {
     auto* label = Rect(world, name, parent, position, size)->AddComponent<engine::ui::Text>();
     label->text = text;
     label->fontSize = fontSize;
@@ -47,9 +48,9 @@ engine::ui::Text* Label(engine::World& world, const std::string& name, GameObjec
     return label;
 }
 
-engine::ui::Button* Button(engine::World& world, const std::string& name, GameObject* parent, Vector2 position,
-                           Vector2 size, const std::string& label, int fontSize, engine::Color color,
-                           engine::Color labelColor) {
+engine::ui::Button* Button(engine::World& world, const std::string& name, GameObject* parent,
+                           Vector2 position, Vector2 size, const std::string& label, int fontSize,
+                           engine::Color color, engine::Color labelColor) {
     auto* image = Panel(world, name, parent, position, size, color, size.y * 0.3f);
     image->shadowSize = 3;
     auto* text = Label(world, "Label", image->gameObject(), {}, size, label, fontSize, labelColor);
@@ -57,8 +58,9 @@ engine::ui::Button* Button(engine::World& world, const std::string& name, GameOb
     return image->gameObject()->AddComponent<engine::ui::Button>();
 }
 
-engine::ui::InputField* Input(engine::World& world, const std::string& name, GameObject* parent, Vector2 position,
-                              Vector2 size, const std::string& placeholder, int fontSize) {
+engine::ui::InputField* Input(engine::World& world, const std::string& name, GameObject* parent,
+                              Vector2 position, Vector2 size, const std::string& placeholder,
+                              int fontSize) {
     auto* back = Panel(world, name, parent, position, size, colors::White, 10);
     auto* field = back->gameObject()->AddComponent<engine::ui::InputField>();
     const Vector2 inner{size.x - 24, size.y};
@@ -79,7 +81,8 @@ engine::ui::Text* Localize(engine::ui::Text* label, const std::string& english) 
 }
 
 engine::ui::Button* Localize(engine::ui::Button* button, const std::string& english) {
-    if (auto* label = button->gameObject()->GetComponentInChildren<engine::ui::Text>(true)) Localize(label, english);
+    if (auto* label = button->gameObject()->GetComponentInChildren<engine::ui::Text>(true))
+        Localize(label, english);
     return button;
 }
 

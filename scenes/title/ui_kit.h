@@ -34,21 +34,25 @@ inline const engine::Color White{1, 1, 1, 1};
 engine::GameObject* Rect(engine::World& world, const std::string& name, engine::GameObject* parent,
                          engine::Vector2 position, engine::Vector2 size);
 // An element stretched over its parent.
-engine::GameObject* Stretch(engine::World& world, const std::string& name, engine::GameObject* parent);
+engine::GameObject* Stretch(engine::World& world, const std::string& name,
+                            engine::GameObject* parent);
 engine::ui::Image* Panel(engine::World& world, const std::string& name, engine::GameObject* parent,
-                         engine::Vector2 position, engine::Vector2 size, engine::Color color, float radius = 0);
+                         engine::Vector2 position, engine::Vector2 size, engine::Color color,
+                         float radius = 0);
 engine::ui::Text* Label(engine::World& world, const std::string& name, engine::GameObject* parent,
-                        engine::Vector2 position, engine::Vector2 size, const std::string& text, int fontSize,
-                        engine::Color color = colors::Ink,
+                        engine::Vector2 position, engine::Vector2 size, const std::string& text,
+                        int fontSize, engine::Color color = colors::Ink,
                         engine::ui::TextAnchor alignment = engine::ui::TextAnchor::MiddleCenter);
 // A rounded button with a centred label (its first text).
-engine::ui::Button* Button(engine::World& world, const std::string& name, engine::GameObject* parent,
-                           engine::Vector2 position, engine::Vector2 size, const std::string& label,
-                           int fontSize = 26, engine::Color color = colors::Card,
+engine::ui::Button* Button(engine::World& world, const std::string& name,
+                           engine::GameObject* parent, engine::Vector2 position,
+                           engine::Vector2 size, const std::string& label, int fontSize = 26,
+                           engine::Color color = colors::Card,
                            engine::Color labelColor = colors::Ink);
 // A one-line input field with a placeholder.
-engine::ui::InputField* Input(engine::World& world, const std::string& name, engine::GameObject* parent,
-                              engine::Vector2 position, engine::Vector2 size, const std::string& placeholder,
+engine::ui::InputField* Input(engine::World& world, const std::string& name,
+                              engine::GameObject* parent, engine::Vector2 position,
+                              engine::Vector2 size, const std::string& placeholder,
                               int fontSize = 28);
 
 // Makes a label follow the language: its current text is the Japanese one.

@@ -34,8 +34,8 @@ void ConnectLobby::Start() {
         return;
     }
     client->OnConnectedToMaster.Subscribe([this] { OnConnectedToMaster(); }, this);
-    client->OnRoomListUpdate.Subscribe([this](const std::vector<net::RoomInfo>& rooms) { OnRoomListUpdate(rooms); },
-                                       this);
+    client->OnRoomListUpdate.Subscribe(
+        [this](const std::vector<net::RoomInfo>& rooms) { OnRoomListUpdate(rooms); }, this);
     if (!client->IsConnected()) client->ConnectUsingSettings();
 }
 
@@ -53,7 +53,8 @@ void ConnectLobby::OnRoomListUpdate(const std::vector<net::RoomInfo>& roomList) 
             cachedRoomList.Erase(room.Name);
         }
     }
-    if (auto* manager = RoomSelectManager_.get()) manager->RoomListUpdate(cachedRoomList, deleteList);
+    if (auto* manager = RoomSelectManager_.get())
+        manager->RoomListUpdate(cachedRoomList, deleteList);
 }
 
 }  // namespace game

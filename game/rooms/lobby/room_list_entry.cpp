@@ -28,8 +28,12 @@ void RoomListEntry::Update() {
     SetSelectUI(gi && RoomNameText_ && gi->JoinRoomName == RoomNameText_->text);
 }
 
-std::string RoomListEntry::RoomName() const { return RoomNameText_ ? RoomNameText_->text : ""; }
-std::string RoomListEntry::CityName() const { return RoomWeatherText_ ? RoomWeatherText_->text : ""; }
+std::string RoomListEntry::RoomName() const {
+    return RoomNameText_ ? RoomNameText_->text : "";
+}
+std::string RoomListEntry::CityName() const {
+    return RoomWeatherText_ ? RoomWeatherText_->text : "";
+}
 
 void RoomListEntry::SetSelectUI(bool bIsActive) {
     bIsSelect = bIsActive;
@@ -51,14 +55,16 @@ bool RoomListEntry::SetCapacity(int ActiveCount) {
     auto* gi = GameInstance::Instance();
     const int limit = gi ? gi->MaxRoomPlayerNum : 20;
     const bool open = ActiveCount != limit;
-    if (auto* t = RoomCapacityText_.get()) t->text = std::to_string(ActiveCount) + "/" + std::to_string(limit);
+    if (auto* t = RoomCapacityText_.get())
+        t->text = std::to_string(ActiveCount) + "/" + std::to_string(limit);
     if (auto* b = RoomButton_.get()) b->SetInteractable(open);
     if (auto* marker = RoomMaxImage_.get()) marker->gameObject()->SetActive(!open);
     return open;
 }
 
 void RoomListEntry::OnClickSelect() {
-    if (auto* gi = GameInstance::Instance(); gi && RoomNameText_) gi->JoinRoomName = RoomNameText_->text;
+    if (auto* gi = GameInstance::Instance(); gi && RoomNameText_)
+        gi->JoinRoomName = RoomNameText_->text;
 }
 
 }  // namespace game

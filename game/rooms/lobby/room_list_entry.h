@@ -21,7 +21,7 @@ public:
     engine::Ref<engine::ui::Text> RoomCapacityText_;  // "3/20"
     engine::Ref<engine::ui::Text> RoomWeatherText_;   // the room's city
     engine::Ref<engine::ui::Image> RoomUnderLine_;
-    engine::Ref<engine::ui::Image> RoomMaxImage_;     // shown only while the room is full
+    engine::Ref<engine::ui::Image> RoomMaxImage_;  // shown only while the room is full
     bool bIsDefaultRoom = false;
     bool bIsSelect = false;
     float NonActiveAlpha = 0.35f;

@@ -41,7 +41,8 @@ RoomListEntry* RoomSelectManager::FindRow(const std::string& roomName) const {
 
 void RoomSelectManager::RemoveRow(RoomListEntry* row) {
     const std::string name = row->RoomName();
-    std::erase_if(RoomListEntryUI, [&](const engine::Ref<RoomListEntry>& r) { return r.get() == row; });
+    std::erase_if(RoomListEntryUI,
+                  [&](const engine::Ref<RoomListEntry>& r) { return r.get() == row; });
     if (auto* content = RoomListEntryContent.get()) {
         engine::Transform* t = content->transform();
         for (int i = 0; i < t->childCount(); ++i) {
@@ -69,7 +70,8 @@ void RoomSelectManager::AddRow(const std::string& roomName, const net::RoomInfo&
     RoomListEntryUI.push_back(entry);
 }
 
-void RoomSelectManager::RoomListUpdate(const RoomCache& roomList, const std::vector<std::string>& deleteList) {
+void RoomSelectManager::RoomListUpdate(const RoomCache& roomList,
+                                       const std::vector<std::string>& deleteList) {
     if (auto* text = ServerName_.get())
         if (auto* client = net::CurrentRoomClient()) text->text = client->CloudRegion();
 
@@ -130,7 +132,8 @@ void RoomSelectManager::CreateRoomStart(const std::string& CityName) {
 }
 
 void RoomSelectManager::ExitConnet(bool) {
-    if (auto* client = net::CurrentRoomClient(); client && client->IsConnected()) client->Disconnect();
+    if (auto* client = net::CurrentRoomClient(); client && client->IsConnected())
+        client->Disconnect();
 }
 
 }  // namespace game

@@ -52,7 +52,9 @@ void SelectCityManager::OnClickedSelectButton() {
     PaintSlots(cities);
 }
 
-void SelectCityManager::ReLoadText(const std::string&) { PaintSlots(CityList()); }
+void SelectCityManager::ReLoadText(const std::string&) {
+    PaintSlots(CityList());
+}
 
 void SelectCityManager::SelectTag(const std::string& TagName) {
     SelectedCityName = TagName;
@@ -104,12 +106,14 @@ void SelectCityManager::CheckRoomNameEdit(const std::string& Edit) {
 }
 
 void SelectCityManager::OnCompleteNGWordNotify() {
-    tweenNotify = world().Tweens().DelayedCall(NOTIFY_HOLD_TIME, [this] { FadeNotify(0); }, true);
+    tweenNotify = world().Tweens().DelayedCall(
+        NOTIFY_HOLD_TIME, [this] { FadeNotify(0); }, true);
     tweenNotify.SetLink(gameObject());
 }
 
 void SelectCityManager::SetCreateRoomName() {
-    if (auto* gi = GameInstance::Instance(); gi && inputField_) gi->JoinRoomName = inputField_->text();
+    if (auto* gi = GameInstance::Instance(); gi && inputField_)
+        gi->JoinRoomName = inputField_->text();
 }
 
 void SelectCityManager::CreateRoomStart() {

@@ -9,7 +9,8 @@ namespace game {
 
 template <class Instance>
 void StartWeatherFetch(Instance& instance, const std::string& cityName) {
-    if constexpr (requires { instance.UpdateWeatherInfo(cityName); }) instance.UpdateWeatherInfo(cityName);
+    if constexpr (requires { instance.UpdateWeatherInfo(cityName); })
+        instance.UpdateWeatherInfo(cityName);
 }
 
 }  // namespace game

@@ -48,13 +48,15 @@ void NameTagManager::Repaint(const std::vector<std::string>& words, int part) {
         slot->color = slot->text == chosen ? BLACK : GREY;
     }
     for (int i = 0; i < 2; ++i)
-        if (auto* image = SelectedImage_[i].get()) image->sprite = SelectedImageSprite_[i == active ? 0 : 1];
+        if (auto* image = SelectedImage_[i].get())
+            image->sprite = SelectedImageSprite_[i == active ? 0 : 1];
 }
 
 void NameTagManager::OnClickedSelectButton(int SelectID) {
     const auto words = WordList(SelectID);
     if (words.empty()) {
-        engine::Log::Warning("NameTagManager: the name tag list " + std::to_string(SelectID) + " is empty");
+        engine::Log::Warning("NameTagManager: the name tag list " + std::to_string(SelectID) +
+                             " is empty");
     } else {
         SetLabel(SelectID, words[engine::Random::Range(0, static_cast<int>(words.size()))]);
     }
@@ -62,7 +64,9 @@ void NameTagManager::OnClickedSelectButton(int SelectID) {
     CurrentSelectID = SelectID;
 }
 
-void NameTagManager::SelectTag(const std::string& TagName) { ReLoadText(TagName); }
+void NameTagManager::SelectTag(const std::string& TagName) {
+    ReLoadText(TagName);
+}
 
 void NameTagManager::ReLoadText(const std::string& TagName) {
     const auto words = WordList(CurrentSelectID);
@@ -96,10 +100,13 @@ void NameTagManager::DecisionTag(const std::string& First, const std::string& Se
     if (auto* title = world().FindObjectOfType<TitleUIManager>()) title->DecisionTag(First, Second);
 }
 
-void NameTagManager::DecisionTagByText() { DecisionTag(Label(0), Label(1)); }
+void NameTagManager::DecisionTagByText() {
+    DecisionTag(Label(0), Label(1));
+}
 
 void ButtonNameTag::Start() {
-    if (auto* button = GetComponent<engine::ui::Button>()) button->onClick.Subscribe([this] { OnClick(); }, this);
+    if (auto* button = GetComponent<engine::ui::Button>())
+        button->onClick.Subscribe([this] { OnClick(); }, this);
 }
 
 void ButtonNameTag::OnClick() {

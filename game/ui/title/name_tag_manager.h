@@ -23,7 +23,7 @@ public:
     std::vector<engine::Ref<engine::ui::Text>> SelectTagText_;   // the word slots
     std::array<engine::Ref<engine::ui::Text>, 2> SelectedText_;  // 0 first part, 1 second part
     std::array<engine::Ref<engine::ui::Image>, 2> SelectedImage_;
-    std::array<engine::SpritePtr, 2> SelectedImageSprite_;      // 0 active look, 1 inactive look
+    std::array<engine::SpritePtr, 2> SelectedImageSprite_;  // 0 active look, 1 inactive look
     int CurrentSelectID = 0;
 
     void Start() override;

@@ -9,7 +9,9 @@
 
 namespace game {
 
-void SelectLanguage::Start() { StartCoroutine(HideWhenReady()); }
+void SelectLanguage::Start() {
+    StartCoroutine(HideWhenReady());
+}
 
 engine::Routine SelectLanguage::HideWhenReady() {
     co_await engine::WaitUntil([this] { return world().localization().IsInitialized(); });

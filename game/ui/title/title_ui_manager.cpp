@@ -39,7 +39,8 @@ void TitleUIManager::Start() {
     auto* platform = world().GetService<engine::PlatformServices>();
     std::string name = platform ? platform->settings.GetString(PLAYERNAME_KEY) : "";
     if (name.empty()) {
-        if (auto* gi = GameInstance::Instance(); gi && !gi->PlayerNameTag.empty()) name = gi->GetPlayerName();
+        if (auto* gi = GameInstance::Instance(); gi && !gi->PlayerNameTag.empty())
+            name = gi->GetPlayerName();
     }
     if (auto* field = inputField_.get()) field->SetTextWithoutNotify(name);
     if (auto* label = PlayerName_.get()) label->text = name;
@@ -63,7 +64,8 @@ void TitleUIManager::OnEndSetupName() {
     auto* field = inputField_.get();
     if (!field) return;
     std::string text = WithoutChar(field->text(), '/');
-    if (engine::ui::Utf16Length(text) > MAX_NAME_LENGTH) text = engine::ui::Utf16Truncate(text, MAX_NAME_LENGTH);
+    if (engine::ui::Utf16Length(text) > MAX_NAME_LENGTH)
+        text = engine::ui::Utf16Truncate(text, MAX_NAME_LENGTH);
     auto* gi = GameInstance::Instance();
     if (gi && gi->CheckNGWord(text)) {
         field->SetTextWithoutNotify("");
@@ -78,7 +80,8 @@ void TitleUIManager::OnEndSetupName() {
 }
 
 void TitleUIManager::OnCompleteNGWordNotify() {
-    tweenNotify = world().Tweens().DelayedCall(NOTIFY_HOLD_TIME, [this] { FadeNotify(0); }, true);
+    tweenNotify = world().Tweens().DelayedCall(
+        NOTIFY_HOLD_TIME, [this] { FadeNotify(0); }, true);
     tweenNotify.SetLink(gameObject());
 }
 
@@ -141,14 +144,16 @@ void TitleUIManager::MoveTab(float y) {
     if (!tab) return;
     tabMove_.Kill();
     tabMove_ = world()
-        .Tweens()
-        .To([tab] { return tab ? tab->transform()->localPosition : engine::Vector3{}; },
-            [tab](engine::Vector3 p) {
-                if (tab) tab->transform()->localPosition = p;
-            },
-            engine::Vector3{tab->transform()->localPosition.x, y, tab->transform()->localPosition.z}, PANEL_TIME)
-        .SetEase(engine::Ease::InQuad)
-        .SetLink(gameObject());
+                   .Tweens()
+                   .To([tab] { return tab ? tab->transform()->localPosition : engine::Vector3{}; },
+                       [tab](engine::Vector3 p) {
+                           if (tab) tab->transform()->localPosition = p;
+                       },
+                       engine::Vector3{tab->transform()->localPosition.x, y,
+                                       tab->transform()->localPosition.z},
+                       PANEL_TIME)
+                   .SetEase(engine::Ease::InQuad)
+                   .SetLink(gameObject());
 }
 
 void TitleUIManager::OpenAnimation() {
@@ -192,20 +197,26 @@ void TitleUIManager::OpenSelectTagUI() {
     if (auto* field = inputField_.get()) field->ActivateInputField();
 }
 
-void TitleUIManager::CloseTabUI() { CloseAnimation(); }
-void TitleUIManager::CloseSelectTagUI() { CloseAnimation(); }
+void TitleUIManager::CloseTabUI() {
+    CloseAnimation();
+}
+void TitleUIManager::CloseSelectTagUI() {
+    CloseAnimation();
+}
 
 // --- how-to pages ---
 
 void TitleUIManager::ShowPage(int index, bool shown) {
-    if (index >= 0 && index < static_cast<int>(TabUI_Description.size())) SetShown(TabUI_Description[index], shown);
+    if (index >= 0 && index < static_cast<int>(TabUI_Description.size()))
+        SetShown(TabUI_Description[index], shown);
 }
 
 void TitleUIManager::NextDescriptionUI() {
     const int count = static_cast<int>(TabUI_Description.size());
     if (count == 0) return;
     ShowPage(TabUI_Description_Index, false);
-    TabUI_Description_Index = TabUI_Description_Index + 1 >= count ? 0 : TabUI_Description_Index + 1;
+    TabUI_Description_Index =
+        TabUI_Description_Index + 1 >= count ? 0 : TabUI_Description_Index + 1;
     ShowPage(TabUI_Description_Index, true);
 }
 
@@ -213,7 +224,8 @@ void TitleUIManager::BackDescriptionUI() {
     const int count = static_cast<int>(TabUI_Description.size());
     if (count == 0) return;
     ShowPage(TabUI_Description_Index, false);
-    TabUI_Description_Index = TabUI_Description_Index - 1 < 0 ? count - 1 : TabUI_Description_Index - 1;
+    TabUI_Description_Index =
+        TabUI_Description_Index - 1 < 0 ? count - 1 : TabUI_Description_Index - 1;
     ShowPage(TabUI_Description_Index, true);
 }
 
@@ -272,14 +284,19 @@ void TitleUIManager::OpenInBrowser(const std::string& url) {
     platform->browser->OpenURL(url);
 }
 
-void TitleUIManager::OpenTwitterURL() { OpenInBrowser(TweetIntentURL(TweetHost(), TestTweetText, TestTweetHashtag)); }
+void TitleUIManager::OpenTwitterURL() {
+    OpenInBrowser(TweetIntentURL(TweetHost(), TestTweetText, TestTweetHashtag));
+}
 
 std::string TitleUIManager::ScreenshotTweetURL() const {
-    const std::string inner = TweetIntentURL(TweetHost(), TweetPictureLink + " #" + TweetHashtag, TweetHashtag);
+    const std::string inner =
+        TweetIntentURL(TweetHost(), TweetPictureLink + " #" + TweetHashtag, TweetHashtag);
     return TweetIntentURL(TweetHost(), inner, TweetHashtag);
 }
 
-void TitleUIManager::TweetWithScreenshot() { StartCoroutine(TweetAtEndOfFrame()); }
+void TitleUIManager::TweetWithScreenshot() {
+    StartCoroutine(TweetAtEndOfFrame());
+}
 
 engine::Routine TitleUIManager::TweetAtEndOfFrame() {
     co_await engine::WaitForEndOfFrame();
@@ -288,7 +305,8 @@ engine::Routine TitleUIManager::TweetAtEndOfFrame() {
 
 void TitleUIManager::SetClipBoard() {
     auto* platform = world().GetService<engine::PlatformServices>();
-    if (platform && platform->clipboard) platform->clipboard->SetText(platform->paths.DataFolder().string());
+    if (platform && platform->clipboard)
+        platform->clipboard->SetText(platform->paths.DataFolder().string());
 }
 
 }  // namespace game

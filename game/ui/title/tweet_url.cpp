@@ -22,8 +22,10 @@ std::string EscapeURL(std::string_view text) {
     return out;
 }
 
-std::string TweetIntentURL(std::string_view host, std::string_view text, std::string_view hashtags) {
-    return std::string(host) + "/intent/tweet?text=" + EscapeURL(text) + "&hashtags=" + EscapeURL(hashtags);
+std::string TweetIntentURL(std::string_view host, std::string_view text,
+                           std::string_view hashtags) {
+    return std::string(host) + "/intent/tweet?text=" + EscapeURL(text) +
+           "&hashtags=" + EscapeURL(hashtags);
 }
 
 }  // namespace game

@@ -9,7 +9,8 @@
 namespace game {
 
 void ButtonSelectedCity::Start() {
-    if (auto* button = GetComponent<engine::ui::Button>()) button->onClick.Subscribe([this] { SelectTag(); }, this);
+    if (auto* button = GetComponent<engine::ui::Button>())
+        button->onClick.Subscribe([this] { SelectTag(); }, this);
 }
 
 void ButtonSelectedCity::SelectTag() {

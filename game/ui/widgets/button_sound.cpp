@@ -6,7 +6,8 @@
 namespace game {
 
 void ButtonSound::Start() {
-    if (auto* button = GetComponent<engine::ui::Button>()) button->onClick.Subscribe([this] { SelectTag(); }, this);
+    if (auto* button = GetComponent<engine::ui::Button>())
+        button->onClick.Subscribe([this] { SelectTag(); }, this);
 }
 
 void ButtonSound::SelectTag() {

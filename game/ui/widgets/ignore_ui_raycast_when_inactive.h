@@ -7,7 +7,8 @@
 
 namespace game {
 
-class IgnoreUiRaycastWhenInactive : public engine::Component, public engine::ui::ICanvasRaycastFilter {
+class IgnoreUiRaycastWhenInactive : public engine::Component,
+                                    public engine::ui::ICanvasRaycastFilter {
 public:
     bool IsRaycastLocationValid(engine::Vector2 screenPoint) const override;
 };

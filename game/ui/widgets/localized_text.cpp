@@ -8,7 +8,8 @@ namespace game {
 
 void LocalizedText::Start() {
     Apply();
-    world().localization().SelectedLocaleChanged.Subscribe([this](const engine::Locale&) { Apply(); }, this);
+    world().localization().SelectedLocaleChanged.Subscribe(
+        [this](const engine::Locale&) { Apply(); }, this);
 }
 
 void LocalizedText::Apply() {

@@ -11,11 +11,14 @@ namespace game {
 void OnMouseOverOnlyView::Start() {
     EventTrigger_ = GetComponent<engine::ui::EventTrigger>();
     if (!EventTrigger_) {
-        engine::Log::Warning("OnMouseOverOnlyView needs a pointer-event trigger on " + gameObject()->name);
+        engine::Log::Warning("OnMouseOverOnlyView needs a pointer-event trigger on " +
+                             gameObject()->name);
         return;
     }
-    EventTrigger_->Add(engine::ui::EventTriggerType::PointerEnter, [this](engine::ui::PointerEventData&) { FadeTo(1); });
-    EventTrigger_->Add(engine::ui::EventTriggerType::PointerExit, [this](engine::ui::PointerEventData&) { FadeTo(0); });
+    EventTrigger_->Add(engine::ui::EventTriggerType::PointerEnter,
+                       [this](engine::ui::PointerEventData&) { FadeTo(1); });
+    EventTrigger_->Add(engine::ui::EventTriggerType::PointerExit,
+                       [this](engine::ui::PointerEventData&) { FadeTo(0); });
     if (auto* g = canvasGroup_.get()) g->SetAlpha(0);
 }
 

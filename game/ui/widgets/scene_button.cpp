@@ -6,7 +6,9 @@
 
 namespace game {
 
-void SceneButton::Start() { Button_ = GetComponent<engine::ui::Button>(); }
+void SceneButton::Start() {
+    Button_ = GetComponent<engine::ui::Button>();
+}
 
 void SceneButton::OnClickSceneButton() {
     world().time().timeScale = 1;

@@ -6,7 +6,9 @@
 
 namespace game {
 
-void SliderSound::Start() { gameObject()->SetActive(false); }
+void SliderSound::Start() {
+    gameObject()->SetActive(false);
+}
 
 void SliderSound::OnChangeValue() {
     auto* gi = GameInstance::Instance();

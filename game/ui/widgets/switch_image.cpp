@@ -20,7 +20,8 @@ void SwitchImage::Start() {
 void SwitchImage::SwitchImageIcon() {
     const bool wasOn = bOnSwitch;
     bOnSwitch = !bOnSwitch;
-    if (auto* image = GetComponent<engine::ui::Image>()) image->sprite = wasOn ? SwitchImage_ : BaseImage_;
+    if (auto* image = GetComponent<engine::ui::Image>())
+        image->sprite = wasOn ? SwitchImage_ : BaseImage_;
 }
 
 }  // namespace game

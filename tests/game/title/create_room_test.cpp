@@ -48,7 +48,8 @@ TEST_F(CreateRoomTest, NamesAreCutToTenUnitsAndAnEmptyNameIsGenerated) {
         engine::LogCapture log;
         Type(Field(), c.typed);  // the field reports the end of the edit
         EXPECT_EQ(Field()->text(), c.kept);
-        EXPECT_TRUE(log.Contains(engine::LogLevel::Info, std::to_string(engine::ui::Utf16Length(c.kept)) + " : " + c.kept));
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Info,
+                                 std::to_string(engine::ui::Utf16Length(c.kept)) + " : " + c.kept));
     }
     Type(Field(), "");
     EXPECT_TRUE(IsGenerated(Field()->text(), cities()->SelectedCityName)) << Field()->text();
@@ -67,12 +68,12 @@ TEST_F(CreateRoomTest, ABannedNameIsReplacedAndTheNoticeRunsPointFourThreePointF
         Frame(frames);
         return notice->alpha;
     };
-    EXPECT_GT(at(10), 0.3f);       // 0.2 s: fading in
+    EXPECT_GT(at(10), 0.3f);  // 0.2 s: fading in
     EXPECT_LT(notice->alpha, 1.0f);
-    EXPECT_FLOAT_EQ(at(11), 1.0f);  // 0.42 s: shown, the 3 s wait runs
-    EXPECT_FLOAT_EQ(at(145), 1.0f); // 3.32 s
-    EXPECT_LT(at(10), 1.0f);        // 3.52 s: fading out
-    EXPECT_FLOAT_EQ(at(20), 0.0f);  // 3.92 s: hidden
+    EXPECT_FLOAT_EQ(at(11), 1.0f);   // 0.42 s: shown, the 3 s wait runs
+    EXPECT_FLOAT_EQ(at(145), 1.0f);  // 3.32 s
+    EXPECT_LT(at(10), 1.0f);         // 3.52 s: fading out
+    EXPECT_FLOAT_EQ(at(20), 0.0f);   // 3.92 s: hidden
 
     // Shown again, then a clean name hides it at once and the fade-out never comes.
     cities()->CheckRoomNameEdit("fuck");
@@ -95,7 +96,8 @@ TEST_F(CreateRoomTest, CityButtonsChooseAndTheLanguageSwitchRefillsTheSlots) {
     EXPECT_EQ(cities()->SelectedCityName, city);
     EXPECT_EQ(Highlighted(), std::vector<std::string>{city});
     for (auto& slot : cities()->SelectTagText_)
-        if (slot->text != city) EXPECT_EQ(slot->color, Color(138 / 255.0f, 138 / 255.0f, 138 / 255.0f, 1));
+        if (slot->text != city)
+            EXPECT_EQ(slot->color, Color(138 / 255.0f, 138 / 255.0f, 138 / 255.0f, 1));
 
     world->localization().SetSelectedLocale("en");
     EXPECT_EQ(cities()->SelectTagText_[0]->text, "Tokyo");
@@ -137,21 +139,25 @@ TEST_F(CreateRoomTest, StartingANewRoomCreatesItWithItsCityForTheLobby) {
 TEST_F(CreateRoomTest, TheShippedBannedListSparesTheShippedWordsAndCatchesHalfWidthForms) {
     StartWorld(false);
     const auto assets = scenes::ShippedAssets(*world);
-    std::vector<std::string> words = {"おなまえ", "PLAYERNAME", "ab/cd/efg", "abcde", "ゆき", "はなこ"};
+    std::vector<std::string> words = {"おなまえ", "PLAYERNAME", "ab/cd/efg",
+                                      "abcde",    "ゆき",       "はなこ"};
     for (const char* list : {"name_tag_first", "name_tag_second", "city_names"})
         for (const char* code : {"ja", "en"}) {
-            auto file = engine::TextAsset::Load((assets / "words" / (std::string(list) + "_" + code + ".txt")).string());
+            auto file = engine::TextAsset::Load(
+                (assets / "words" / (std::string(list) + "_" + code + ".txt")).string());
             ASSERT_NE(file, nullptr);
             for (auto& w : ParseWordList(file->text)) words.push_back(w);
         }
     for (auto& row : rooms()->RoomListEntryUI) words.push_back(row->RoomName());
     for (const auto& w : words) EXPECT_FALSE(gi()->CheckNGWord(w)) << w;
-    for (const char* bad : {"ﾁﾝｺ", "Fuck", "しねfuck", "ばーかbitch", "死ね"}) EXPECT_TRUE(gi()->CheckNGWord(bad)) << bad;
+    for (const char* bad : {"ﾁﾝｺ", "Fuck", "しねfuck", "ばーかbitch", "死ね"})
+        EXPECT_TRUE(gi()->CheckNGWord(bad)) << bad;
 
     // Every city of every language has its weather-service number.
     const auto& ids = gi()->CityIDMaps.GetTable();
     for (const char* code : {"ja", "en"}) {
-        auto file = engine::TextAsset::Load((assets / "words" / (std::string("city_names_") + code + ".txt")).string());
+        auto file = engine::TextAsset::Load(
+            (assets / "words" / (std::string("city_names_") + code + ".txt")).string());
         for (auto& city : ParseWordList(file->text)) EXPECT_EQ(ids.count(city), 1u) << city;
     }
     EXPECT_EQ(ids.at("東京"), 1850147);

@@ -43,7 +43,8 @@ TEST_F(LobbyTest, RowsFollowTheLobbyInPlaceAndDefaultRowsStayAtZero) {
     Frame();
     int objects = 0;
     world->ForEachObject([&](engine::GameObject* go) {
-        if (auto* e = go->GetComponent<RoomListEntry>(); e && e->RoomName() == "はなび部屋") ++objects;
+        if (auto* e = go->GetComponent<RoomListEntry>(); e && e->RoomName() == "はなび部屋")
+            ++objects;
     });
     EXPECT_EQ(objects, 0);
 }
@@ -103,7 +104,8 @@ TEST_F(LobbyTest, StartNeedsAChosenRoomThenSetsNicknameCityAndWeatherAndTheRoomS
     auto& host = Occupant("金魚すくい", std::string("京都"));
     ASSERT_TRUE(Until([&] { return Row("金魚すくい") != nullptr; }));
     std::vector<std::string> fetched;
-    rooms()->onWeatherFetch.Subscribe([&](const std::string& city) { fetched.push_back(city); }, rooms());
+    rooms()->onWeatherFetch.Subscribe([&](const std::string& city) { fetched.push_back(city); },
+                                      rooms());
 
     auto* start = Control("StartButton");
     gi()->JoinRoomName.clear();

@@ -317,17 +317,20 @@ TEST_F(NameTest, TweetAddressesEscapeLikeAnIndependentEncoder) {
     const std::string host = platform->config.TweetHost;
     title()->OpenTwitterURL();
     ASSERT_EQ(browser->Opened.size(), 1u);
-    EXPECT_EQ(browser->Opened[0], host + "/intent/tweet?text=" + PythonQuote(root, title()->TestTweetText) +
-                                      "&hashtags=" + PythonQuote(root, title()->TestTweetHashtag));
+    EXPECT_EQ(browser->Opened[0],
+              host + "/intent/tweet?text=" + PythonQuote(root, title()->TestTweetText) +
+                  "&hashtags=" + PythonQuote(root, title()->TestTweetHashtag));
 
     // The picture tweet waits for the end of the frame; its text is a whole escaped address.
     title()->TweetWithScreenshot();
     EXPECT_EQ(browser->Opened.size(), 1u);
     Frame();
     ASSERT_EQ(browser->Opened.size(), 2u);
-    const std::string inner = host + "/intent/tweet?text=" + EscapeURL(title()->TweetPictureLink + " #Yomibi") +
-                              "&hashtags=Yomibi";
-    EXPECT_EQ(browser->Opened[1], host + "/intent/tweet?text=" + PythonQuote(root, inner) + "&hashtags=Yomibi");
+    const std::string inner =
+        host + "/intent/tweet?text=" + EscapeURL(title()->TweetPictureLink + " #Yomibi") +
+        "&hashtags=Yomibi";
+    EXPECT_EQ(browser->Opened[1],
+              host + "/intent/tweet?text=" + PythonQuote(root, inner) + "&hashtags=Yomibi");
     EXPECT_NE(inner.find("i.imgur.com"), std::string::npos);
 }
 

@@ -8,7 +8,6 @@
 namespace game::test {
 namespace {
 
-
 // Writes the screen for a look by eye when YOMIBI_TITLE_SNAPSHOTS names a folder.
 void Snapshot(const engine::RenderTexture& screen, const char* name) {
     if (const char* dir = std::getenv("YOMIBI_TITLE_SNAPSHOTS"))
@@ -41,10 +40,10 @@ protected:
 TEST_F(TitleScreenTest, DrawsTheLogoNameCardRoomListAndStartButton) {
     StartWorld(false);
     Shot("title.png");
-    EXPECT_GT(Ink(*screen, 170, 40, 370, 130), 0.05f);   // logo
-    EXPECT_GT(Ink(*screen, 40, 180, 500, 280), 0.8f);    // name card
-    EXPECT_GT(Ink(*screen, 40, 590, 500, 650), 0.0f);    // room rows
-    EXPECT_GT(Ink(*screen, 130, 820, 410, 880), 0.8f);   // start button
+    EXPECT_GT(Ink(*screen, 170, 40, 370, 130), 0.05f);  // logo
+    EXPECT_GT(Ink(*screen, 40, 180, 500, 280), 0.8f);   // name card
+    EXPECT_GT(Ink(*screen, 40, 590, 500, 650), 0.0f);   // room rows
+    EXPECT_GT(Ink(*screen, 130, 820, 410, 880), 0.8f);  // start button
     EXPECT_EQ(title()->PlayerNameText_->text, "おなまえ");
 
     title()->OpenRoomSelectUI(1);
@@ -66,8 +65,13 @@ TEST_F(TitleScreenTest, DrawsTheLogoNameCardRoomListAndStartButton) {
     // In English every fixed label follows, and the city slots and words refill.
     world->localization().SetSelectedLocale("en");
     Shot("title-en.png");
-    EXPECT_EQ(Control<engine::ui::Text>("StartButton") ? "" : Control("StartButton")->gameObject()
-                  ->GetComponentInChildren<engine::ui::Text>(true)->text, "Start");
+    EXPECT_EQ(Control<engine::ui::Text>("StartButton")
+                  ? ""
+                  : Control("StartButton")
+                        ->gameObject()
+                        ->GetComponentInChildren<engine::ui::Text>(true)
+                        ->text,
+              "Start");
     EXPECT_EQ(cities()->SelectTagText_[0]->text, "Tokyo");
     EXPECT_GT(Ink(*screen, 130, 820, 410, 880), 0.8f);
 }

@@ -53,7 +53,8 @@ public:
 
 inline std::filesystem::path FreshFolder(const std::string& tag) {
     static std::mt19937_64 rng{std::random_device{}()};
-    auto dir = std::filesystem::temp_directory_path() / ("yomibi-title-" + tag + "-" + std::to_string(rng()));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("yomibi-title-" + tag + "-" + std::to_string(rng()));
     std::filesystem::create_directories(dir);
     return dir;
 }
@@ -83,7 +84,8 @@ protected:
         StopWorld();
         world = std::make_unique<engine::World>(engine::WorldOptions{seed++, false});
         scope = std::make_unique<engine::World::Scope>(*world);
-        platform = &engine::PlatformServices::Install(*world, engine::PlatformServices::ForTests(root));
+        platform =
+            &engine::PlatformServices::Install(*world, engine::PlatformServices::ForTests(root));
         if (withServer)
             net::InstallRoomClient(*world, std::make_shared<net::NetworkRoomClient>(
                                                *world, net::RoomClientSettings{"127.0.0.1", port}));
@@ -128,7 +130,8 @@ protected:
     }
 
     // Another player in a room with a "CityName" property shown in the lobby (or none).
-    net::test::Player& Occupant(const std::string& room, const std::string* city, int maxPlayers = 20) {
+    net::test::Player& Occupant(const std::string& room, const std::string* city,
+                                int maxPlayers = 20) {
         others.push_back(std::make_unique<net::test::Player>());
         net::test::Player& p = *others.back();
         p.Net.Connect("127.0.0.1", port);
@@ -143,17 +146,29 @@ protected:
         EXPECT_TRUE(Until([&] { return p.Seen.Joined; })) << "not joined " << room;
         return p;
     }
-    net::test::Player& Occupant(const std::string& room, const std::string& city) { return Occupant(room, &city); }
+    net::test::Player& Occupant(const std::string& room, const std::string& city) {
+        return Occupant(room, &city);
+    }
 
     template <class T>
     T* Find() const {
         return world->FindObjectOfType<T>(true);
     }
-    GameInstance* gi() const { return GameInstance::Instance(); }
-    RoomSelectManager* rooms() const { return Find<RoomSelectManager>(); }
-    TitleUIManager* title() const { return Find<TitleUIManager>(); }
-    SelectCityManager* cities() const { return Find<SelectCityManager>(); }
-    NameTagManager* tags() const { return Find<NameTagManager>(); }
+    GameInstance* gi() const {
+        return GameInstance::Instance();
+    }
+    RoomSelectManager* rooms() const {
+        return Find<RoomSelectManager>();
+    }
+    TitleUIManager* title() const {
+        return Find<TitleUIManager>();
+    }
+    SelectCityManager* cities() const {
+        return Find<SelectCityManager>();
+    }
+    NameTagManager* tags() const {
+        return Find<NameTagManager>();
+    }
 
     RoomListEntry* Row(const std::string& name) const {
         for (auto& r : rooms()->RoomListEntryUI)

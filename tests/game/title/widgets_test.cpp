@@ -1,10 +1,10 @@
 // The small widgets on the title screen's controls.
 
+#include "game/ui/widgets/widgets.h"
 #include "engine/core/audio.h"
 #include "engine/core/text_asset.h"
 #include "game/services/audio_manager.h"
 #include "game/ui/title/select_language.h"
-#include "game/ui/widgets/widgets.h"
 #include "scenes/title/ui_kit.h"
 #include "tests/game/title/title_fixture.h"
 
@@ -35,7 +35,8 @@ TEST_F(WidgetsTest, BlinkingButtonChangesItsNormalColourEveryThirtyFrames) {
     const float before = button->colors.fadeDuration;
     for (int f = 1; f <= 120; ++f) {
         Frame();
-        if (!(button->colors.normalColor == last)) changes.push_back(f), last = button->colors.normalColor;
+        if (!(button->colors.normalColor == last))
+            changes.push_back(f), last = button->colors.normalColor;
     }
     ASSERT_GE(changes.size(), 3u);
     for (std::size_t i = 1; i < changes.size(); ++i) EXPECT_EQ(changes[i] - changes[i - 1], 30);
@@ -61,7 +62,8 @@ TEST_F(WidgetsTest, SoundIconFollowsTheVolumeAndTheMuteButtonSwitchesIt) {
 
     // Muted before the icon exists: it shows the muted picture from its start.
     gi()->SetActiveSound(0);
-    auto* late = scenes::title_ui::Panel(*world, "LateIcon", canvas, {0, 0}, {30, 30}, {1, 1, 1, 1});
+    auto* late =
+        scenes::title_ui::Panel(*world, "LateIcon", canvas, {0, 0}, {30, 30}, {1, 1, 1, 1});
     auto* lateSwitch = late->gameObject()->AddComponent<SwitchImage>();
     lateSwitch->BaseImage_ = icon->BaseImage_;
     lateSwitch->SwitchImage_ = icon->SwitchImage_;
@@ -86,7 +88,8 @@ TEST_F(WidgetsTest, VolumeSliderHidesAtStartAndSetsTheVolume) {
 }
 
 TEST_F(WidgetsTest, HoverViewFadesInUnderThePointerAndOutWhenItLeaves) {
-    auto* panel = scenes::title_ui::Panel(*world, "Hover", canvas, {0, -100}, {200, 100}, {1, 1, 1, 1});
+    auto* panel =
+        scenes::title_ui::Panel(*world, "Hover", canvas, {0, -100}, {200, 100}, {1, 1, 1, 1});
     panel->gameObject()->AddComponent<engine::ui::EventTrigger>();
     auto* group = panel->gameObject()->AddComponent<engine::ui::CanvasGroup>();
     auto* view = panel->gameObject()->AddComponent<OnMouseOverOnlyView>();
@@ -104,7 +107,8 @@ TEST_F(WidgetsTest, HoverViewFadesInUnderThePointerAndOutWhenItLeaves) {
     EXPECT_FLOAT_EQ(group->alpha, 0);
 
     engine::LogCapture log;  // no trigger: said once, nothing faded
-    scenes::title_ui::Rect(*world, "Bare", canvas, {}, {10, 10})->AddComponent<OnMouseOverOnlyView>();
+    scenes::title_ui::Rect(*world, "Bare", canvas, {}, {10, 10})
+        ->AddComponent<OnMouseOverOnlyView>();
     Frame();
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "pointer-event trigger"));
 }
