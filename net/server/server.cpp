@@ -281,7 +281,9 @@ private:
         else
             answer = server_.Answer(req);
         if (!answer) answer = HttpResponse{404, "text/plain; charset=utf-8", "not found\n", std::nullopt};
-        engine::Log::Info("net: http " + req.Method + " " + std::string(request.target()).substr(0, 200) + " -> " +
+        // The path only: a query may carry a key meant for another service.
+        const std::string target(request.target());
+        engine::Log::Info("net: http " + req.Method + " " + target.substr(0, std::min<size_t>(target.find('?'), 200)) + " -> " +
                           std::to_string(answer->Status) + " for " + Endpoint(stream_.socket()));
 
         const bool keepAlive = request.keep_alive();

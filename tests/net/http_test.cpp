@@ -116,6 +116,13 @@ TEST_F(HttpTest, VersionSheetIsQuotedCsvWithAHeader) {
     EXPECT_EQ(ToCsv({{"a \"b\"", ""}}), "\"a \"\"b\"\"\",\"\"\n");
 }
 
+TEST_F(HttpTest, AccessLogShowsThePathButNotTheQuery) {
+    engine::LogCapture log;
+    Get(port_, "/Resources/Video/rain.mp4?appid=secret-in-query");
+    EXPECT_TRUE(log.Contains("/Resources/Video/rain.mp4"));
+    EXPECT_FALSE(log.Contains("secret-in-query"));
+}
+
 TEST_F(HttpTest, PluggedHandlerComesFirstAndWebSocketsShareThePort) {
     Server server(ServerConfig::Load(dir_));
     server.SetHttpHandler([](const HttpRequest& r) -> std::optional<HttpResponse> {
