@@ -65,15 +65,22 @@ TEST_F(TitleScreenTest, DrawsTheLogoNameCardRoomListAndStartButton) {
     // In English every fixed label follows, and the city slots and words refill.
     world->localization().SetSelectedLocale("en");
     Shot("title-en.png");
-    EXPECT_EQ(Control<engine::ui::Text>("StartButton")
-                  ? ""
-                  : Control("StartButton")
-                        ->gameObject()
-                        ->GetComponentInChildren<engine::ui::Text>(true)
-                        ->text,
-              "Start");
+    EXPECT_EQ(
+        Control("StartButton")->gameObject()->GetComponentInChildren<engine::ui::Text>(true)->text,
+        "Start");
     EXPECT_EQ(cities()->SelectTagText_[0]->text, "Tokyo");
     EXPECT_GT(Ink(*screen, 130, 820, 410, 880), 0.8f);
+
+    // The language list opens inside the screen.
+    auto* menu = Control<engine::ui::Dropdown>("Language");
+    ClickOn(menu->gameObject());
+    ASSERT_TRUE(menu->IsExpanded());
+    Shot("title-language.png");
+    for (auto* rt : menu->listObject()->GetComponentsInChildren<engine::ui::RectTransform>()) {
+        const engine::Rect r = rt->WorldRect();
+        EXPECT_GE(r.y, -0.5f);
+        EXPECT_LE(r.yMax(), 960.5f);
+    }
 }
 
 }  // namespace
