@@ -7,10 +7,17 @@ namespace game {
 void WeatherRenderer::Reload() {
     GameInstance* gi = GameInstance::Instance();
     if (!gi) return;
-    if (WeatherIcon) WeatherIcon->sprite = gi->WeatherIcon;
+    // No icon yet (weather not fetched): show nothing rather than a blank square.
+    if (WeatherIcon) {
+        WeatherIcon->sprite = gi->WeatherIcon;
+        WeatherIcon->SetEnabled(gi->WeatherIcon != nullptr);
+    }
     if (TempText) TempText->text = gi->Temperature;
     if (HumidityText) HumidityText->text = gi->Humidity;
-    if (WeatherCity) WeatherCity->sprite = gi->WeatherIcon;
+    if (WeatherCity) {
+        WeatherCity->sprite = gi->WeatherIcon;
+        WeatherCity->SetEnabled(gi->WeatherIcon != nullptr);
+    }
 }
 
 }  // namespace game
