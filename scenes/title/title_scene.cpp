@@ -8,6 +8,7 @@
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/rooms/lobby/room_select_manager.h"
@@ -104,9 +105,11 @@ void BuildStart(Title& t) {
     start->onClick.Subscribe(
         [ui, rooms, cities, createPanel, scene] {
             ui->SetPlayerName();
-            if (createPanel && createPanel->activeSelf())
+            if (createPanel && createPanel->activeSelf()) {
+                // A name never edited is still empty: repair it as an edit would.
+                if (cities->inputField_) cities->CheckRoomNameEdit(cities->inputField_->text());
                 cities->CreateRoomStart();
-            else
+            } else
                 rooms->SetJoinRoomName();
             scene->OnClickSceneButton();
         },

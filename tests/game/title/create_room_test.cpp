@@ -136,6 +136,16 @@ TEST_F(CreateRoomTest, StartingANewRoomCreatesItWithItsCityForTheLobby) {
     }));
 }
 
+TEST_F(CreateRoomTest, StartingWithAnUntouchedNameGeneratesOne) {
+    StartWorld(false);
+    ClickOn(Control("CreateRoomTab")->gameObject());
+    Field()->DeactivateInputField();
+    Field()->SetTextWithoutNotify("");
+    ClickOn(Control("StartButton")->gameObject());
+    EXPECT_TRUE(IsGenerated(gi()->JoinRoomName, cities()->SelectedCityName)) << gi()->JoinRoomName;
+    EXPECT_EQ(gi()->CreateRoomCityName, cities()->SelectedCityName);
+}
+
 TEST_F(CreateRoomTest, TheShippedBannedListSparesTheShippedWordsAndCatchesHalfWidthForms) {
     StartWorld(false);
     const auto assets = scenes::ShippedAssets(*world);
