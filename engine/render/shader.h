@@ -16,8 +16,8 @@ class RenderTexture;
 struct TextureSource;
 
 enum class ShaderKind {
-    Unlit,     // _MainTex × _Color × vertex colour
-    Standard,  // as Unlit, then _DetailAlbedoMap multiplied over it (with its own offset/scale)
+    Unlit,     // "_MainTex" × "_Color" × vertex colour
+    Standard,  // as Unlit, then "_DetailAlbedoMap" multiplied over it (with its own offset/scale)
     Sprite,    // as Unlit, for sprite renderers
     Particle,  // as Unlit, for particle systems
     UI,        // as Unlit, for interface images
