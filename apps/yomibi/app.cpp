@@ -189,8 +189,16 @@ void App::Impl::AddBots() {
         v.TakePicture = false;
         v.GoToResult = false;
         v.StayInRoom = true;
+        // Spread out on both sides of the candle, within the camera's follow dead zone.
+        v.RestOffsetX = (i % 2 == 0 ? -1.0f : 1.0f) * (0.7f + 0.45f * static_cast<float>((i / 2) % 4));
         v.PicturesFolder = bot->platform->paths.PicturesFolder();
         bot->visit = std::make_unique<game::autoplay::VisitScript>(*bot->world, v);
+        {
+            engine::World::Scope scope(*bot->world);
+            std::string first = scenes::FirstScene(*bot->world);
+            RegisterPlaceholders(*bot->world);
+            bot->world->LoadScene(first.empty() ? VisitSceneOrder().front() : first);
+        }
         bots.push_back(std::move(bot));
     }
 }

@@ -359,13 +359,23 @@ bool VisitScript::RoomBurn() {
         return false;
     }  // a limited game moves on by itself
     if (!SceneIs("20_Room")) return false;
-    if (options_.StayInRoom) return true;
-    // Lift the lit sparkler a little away from the candle and let it burn.
+    // Carry the lit sparkler a little away from the candle (sideways for extra players, so
+    // that name plates do not pile up) and let it burn.
     if (substep_ == 0) {
-        hand_.MoveTo(hand_.Position() + Vector2{0, 60}, HOLD_STEP_PIXELS);
+        Vector2 step{0, 60};
+        if (options_.RestOffsetX != 0) {
+            if (GameObject* own = OwnSparkler()) {
+                const engine::Vector3 at = own->transform()->position();
+                auto from = ScreenPointOf(at);
+                auto to = ScreenPointOf(at + engine::Vector3{options_.RestOffsetX, 0.2f, 0});
+                if (from && to) step = *to - *from;
+            }
+        }
+        hand_.MoveTo(hand_.Position() + step, HOLD_STEP_PIXELS);
         substep_ = 1;
         return false;
     }
+    if (options_.StayInRoom) return true;
     if (options_.TakePicture && !pictureTaken_ && StepTime() > 6) {
         // Let go (the sparkler stays where it is), press the camera button, take it up again.
         if (auto c = FindControl<engine::ui::Button>(world_, PICTURE_WORDS)) {

@@ -34,6 +34,7 @@ struct VisitOptions {
     double BurnSeconds = 45;         // at most this long watching the burn before leaving for the result
     double RoomWaitSeconds = 60;     // how long the title waits for a room row (or to create one)
     bool MayCreateRoom = true;       // false: only join a room someone else made (bots)
+    float RestOffsetX = 0;           // once lit, carry the sparkler this far sideways (world units)
     std::filesystem::path PicturesFolder;  // where saved pictures appear (the gallery)
     double MinSceneSeconds = 0;      // rest this long in each new scene first (for screenshots)
 };
