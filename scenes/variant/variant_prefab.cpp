@@ -1,0 +1,286 @@
+// The stream-synchronised sparkler as scene data: its stick, the five stage groups on their
+// animations, each stage with its own sparks, the name plate and the crackle.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/render/camera.h"
+#include "engine/render/painter.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/rect_transform.h"
+#include "game/sparkler/variant/sparkler_manager.h"
+#include "game/sparkler/variant/sparkler_particle.h"
+#include "net/client/network_view.h"
+#include "net/client/room_client.h"
+#include "scenes/sparkler/sparkler_parts.h"
+#include "scenes/sparkler/sparkler_prefab.h"
+#include "scenes/variant/variant_parts.h"
+#include "scenes/variant/variant_scene.h"
+
+namespace scenes {
+
+using engine::Color;
+using engine::GameObject;
+using engine::ParticleSystem;
+using engine::World;
+
+namespace variant {
+
+void StageLook::Apply(float v) {
+    float k = std::max(v, 0.0f);
+    if (wholeBurn) {
+        auto* group = GetComponent<game::SparklerParticle>();
+        game::SparklerManager* manager = group ? group->FindManager() : nullptr;
+        if (manager && !game::IsBurning(manager->CurrentState)) k = 0;
+    }
+    for (auto& e : emitters)
+        if (e.system) e.system->emission.rateOverTime = e.rate * k;
+    if (glow) {
+        glow->main.startSize = glowSize * (0.4f + 0.6f * k);
+        glow->emission.rateOverTime = k > 0 ? 30.0f : 0.0f;
+    }
+}
+
+void BackdropRenderer::Render(engine::Painter& painter, const engine::Camera&) {
+    painter.PushTransform(LocalToWorld2D());
+    for (const Shape& s : shapes) {
+        switch (s.kind) {
+            case Shape::Kind::Rect: painter.FillRect(s.rect, s.color, engine::BlendMode::Alpha); break;
+            case Shape::Kind::Circle: painter.FillCircle({s.rect.x, s.rect.y}, s.rect.width, s.color); break;
+            case Shape::Kind::Glow: painter.DrawGlow({s.rect.x, s.rect.y}, s.rect.width, s.color); break;
+        }
+    }
+    painter.PopTransform();
+}
+
+namespace {
+
+engine::AnimationCurve StageCurve(int slot) {
+    switch (slot) {
+        case 0: return engine::AnimationCurve({{0, 0.1f}, {0.6f, 0.8f}, {1, 1}}, engine::CurveInterpolation::Smooth);
+        case 1: return engine::AnimationCurve({{0, 0.4f}, {0.2f, 1}, {1, 1}});
+        case 2: return engine::AnimationCurve({{0, 0.6f}, {0.15f, 1}, {0.85f, 1}, {1, 0.7f}});
+        case 3: return engine::AnimationCurve({{0, 1}, {0.5f, 0.55f}, {1, 0.05f}});
+        default: return engine::AnimationCurve::Constant(1);
+    }
+}
+
+void Sparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax, float size, Color c) {
+    s.main.startSpeed = engine::MinMaxCurve(speedMin, speedMax);
+    s.main.startLifetime = engine::MinMaxCurve(lifeMin, lifeMax);
+    s.main.startSize = size;
+    s.main.startColor = c;
+    s.trails.enabled = true;
+    s.trails.lifetime = std::min(lifeMax, 0.25f);
+    s.trails.minVertexDistance = 0.03f;
+    s.trails.maxPoints = 10;
+    s.trails.widthMultiplier = 0.5f;
+    s.trails.colorOverTrail = detail::FadingTrail(c);
+    s.colorOverLifetime.enabled = true;
+    s.colorOverLifetime.color =
+        engine::Gradient({{Color::White(), 0}, {Color(1, 0.6f, 0.3f), 1}}, {{1, 0}, {1, 0.6f}, {0, 1}});
+}
+
+void Glow(ParticleSystem& s, float size, Color c) {
+    s.main.simulationSpace = engine::ParticleSystemSimulationSpace::Local;
+    s.main.startLifetime = 0.12f;
+    s.main.startSize = size;
+    s.main.startColor = c;
+    s.shape.radius = 0.005f;
+    s.emission.rateOverTime = 30;
+}
+
+// The particle systems of a stage below `parent`, registered with the group's look.
+void BuildStageSystems(World& world, engine::Transform* parent, int slot, variant::StageLook& look) {
+    const Color red(1, 0.42f, 0.15f), warm(1, 0.62f, 0.25f), gold(1, 0.78f, 0.35f), hot(1, 0.88f, 0.6f),
+        white(1, 0.96f, 0.88f);
+    auto add = [&](const char* name, float rate, const std::function<void(ParticleSystem&)>& setup) {
+        ParticleSystem* s = detail::MakeSystem(world, parent, name, setup);
+        look.emitters.push_back({s, rate});
+        return s;
+    };
+    switch (slot) {
+        case 0:  // botan: a red ball that swells and sputters now and then
+            add("Sputter", 6, [&](ParticleSystem& s) { Sparks(s, 0.2f, 0.5f, 0.15f, 0.3f, 0.03f, red); });
+            add("Pop", 3, [&](ParticleSystem& s) { Sparks(s, 0.5f, 0.9f, 0.08f, 0.15f, 0.02f, hot); });
+            look.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.34f, red); });
+            look.glowSize = 0.34f;
+            break;
+        case 1: {  // matsuba: fast straight sparks whose ends split like pine needles
+            ParticleSystem* sub = detail::MakeSystem(world, parent, "Branch", [&](ParticleSystem& s) {
+                Sparks(s, 1.2f, 2.0f, 0.1f, 0.2f, 0.025f, white);
+                s.emission.enabled = false;
+                s.trails.lifetime = 0.08f;
+            });
+            add("Needles", 45, [&](ParticleSystem& s) {
+                Sparks(s, 3.0f, 4.5f, 0.25f, 0.4f, 0.035f, hot);
+                s.trails.lifetime = 0.12f;
+                s.trails.widthMultiplier = 0.8f;
+                s.subEmitters.AddSubEmitter(sub, engine::ParticleSystemSubEmitterType::Death, engine::InheritColor, 1.0f,
+                                            3);
+            });
+            break;
+        }
+        case 2:  // yanagi: long golden sparks that droop like willow twigs
+            add("Willow", 26, [&](ParticleSystem& s) {
+                Sparks(s, 1.4f, 2.2f, 1.1f, 1.5f, 0.025f, gold);
+                s.main.gravityModifier = 0.55f;
+                s.shape.shapeType = engine::ParticleSystemShapeType::Cone;
+                s.shape.rotation = {-90, 0, 0};
+                s.shape.angle = 75;
+                s.trails.lifetime = 0.5f;
+                s.trails.maxPoints = 16;
+                s.limitVelocityOverLifetime.enabled = true;
+                s.limitVelocityOverLifetime.drag = 0.8f;
+            });
+            break;
+        case 3:  // chirigiku: small pale sparks, fewer and fewer
+            add("Petals", 55, [&](ParticleSystem& s) {
+                Sparks(s, 1.4f, 2.4f, 0.12f, 0.25f, 0.045f, white);
+                s.main.gravityModifier = 0.1f;
+                s.trails.lifetime = 0.08f;
+                s.trails.widthMultiplier = 0.6f;
+            });
+            break;
+        default:  // the molten ball at the tip, through the whole burn, with a thread of smoke
+            look.glow = detail::MakeSystem(world, parent, "Ball", [&](ParticleSystem& s) { Glow(s, 0.2f, warm); });
+            look.glowSize = 0.2f;
+            add("Smoke", 3, [&](ParticleSystem& s) {
+                s.main.startColor = Color(0.5f, 0.5f, 0.55f, 0.08f);
+                s.main.startSpeed = engine::MinMaxCurve(0.15f, 0.3f);
+                s.main.startLifetime = engine::MinMaxCurve(1.5f, 2.5f);
+                s.main.startSize = 0.12f;
+                s.main.gravityModifier = -0.01f;
+                if (auto* r = s.renderer()) r->blendMode = engine::BlendMode::Screen;
+            });
+            look.wholeBurn = true;
+            break;
+    }
+}
+
+game::SparklerParticle* BuildGroup(World& world, engine::Transform* container, int slot) {
+    GameObject* go = world.CreateGameObject("Stage" + std::to_string(slot + 1), container);
+    auto* look = go->AddComponent<variant::StageLook>();
+    GameObject* particles = world.CreateGameObject("Particles", go->transform());
+    BuildStageSystems(world, particles->transform(), slot, *look);
+    go->AddComponent<engine::Animator>(VariantStageAnimation(slot));
+    auto* group = go->AddComponent<game::SparklerParticle>();
+    group->Particle_ = particles;
+    return group;
+}
+
+// The main camera as the plate's canvas sees it: target pixels with y up.
+class PlateCamera : public engine::Component, public engine::ui::ICanvasCamera {
+public:
+    engine::RenderTexture* targetTexture() const override {
+        engine::Camera* camera = engine::Camera::main();
+        return camera ? camera->targetTexture : nullptr;
+    }
+    engine::Matrix2D WorldToPixels() const override {
+        engine::Camera* camera = engine::Camera::main();
+        if (!camera) return engine::Matrix2D::Identity();
+        const float height = static_cast<float>(camera->TargetSize().y);
+        return engine::Matrix2D{1, 0, 0, -1, 0, height} * camera->WorldToPixels();
+    }
+};
+
+engine::ui::Text* PlateLabel(World& world, engine::Transform* parent, const char* name, int size, float y) {
+    GameObject* go = world.CreateGameObject(name, parent);
+    auto* rect = go->AddComponent<engine::ui::RectTransform>();
+    rect->sizeDelta = {240, static_cast<float>(size) + 8};
+    rect->SetAnchoredPosition({0, y});
+    auto* label = go->AddComponent<engine::ui::Text>();
+    label->fontSize = size;
+    label->alignment = engine::ui::TextAnchor::MiddleCenter;
+    label->horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
+    label->color = Color(1, 0.96f, 0.9f, 0.95f);
+    label->shadowColor = Color(0, 0, 0, 0.6f);
+    label->raycastTarget = false;
+    return label;
+}
+
+// The owner's name tag and name under the ball; hidden with the other plates by the name switch.
+void BuildPlate(World& world, GameObject* root, game::SparklerManager& manager) {
+    GameObject* plate = world.CreateGameObject("NamePlate", root->transform());
+    plate->tag = game::SparklerManager::NAME_TAG_TAG;
+    plate->transform()->localPosition = {0, -0.6f, 0};
+    plate->transform()->localScale = {0.01f, 0.01f, 1};
+    plate->AddComponent<engine::ui::RectTransform>()->sizeDelta = {240, 64};
+    auto* view = plate->AddComponent<PlateCamera>();
+    auto* canvas = plate->AddComponent<engine::ui::Canvas>();
+    canvas->renderMode = engine::ui::RenderMode::WorldSpace;
+    canvas->worldCamera = view;
+    auto* group = plate->AddComponent<engine::ui::CanvasGroup>();
+    group->alpha = 0;
+    group->blocksRaycasts = false;
+    manager.CanvasGroup_ = group;
+    manager.PlayerNameTagText_ = PlateLabel(world, plate->transform(), "NameTag", 16, 14);
+    manager.PlayerNameText_ = PlateLabel(world, plate->transform(), "Name", 24, -10);
+}
+
+}  // namespace
+
+engine::AnimatorControllerPtr VariantStageAnimation(int slot) {
+    auto controller = std::make_shared<engine::AnimatorController>();
+    controller->name = "VariantStage" + std::to_string(slot);
+    controller->AddFloat(game::SparklerParticle::SPEED, 1);
+    const bool whole = slot >= 4;
+    engine::AnimatorState& state = controller->AddState("Stage", VARIANT_STAGE_LENGTHS[std::clamp(slot, 0, 4)], whole);
+    if (!whole) {
+        state.AddEvent(0.8f, game::SparklerParticle::HOOK_80);
+        // The last stage ends the burn just before it is over.
+        if (slot == 3) state.AddEvent(0.98f, game::SparklerParticle::HOOK_END);
+        state.AddEvent(1.0f, game::SparklerParticle::HOOK_100);
+    }
+    state.AddCurve(StageCurve(slot), [](GameObject& go, float v) {
+        if (auto* look = go.GetComponent<StageLook>()) look->Apply(v);
+    });
+    return controller;
+}
+
+}  // namespace variant
+
+GameObject* BuildVariantSparkler(World& world) {
+    GameObject* root = world.CreateGameObject(VARIANT_SPARKLER_PREFAB);
+    root->tag = "Player";
+    // The identity first: the manager observes its stream when it wakes.
+    root->AddComponent<net::NetworkView>();
+    auto* box = root->AddComponent<engine::BoxCollider>();
+    box->isTrigger = true;
+    box->center = {0, 1.0f, 0};
+    box->size = {0.5f, 2.4f, 1};
+
+    // The stick comes first, so it is the first renderer the material goes on.
+    GameObject* model = BuildSparklerStick(world, root->transform());
+    model->name = "Model";
+    auto* grip = model->AddComponent<engine::CapsuleCollider>();
+    grip->isTrigger = true;
+    grip->radius = 0.15f;
+    grip->height = STICK_LENGTH;
+    grip->center = {0, STICK_LENGTH * 0.5f, 0};
+
+    GameObject* container = world.CreateGameObject("Particles", root->transform());
+    auto* manager = root->AddComponent<game::SparklerManager>();
+    manager->SparklerModel_ = model;
+    manager->SparklerMaterials_ = SparklerMaterials();
+    for (int slot = 0; slot < 5; ++slot)
+        manager->SparklerParticles_.push_back(variant::BuildGroup(world, container->transform(), slot));
+    variant::BuildPlate(world, root, *manager);
+    auto* crackle = root->AddComponent<engine::AudioSource>();
+    crackle->clip = CrackleClip();
+    crackle->loop = false;
+    manager->SparklerSound_ = crackle;
+    return root;
+}
+
+void RegisterVariantSparklerPrefab(World& world) {
+    auto* client = world.GetService<net::IRoomClient>();
+    if (!client) return;
+    client->Prefabs().Register(VARIANT_SPARKLER_PREFAB, [](World& w, const std::string&) { return BuildVariantSparkler(w); });
+}
+
+}  // namespace scenes
