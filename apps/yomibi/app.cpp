@@ -117,6 +117,7 @@ struct App::Impl {
     std::unique_ptr<engine::window::SdlWindow> window;
     std::unique_ptr<SceneShots> shots;
     std::vector<std::string> standIns;  // scenes of the visit this build lacks
+    std::string sheetHost, downloadServer;  // as the player's config has them, for the bots
 
     bool StartBackend(engine::InstallConfig& config);
     void SetUp(GameWorld& g, std::shared_ptr<engine::PlatformServices> platform);
@@ -136,6 +137,11 @@ bool App::Impl::StartBackend(engine::InstallConfig& config) {
             Log::Error("yomibi: the room server '" + url + "' is not ws://HOST:PORT");
             return false;
         }
+        // A yomibi-server answers the version sheet and serves the downloads on the same port.
+        const std::string http = "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+                                 std::to_string(port);
+        if (!config.IsSet("sheet.host")) config.SheetHost = http;
+        if (!config.IsSet("download.server")) config.DownloadServer = http + "/";
         Log::Info("yomibi: playing on " + url);
         return true;
     }
@@ -178,7 +184,8 @@ void App::Impl::AddBots() {
     for (int i = 0; i < options.Bots; ++i) {
         auto bot = std::make_unique<GameWorld>();
         auto platform = MakePlatform(options, root / std::to_string(i + 1));
-        platform->config.UseEmbeddedBackend(port);
+        platform->config.SheetHost = sheetHost;
+        platform->config.DownloadServer = downloadServer;
         SetUp(*bot, platform);
         game::autoplay::VisitOptions v;
         v.Name = "Bot" + std::to_string(i + 1);
@@ -209,6 +216,8 @@ int App::Run() {
     Log::SetEcho(true);
     auto platform = MakePlatform(o, o.DataDir);
     if (!m.StartBackend(platform->config)) return 2;
+    m.sheetHost = platform->config.SheetHost;
+    m.downloadServer = platform->config.DownloadServer;
 
     if (!o.Headless) {
         engine::window::WindowOptions wo;
@@ -250,6 +259,7 @@ int App::Run() {
         v.RoomName = o.Room;
         v.LightFromOther = o.LightFromOther;
         v.TimeoutSeconds = o.Timeout;
+        if (o.Fast) v.BurnSeconds = 12;  // the picture by hand and two automatic ones, then on
         v.PicturesFolder = m.player.platform->paths.PicturesFolder();
         if (m.shots) v.MinSceneSeconds = SCENE_SHOT_DELAY + 0.5;
         m.player.visit = std::make_unique<game::autoplay::VisitScript>(world, v);

@@ -15,6 +15,7 @@
 #include "engine/render/render_system.h"
 #include "engine/window/sdl_window.h"
 #include "game/sparkler/sparkler_controller.h"
+#include "game/sparkler/sparkler_particle_info.h"
 #include "net/client/offline_room_client.h"
 #include "scenes/room/room_scene.h"
 

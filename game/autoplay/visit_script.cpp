@@ -128,6 +128,14 @@ void VisitScript::BeforeFrame() {
     }
 }
 
+void VisitScript::ShowInterface() {
+    const Vector2 at = hand_.Position();
+    hand_.MoveTo(at + Vector2{3, 0});
+    hand_.Wait(2);
+    hand_.MoveTo(at);
+    hand_.Wait(45);  // the interface fades back in over half a second
+}
+
 bool VisitScript::StartScene() {
     if (world_.IsSceneLoadPending() || !world_.ActiveScene()) return false;
     if (SceneIs("02_UpdateInfo")) {
@@ -378,7 +386,9 @@ bool VisitScript::RoomBurn() {
     if (options_.StayInRoom) return true;
     if (options_.TakePicture && !pictureTaken_ && StepTime() > 6) {
         // Let go (the sparkler stays where it is), press the camera button, take it up again.
-        if (auto c = FindControl<engine::ui::Button>(world_, PICTURE_WORDS)) {
+        auto c = FindControl<engine::ui::Button>(world_, PICTURE_WORDS);
+        if (!c) ShowInterface();
+        if (c) {
             const Vector2 held = hand_.Position();
             hand_.Release();
             hand_.Wait(2);
@@ -397,7 +407,12 @@ bool VisitScript::RoomBurn() {
     if (!options_.GoToResult) return StepTime() > options_.BurnSeconds;
     if (StepTime() > options_.BurnSeconds && Now() - mark_ > 3) {
         if (hand_.IsDown()) hand_.Release();
-        if (ClickButton(RESULT_WORDS)) mark_ = Now();
+        if (ClickButton(RESULT_WORDS)) {
+            mark_ = Now();
+        } else {
+            // The interface hides while the pointer rests: move it a little, as a player would.
+            ShowInterface();
+        }
     }
     return false;
 }

@@ -76,6 +76,7 @@ private:
     bool SceneHas(const std::string& part) const;
     bool ClickButton(const std::vector<std::string>& words);
     bool AtPlaceholder();
+    void ShowInterface();
 
     bool StartScene();
     bool TitleName();
