@@ -17,6 +17,9 @@ namespace scenes {
 using engine::Color;
 using engine::ParticleSystem;
 
+// The glowing ball's size when fully grown.
+constexpr float BALL_SIZE = 0.16f;
+
 namespace detail {
 
 ParticleSystem* MakeSystem(engine::World& world, engine::Transform* parent, const std::string& name,
@@ -50,6 +53,19 @@ struct StageSystems {
     ParticleSystem* sub = nullptr;
 };
 
+// How a system's particles are drawn: the soft glow around each, its hot core, the faint halo
+// under trails.
+void Look(ParticleSystem& s, float glowScale, float coreScale, float glowIntensity, float coreIntensity,
+          float trailHalo = 0) {
+    if (auto* r = s.renderer()) {
+        r->glowScale = glowScale;
+        r->coreScale = coreScale;
+        r->glowIntensity = glowIntensity;
+        r->coreIntensity = coreIntensity;
+        r->trailHalo = trailHalo;
+    }
+}
+
 void Sparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax, float size, Color c) {
     s.main.startSpeed = engine::MinMaxCurve(speedMin, speedMax);
     s.main.startLifetime = engine::MinMaxCurve(lifeMin, lifeMax);
@@ -61,10 +77,20 @@ void Sparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, fl
     s.trails.maxPoints = 10;
     s.trails.widthMultiplier = 0.5f;
     s.trails.colorOverTrail = detail::FadingTrail(c);
+    // Trails taper from the spark's head to a hair at the tail: sharp, not ribbons.
+    s.trails.widthOverTrail = engine::MinMaxCurve(1, engine::AnimationCurve({{0, 1}, {1, 0.25f}}));
     s.colorOverLifetime.enabled = true;
     s.colorOverLifetime.color = engine::Gradient({{Color::White(), 0}, {Color(1, 0.6f, 0.3f), 1}}, {{1, 0}, {1, 0.6f}, {0, 1}});
+    Look(s, 2.0f, 0.6f, 0.45f, 1.3f);
 }
 
+// Sparks flung flat across the picture: every one reads at its full length.
+void Flat(ParticleSystem& s) {
+    s.shape.shapeType = engine::ParticleSystemShapeType::Circle;
+    s.shape.radius = 0.03f;
+}
+
+// The halo a stage lays around the ball: wide, soft, a little hotter in the middle.
 void Glow(ParticleSystem& s, float size, Color c) {
     s.main.simulationSpace = engine::ParticleSystemSimulationSpace::Local;
     s.main.startLifetime = 0.12f;
@@ -72,52 +98,120 @@ void Glow(ParticleSystem& s, float size, Color c) {
     s.main.startColor = c;
     s.shape.radius = 0.005f;
     s.emission.rateOverTime = 30;
+    Look(s, 2.0f, 0.5f, 0.3f, 0.25f);
 }
 
 StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int slot) {
     StageSystems out;
-    const Color warm(1, 0.62f, 0.25f), hot(1, 0.85f, 0.55f), white(1, 0.95f, 0.85f);
+    const Color warm(1, 0.62f, 0.25f), hot(1, 0.85f, 0.55f), white(1, 0.95f, 0.85f), ember(1, 0.38f, 0.12f);
     switch (slot) {
-        case 0:  // botan: a swelling ball that sputters now and then
-            out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.2f, warm); });
+        case 0:  // botan: a molten ball that swells, trembles and spits a spark now and then
+            out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) {
+                Glow(s, 0.2f, ember);
+                s.shape.radius = 0.012f;  // the ball trembles
+            });
             out.main = detail::MakeSystem(world, parent, "Main", [&](ParticleSystem& s) {
-                Sparks(s, 0.2f, 0.5f, 0.15f, 0.3f, 0.03f, hot);
-            });
-            out.shorter = detail::MakeSystem(world, parent, "Short", [&](ParticleSystem& s) {
-                Sparks(s, 0.4f, 0.8f, 0.08f, 0.15f, 0.02f, white);
-            });
-            break;
-        case 1:  // matsuba: fast straight sparks whose ends split into branches
-            out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.3f, warm); });
-            out.sub = detail::MakeSystem(world, parent, "Sub", [&](ParticleSystem& s) {
-                Sparks(s, 1.2f, 2.0f, 0.12f, 0.22f, 0.025f, white);
-                s.emission.enabled = false;  // only the main sparks' deaths make it emit
+                Sparks(s, 0.2f, 0.5f, 0.12f, 0.25f, 0.03f, hot);
+                s.main.gravityModifier = 0.15f;
                 s.trails.lifetime = 0.08f;
             });
-            out.main = detail::MakeSystem(world, parent, "Main", [&](ParticleSystem& s) {
-                Sparks(s, 3.0f, 4.5f, 0.28f, 0.42f, 0.035f, hot);
-                s.trails.lifetime = 0.12f;
-                s.trails.widthMultiplier = 0.8f;
-                s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death,
-                                            engine::InheritColor, 1.0f, 3);
+            out.shorter = detail::MakeSystem(world, parent, "Short", [&](ParticleSystem& s) {
+                Sparks(s, 0.4f, 0.8f, 0.06f, 0.12f, 0.02f, white);
+                s.trails.lifetime = 0.05f;
             });
+            break;
+        case 1:  // matsuba: sharp straight sparks that split into branches, which split again
+            out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.32f, warm); });
+            {
+                // The last, finest forks: hair-thin, gone in a blink.
+                ParticleSystem* twig = detail::MakeSystem(world, parent, "Twig", [&](ParticleSystem& s) {
+                    Sparks(s, 0.6f, 1.2f, 0.04f, 0.09f, 0.014f, white);
+                    Flat(s);
+                    s.emission.enabled = false;
+                    s.main.maxParticles = 300;
+                    s.trails.lifetime = 0.06f;
+                    s.trails.maxPoints = 4;
+                    s.trails.minVertexDistance = 0.02f;
+                    s.limitVelocityOverLifetime.enabled = true;
+                    s.limitVelocityOverLifetime.drag = 3;
+                });
+                // The crack where a spark splits: a brief white pop.
+                ParticleSystem* pop = detail::MakeSystem(world, parent, "Pop", [&](ParticleSystem& s) {
+                    s.main.startLifetime = engine::MinMaxCurve(0.03f, 0.06f);
+                    s.main.startSize = engine::MinMaxCurve(0.02f, 0.035f);
+                    s.main.startColor = Color(1, 0.9f, 0.65f);
+                    s.main.maxParticles = 120;
+                    s.shape.enabled = false;
+                    s.emission.enabled = false;
+                    Look(s, 1.6f, 0.5f, 0.4f, 2.5f);
+                });
+                out.sub = detail::MakeSystem(world, parent, "Sub", [&](ParticleSystem& s) {
+                    Sparks(s, 0.9f, 1.7f, 0.08f, 0.16f, 0.022f, white);
+                    Flat(s);
+                    s.emission.enabled = false;  // only the main sparks' deaths make it emit
+                    s.main.maxParticles = 500;
+                    s.trails.lifetime = 0.08f;
+                    s.trails.maxPoints = 6;
+                    s.trails.minVertexDistance = 0.02f;
+                    s.limitVelocityOverLifetime.enabled = true;
+                    s.limitVelocityOverLifetime.drag = 2.5f;
+                    s.subEmitters.AddSubEmitter(twig, engine::ParticleSystemSubEmitterType::Death,
+                                                engine::InheritVelocity, 0.55f, 2);
+                });
+                out.main = detail::MakeSystem(world, parent, "Main", [&](ParticleSystem& s) {
+                    Sparks(s, 2.4f, 3.6f, 0.22f, 0.34f, 0.034f, hot);
+                    Flat(s);
+                    s.main.maxParticles = 160;
+                    s.trails.lifetime = 0.11f;
+                    s.trails.widthMultiplier = 0.6f;
+                    s.trails.minVertexDistance = 0.025f;
+                    s.limitVelocityOverLifetime.enabled = true;
+                    s.limitVelocityOverLifetime.drag = 1.8f;
+                    // Full brightness up to the split: the spark ends in its branches, not a fade.
+                    s.colorOverLifetime.color = engine::Gradient({{Color::White(), 0}, {Color(1, 0.8f, 0.5f), 1}}, {{1, 0}, {1, 1}});
+                    // Two to four branches fork on from where each spark dies, with a pop.
+                    const int branch = engine::InheritVelocity;
+                    s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death, branch, 1.0f, 2);
+                    s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death, branch, 0.5f, 1);
+                    s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death, branch, 0.5f, 1);
+                    s.subEmitters.AddSubEmitter(pop, engine::ParticleSystemSubEmitterType::Death,
+                                                engine::InheritNothing, 0.7f, 1);
+                    Look(s, 2.0f, 0.7f, 0.5f, 1.6f);
+                });
+            }
             out.longer = detail::MakeSystem(world, parent, "Long", [&](ParticleSystem& s) {
                 Sparks(s, 3.0f, 3.8f, 0.3f, 0.4f, 0.03f, warm);
+                Flat(s);
                 s.trails.lifetime = 0.14f;
             });
             break;
-        case 2:  // yanagi: long sparks thrown up and out that droop under gravity
+        case 2:  // yanagi: long soft sparks thrown up and out that droop under gravity
             out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.28f, warm); });
+            // Now and then a twig forks near its end and both halves droop on.
+            out.sub = detail::MakeSystem(world, parent, "Sub", [&](ParticleSystem& s) {
+                Sparks(s, 0.3f, 0.6f, 0.25f, 0.45f, 0.02f, warm);
+                s.emission.enabled = false;
+                s.main.gravityModifier = 0.5f;
+                s.main.maxParticles = 120;
+                s.trails.lifetime = 0.3f;
+                s.limitVelocityOverLifetime.enabled = true;
+                s.limitVelocityOverLifetime.drag = 0.8f;
+                Look(s, 2.0f, 0.6f, 0.4f, 1.0f, 2.5f);
+            });
             out.longer = detail::MakeSystem(world, parent, "Long", [&](ParticleSystem& s) {
-                Sparks(s, 1.4f, 2.2f, 1.2f, 1.6f, 0.025f, warm);
+                Sparks(s, 1.4f, 2.3f, 1.2f, 1.7f, 0.025f, warm);
+                s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death,
+                                            engine::InheritColor | engine::InheritVelocity, 0.45f, 2);
                 s.main.gravityModifier = 0.55f;
                 s.shape.shapeType = engine::ParticleSystemShapeType::Cone;
                 s.shape.rotation = {-90, 0, 0};
                 s.shape.angle = 75;
-                s.trails.lifetime = 0.5f;
+                s.trails.lifetime = 0.55f;
                 s.trails.maxPoints = 16;
+                s.trails.widthMultiplier = 0.75f;
                 s.limitVelocityOverLifetime.enabled = true;
                 s.limitVelocityOverLifetime.drag = 0.8f;
+                Look(s, 2.0f, 0.6f, 0.4f, 1.0f, 2.5f);  // soft willow twigs with a haze
             });
             out.main = detail::MakeSystem(world, parent, "Main", [&](ParticleSystem& s) {
                 Sparks(s, 1.0f, 1.6f, 0.4f, 0.6f, 0.025f, hot);
@@ -136,7 +230,7 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
             });
             break;
         default:  // the end: the ball dims and a last spark or two falls
-            out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.14f, warm); });
+            out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.14f, ember); });
             out.shorter = detail::MakeSystem(world, parent, "Short", [&](ParticleSystem& s) {
                 Sparks(s, 0.2f, 0.5f, 0.2f, 0.4f, 0.015f, warm);
                 s.main.gravityModifier = 0.3f;
@@ -151,7 +245,8 @@ void SetRate(const engine::Ref<ParticleSystem>& system, float rate) {
 }
 
 // The stage's play over its time: emission rates and the glow size follow the curve's value,
-// the "Pattern" parameter picks the denser or the sparser of two emission patterns.
+// the "Pattern" parameter picks the denser or the sparser of two emission patterns. The ball
+// itself swells through botan and shrinks as the burn runs out.
 void ApplyStage(int slot, engine::GameObject& go, float v) {
     auto* group = go.GetComponent<game::SparklerParticleInfo>();
     if (!group) return;
@@ -160,28 +255,38 @@ void ApplyStage(int slot, engine::GameObject& go, float v) {
     auto glowSize = [&](float size) {
         if (group->GlowParticleSystem_) group->GlowParticleSystem_->main.startSize = size;
     };
+    auto ballSize = [&](float scale) {
+        if (!group->SparklerController_) return;
+        const auto& ball = group->SparklerController_->CenterSparkler;
+        if (ball) ball->main.startSize = BALL_SIZE * scale;
+    };
     switch (slot) {
         case 0:
-            glowSize(0.18f + 0.26f * v);
+            glowSize(0.18f + 0.3f * v);
+            ballSize(0.6f + 0.4f * v);
             SetRate(group->MainParticleSystem_, (2 + 6 * v) * dense);
             SetRate(group->ShortParticleSystem_, (1 + 4 * v) * dense);
             break;
         case 1:
-            glowSize(0.3f);
-            SetRate(group->MainParticleSystem_, 55 * v * dense);
+            glowSize(0.32f);
+            ballSize(1);
+            SetRate(group->MainParticleSystem_, 130 * v * dense);
             SetRate(group->LongParticleSystem_, 5 * v * (pattern == 1 ? 2.0f : 1.0f));
             break;
         case 2:
             glowSize(0.28f);
-            SetRate(group->LongParticleSystem_, 26 * v * dense);
+            ballSize(0.95f);
+            SetRate(group->LongParticleSystem_, 32 * v * dense);
             SetRate(group->MainParticleSystem_, 6 * v);
             break;
         case 3:
             glowSize(0.14f + 0.1f * v);
+            ballSize(0.6f + 0.3f * v);
             SetRate(group->ShortParticleSystem_, 60 * v * dense);
             break;
         default:
             glowSize(0.14f * v);
+            ballSize(0.2f + 0.4f * v);
             SetRate(group->ShortParticleSystem_, 3 * v);
             break;
     }
@@ -237,15 +342,19 @@ game::SparklerParticleInfo* BuildStageGroup(engine::World& world, engine::Transf
 }
 
 ParticleSystem* BuildBall(engine::World& world, engine::Transform* parent) {
-    const Color orange(1, 0.5f, 0.15f), core(1, 0.93f, 0.7f);
+    // Molten orange-red with a white-hot middle that trembles inside it.
+    const Color orange(1, 0.42f, 0.1f), core(1, 0.95f, 0.78f);
     ParticleSystem* ball = MakeSystem(world, parent, "Center", [&](ParticleSystem& s) {
-        Glow(s, 0.16f, orange);
+        Glow(s, BALL_SIZE, orange);
         s.emission.rateOverTime = 40;
         s.main.playOnAwake = false;
+        Look(s, 1.8f, 0.55f, 0.55f, 0.9f);
     });
     MakeSystem(world, ball->transform(), "Core", [&](ParticleSystem& s) {
         Glow(s, 0.06f, core);
+        s.shape.radius = 0.01f;
         s.main.playOnAwake = false;
+        Look(s, 1.6f, 0.6f, 0.6f, 1.6f);
     });
     return ball;
 }
