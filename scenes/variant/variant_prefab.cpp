@@ -107,8 +107,8 @@ void BuildStageSystems(World& world, engine::Transform* parent, int slot, varian
         case 0:  // botan: a red ball that swells and sputters now and then
             add("Sputter", 6, [&](ParticleSystem& s) { Sparks(s, 0.2f, 0.5f, 0.15f, 0.3f, 0.03f, red); });
             add("Pop", 3, [&](ParticleSystem& s) { Sparks(s, 0.5f, 0.9f, 0.08f, 0.15f, 0.02f, hot); });
-            look.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.34f, red); });
-            look.glowSize = 0.34f;
+            look.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.55f, red); });
+            look.glowSize = 0.55f;
             break;
         case 1: {  // matsuba: fast straight sparks whose ends split like pine needles
             ParticleSystem* sub = detail::MakeSystem(world, parent, "Branch", [&](ParticleSystem& s) {
@@ -139,10 +139,10 @@ void BuildStageSystems(World& world, engine::Transform* parent, int slot, varian
             });
             break;
         case 3:  // chirigiku: small pale sparks, fewer and fewer
-            add("Petals", 55, [&](ParticleSystem& s) {
-                Sparks(s, 1.4f, 2.4f, 0.12f, 0.25f, 0.045f, white);
+            add("Petals", 60, [&](ParticleSystem& s) {
+                Sparks(s, 2.0f, 3.2f, 0.18f, 0.32f, 0.035f, white);
                 s.main.gravityModifier = 0.1f;
-                s.trails.lifetime = 0.08f;
+                s.trails.lifetime = 0.1f;
                 s.trails.widthMultiplier = 0.6f;
             });
             break;
