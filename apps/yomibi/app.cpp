@@ -196,8 +196,9 @@ void App::Impl::AddBots() {
         v.TakePicture = false;
         v.GoToResult = false;
         v.StayInRoom = true;
-        // Spread out on both sides of the candle, within the camera's follow dead zone.
-        v.RestOffsetX = (i % 2 == 0 ? -1.0f : 1.0f) * (0.7f + 0.45f * static_cast<float>((i / 2) % 4));
+        // Spread out leftwards from the candle (the player stays at it), a stick's width and
+        // more apart so name plates do not meet, within the camera's follow dead zone.
+        v.RestOffsetX = -0.9f * static_cast<float>(1 + i % 5);
         v.PicturesFolder = bot->platform->paths.PicturesFolder();
         bot->visit = std::make_unique<game::autoplay::VisitScript>(*bot->world, v);
         {
