@@ -67,10 +67,14 @@ protected:
     }
     // Drawing only where a picture needs it: the long burns stay cheap.
     void SetRendering(bool on) {
+        rendering_ = on;
         if (auto* camera = engine::Camera::main()) camera->cullingMask = on ? ~0 : 0;
+        for (auto* canvas : world.FindObjectsOfType<engine::ui::Canvas>()) canvas->SetEnabled(on);
     }
     // A pointer click at the centre of an overlay element, through the event system.
     void ClickOn(const std::string& name) {
+        const bool was = rendering_;
+        for (auto* canvas : world.FindObjectsOfType<engine::ui::Canvas>()) canvas->SetEnabled(true);
         auto* rt = Named(name)->GetComponent<engine::ui::RectTransform>();
         engine::Rect r = rt->WorldRect();
         world.input().SetPointerPosition({r.x + r.width / 2, r.y + r.height / 2});
@@ -78,6 +82,7 @@ protected:
         Frame();
         world.input().SetMouseButton(0, false);
         Frame();
+        SetRendering(was);
     }
     engine::MaterialPtr StickMaterial(const SparklerManager& s) const {
         return s.SparklerModel_->GetComponentInChildren<engine::Renderer>(true)->sharedMaterial;
@@ -86,6 +91,7 @@ protected:
     engine::World world{engine::WorldOptions{.seed = 11, .randomSeed = false}};
     engine::World::Scope scope_{world};
     std::shared_ptr<net::OfflineRoomClient> client_;
+    bool rendering_ = true;
 };
 
 TEST_F(VariantRoom, LightButtonBurnsTheStagesAndTheSparesEndInTheResult) {
