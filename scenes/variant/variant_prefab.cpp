@@ -35,7 +35,11 @@ void StageLook::Apply(float v) {
     if (wholeBurn) {
         auto* group = GetComponent<game::SparklerParticle>();
         game::SparklerManager* manager = group ? group->FindManager() : nullptr;
-        if (manager && !game::IsBurning(manager->CurrentState)) k = 0;
+        if (manager && !game::IsBurning(manager->CurrentState)) {
+            // The burn is over: the ball goes out and the crackle stops with it.
+            k = 0;
+            if (manager->SparklerSound_ && manager->SparklerSound_->isPlaying()) manager->SparklerSound_->Stop();
+        }
     }
     for (auto& e : emitters)
         if (e.system) e.system->emission.rateOverTime = e.rate * k;
@@ -272,7 +276,7 @@ GameObject* BuildVariantSparkler(World& world) {
     variant::BuildPlate(world, root, *manager);
     auto* crackle = root->AddComponent<engine::AudioSource>();
     crackle->clip = CrackleClip();
-    crackle->loop = false;
+    crackle->loop = true;
     manager->SparklerSound_ = crackle;
     return root;
 }

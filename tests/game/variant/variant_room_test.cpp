@@ -135,6 +135,7 @@ TEST_F(VariantRoom, LightButtonBurnsTheStagesAndTheSparesEndInTheResult) {
     // First burn: the stages in order, the four timed pictures, the respawn at spare 1.
     EXPECT_EQ(burn(0), (std::vector<int>{0, 1, 2, 3, 4, 6, 0}));
     EXPECT_TRUE(wrotePng);
+    EXPECT_FALSE(own->SparklerSound_->isPlaying()) << "the crackle ends with the burn";
     auto* instance = world.FindObjectOfType<GameInstance>(true);
     EXPECT_EQ(instance->ScreenShotInfoList.size(), 4u) << "four timed pictures in a burn of over 20 s";
     for (bool requested : own->ScreenShots) EXPECT_TRUE(requested);
@@ -168,6 +169,7 @@ TEST_F(VariantRoom, LightButtonOnlyLightsAnUnlitSparkler) {
     SetRendering(false);
     ClickOn("LightButton");
     ASSERT_EQ(own->CurrentState, STATE1_BOTAN);
+    EXPECT_TRUE(own->SparklerSound_->isPlaying()) << "the crackle starts at lighting";
     Frame(static_cast<int>(8.5f / kDt));  // into matsuba, past the end of botan
     ASSERT_EQ(own->CurrentState, STATE2_MATSUBA);
     ClickOn("LightButton");
