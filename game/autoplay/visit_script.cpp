@@ -49,7 +49,8 @@ VisitScript::VisitScript(engine::World& world, VisitOptions options)
     Add("title: start", 60, [this] { return TitleStart(); });
     Add("room: pick up the sparkler", 90, [this] { return RoomPickUp(); });
     Add("room: light the sparkler", 120, [this] { return RoomLight(); });
-    Add("room: the burn", options_.BurnSeconds + 60, [this] { return RoomBurn(); });
+    // The to-result button comes back only once the burn is over and the sparkler respawns.
+    Add("room: the burn", options_.BurnSeconds + 240, [this] { return RoomBurn(); });
     if (options_.GoToResult) Add("result: save a picture", 60, [this] { return ResultSave(); });
 }
 

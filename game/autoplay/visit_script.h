@@ -31,7 +31,8 @@ struct VisitOptions {
     bool GoToResult = true;          // the result screen and saving a picture
     bool StayInRoom = false;         // a bot: stays holding its sparkler until the run ends
     double TimeoutSeconds = 600;     // the whole visit, in the world's real time
-    double BurnSeconds = 45;         // at most this long watching the burn before leaving for the result
+    double BurnSeconds = 45;         // watch the burn this long, then leave for the result once the
+                                     // to-result button is back (after the burn)
     double RoomWaitSeconds = 60;     // how long the title waits for a room row (or to create one)
     bool MayCreateRoom = true;       // false: only join a room someone else made (bots)
     float RestOffsetX = 0;           // once lit, carry the sparkler this far sideways (world units)
