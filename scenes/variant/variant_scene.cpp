@@ -26,6 +26,7 @@
 #include "game/ui/widgets/scene_button.h"
 #include "net/client/room_client.h"
 #include "scenes/result/result_scene.h"
+#include "scenes/room/room_layering.h"
 #include "scenes/sparkler/sparkler_prefab.h"
 #include "scenes/variant/variant_parts.h"
 
@@ -294,6 +295,8 @@ void BuildVariantRoomScene(World& world) {
     auto* hand = controllers->AddComponent<game::PlayerController>();
     hand->NextSparklers_ = {spare0, spare1};
     hand->SampleScene_ = room;
+    // Pictures show the room and its name plates, not the buttons over them.
+    controllers->AddComponent<RoomLayering>();
 }
 
 void RegisterVariantScene(World& world) {

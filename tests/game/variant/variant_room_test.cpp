@@ -16,6 +16,7 @@
 #include "engine/render/screen_capture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "game/capture/sns_manager.h"
 #include "game/services/game_instance.h"
 #include "game/sparkler/hand/player_controller.h"
 #include "game/sparkler/hand/sparkler_material.h"
@@ -107,6 +108,8 @@ TEST_F(VariantRoom, LightButtonBurnsTheStagesAndTheSparesEndInTheResult) {
     for (auto& spare : spares) spareLooks.push_back(spare->GetComponent<SparklerMaterial>()->MaterialID);
     SetRendering(false);
 
+    engine::Ref<SNSManager> capture(world.FindObjectOfType<SNSManager>());
+    ASSERT_TRUE(capture);
     bool wrotePng = false;
     // One burn from the light button to the restart; returns the states it went through.
     auto burn = [&](int index) {
@@ -125,6 +128,11 @@ TEST_F(VariantRoom, LightButtonBurnsTheStagesAndTheSparesEndInTheResult) {
                 SetRendering(false);
                 wrotePng = true;
             }
+            // Drawing is on around each timed picture, so it shows the room as it is.
+            bool due = capture && capture->bIsProcess;
+            for (std::size_t k = 0; k < 4; ++k)
+                due = due || (!own->ScreenShots[k] && own->ScreenshotTime >= SparklerManager::SCREENSHOT_TIMES[k] - 0.6f);
+            SetRendering(due);
             Frame();
             if (!own) break;  // the scene has changed
             if (own->CurrentState != states.back()) states.push_back(own->CurrentState);
@@ -160,8 +168,13 @@ TEST_F(VariantRoom, LightButtonBurnsTheStagesAndTheSparesEndInTheResult) {
     ASSERT_TRUE(RunUntil([&] { return world.ActiveSceneName() == scenes::VARIANT_RESULT_SCENE_NAME; }, 5));
     EXPECT_FALSE(own) << "the room went with its scene";
     EXPECT_FALSE(client_->IsConnected());
-    Frame(5);
+    Frame(30);
     EXPECT_EQ(world.FindObjectsOfType<SparklerManager>().size(), 0u);
+    auto* kept = world.FindObjectOfType<GameInstance>(true);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->ScreenShotInfoList.size(), 4u) << "the pictures go on to the result screen";
+    const auto out = std::filesystem::path(YOMIBI_VARIANT_TEST_OUTPUT) / "variant-result.png";
+    EXPECT_TRUE(engine::ScreenCapture::WritePng(engine::RenderSystem::Of(world)->Screen(), out));
 }
 
 TEST_F(VariantRoom, LightButtonOnlyLightsAnUnlitSparkler) {
