@@ -156,7 +156,7 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
                     s.limitVelocityOverLifetime.enabled = true;
                     s.limitVelocityOverLifetime.drag = 2.5f;
                     s.subEmitters.AddSubEmitter(twig, engine::ParticleSystemSubEmitterType::Death,
-                                                engine::InheritVelocity, 0.55f, 2);
+                                                engine::InheritVelocity, 0.4f, 2);
                 });
                 out.main = detail::MakeSystem(world, parent, "Main", [&](ParticleSystem& s) {
                     Sparks(s, 2.4f, 3.6f, 0.22f, 0.34f, 0.034f, hot);
@@ -196,22 +196,24 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
                 s.trails.lifetime = 0.3f;
                 s.limitVelocityOverLifetime.enabled = true;
                 s.limitVelocityOverLifetime.drag = 0.8f;
-                Look(s, 2.0f, 0.6f, 0.4f, 1.0f, 2.5f);
+                Look(s, 2.0f, 0.6f, 0.4f, 1.1f);
             });
             out.longer = detail::MakeSystem(world, parent, "Long", [&](ParticleSystem& s) {
                 Sparks(s, 1.4f, 2.3f, 1.2f, 1.7f, 0.025f, warm);
                 s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death,
-                                            engine::InheritColor | engine::InheritVelocity, 0.45f, 2);
+                                            engine::InheritColor | engine::InheritVelocity, 0.3f, 2);
                 s.main.gravityModifier = 0.55f;
                 s.shape.shapeType = engine::ParticleSystemShapeType::Cone;
                 s.shape.rotation = {-90, 0, 0};
                 s.shape.angle = 75;
-                s.trails.lifetime = 0.55f;
-                s.trails.maxPoints = 16;
+                s.trails.lifetime = 0.45f;
+                s.trails.maxPoints = 14;
+                s.trails.minVertexDistance = 0.04f;
                 s.trails.widthMultiplier = 0.75f;
+                // Air holds the twigs back: they sink slowly instead of falling.
                 s.limitVelocityOverLifetime.enabled = true;
-                s.limitVelocityOverLifetime.drag = 0.8f;
-                Look(s, 2.0f, 0.6f, 0.4f, 1.0f, 2.5f);  // soft willow twigs with a haze
+                s.limitVelocityOverLifetime.drag = 1.0f;
+                Look(s, 2.0f, 0.6f, 0.4f, 1.1f);
             });
             out.main = detail::MakeSystem(world, parent, "Main", [&](ParticleSystem& s) {
                 Sparks(s, 1.0f, 1.6f, 0.4f, 0.6f, 0.025f, hot);
@@ -270,13 +272,13 @@ void ApplyStage(int slot, engine::GameObject& go, float v) {
         case 1:
             glowSize(0.32f);
             ballSize(1);
-            SetRate(group->MainParticleSystem_, 130 * v * dense);
+            SetRate(group->MainParticleSystem_, 100 * v * dense);
             SetRate(group->LongParticleSystem_, 5 * v * (pattern == 1 ? 2.0f : 1.0f));
             break;
         case 2:
             glowSize(0.28f);
             ballSize(0.95f);
-            SetRate(group->LongParticleSystem_, 32 * v * dense);
+            SetRate(group->LongParticleSystem_, 26 * v * dense);
             SetRate(group->MainParticleSystem_, 6 * v);
             break;
         case 3:
