@@ -193,5 +193,12 @@ TEST_F(VariantRoom, LightButtonOnlyLightsAnUnlitSparkler) {
     EXPECT_FALSE(own->SparklerParticles_[0]->gameObject()->activeSelf()) << "botan switched itself off at its end";
 }
 
+TEST_F(VariantRoom, GoHomeButtonLeavesTheRoomForTheTitle) {
+    SetRendering(false);
+    ClickOn("GoHomeButton");
+    ASSERT_TRUE(RunUntil([&] { return world.ActiveSceneName() == "10_Title"; }, 5));
+    EXPECT_FALSE(client_->IsConnected());
+}
+
 }  // namespace
 }  // namespace game::test
