@@ -38,7 +38,8 @@ void StageLook::Apply(float v) {
         if (manager && !game::IsBurning(manager->CurrentState)) {
             // The burn is over: the ball goes out and the crackle stops with it.
             k = 0;
-            if (manager->SparklerSound_ && manager->SparklerSound_->isPlaying()) manager->SparklerSound_->Stop();
+            if (manager->SparklerSound_ && manager->SparklerSound_->isPlaying())
+                manager->SparklerSound_->Stop();
         }
     }
     for (auto& e : emitters)
@@ -53,9 +54,15 @@ void BackdropRenderer::Render(engine::Painter& painter, const engine::Camera&) {
     painter.PushTransform(LocalToWorld2D());
     for (const Shape& s : shapes) {
         switch (s.kind) {
-            case Shape::Kind::Rect: painter.FillRect(s.rect, s.color, engine::BlendMode::Alpha); break;
-            case Shape::Kind::Circle: painter.FillCircle({s.rect.x, s.rect.y}, s.rect.width, s.color); break;
-            case Shape::Kind::Glow: painter.DrawGlow({s.rect.x, s.rect.y}, s.rect.width, s.color); break;
+            case Shape::Kind::Rect:
+                painter.FillRect(s.rect, s.color, engine::BlendMode::Alpha);
+                break;
+            case Shape::Kind::Circle:
+                painter.FillCircle({s.rect.x, s.rect.y}, s.rect.width, s.color);
+                break;
+            case Shape::Kind::Glow:
+                painter.DrawGlow({s.rect.x, s.rect.y}, s.rect.width, s.color);
+                break;
         }
     }
     painter.PopTransform();
@@ -65,15 +72,22 @@ namespace {
 
 engine::AnimationCurve StageCurve(int slot) {
     switch (slot) {
-        case 0: return engine::AnimationCurve({{0, 0.1f}, {0.6f, 0.8f}, {1, 1}}, engine::CurveInterpolation::Smooth);
-        case 1: return engine::AnimationCurve({{0, 0.4f}, {0.2f, 1}, {1, 1}});
-        case 2: return engine::AnimationCurve({{0, 0.6f}, {0.15f, 1}, {0.85f, 1}, {1, 0.7f}});
-        case 3: return engine::AnimationCurve({{0, 1}, {0.5f, 0.55f}, {1, 0.05f}});
-        default: return engine::AnimationCurve::Constant(1);
+        case 0:
+            return engine::AnimationCurve({{0, 0.1f}, {0.6f, 0.8f}, {1, 1}},
+                                          engine::CurveInterpolation::Smooth);
+        case 1:
+            return engine::AnimationCurve({{0, 0.4f}, {0.2f, 1}, {1, 1}});
+        case 2:
+            return engine::AnimationCurve({{0, 0.6f}, {0.15f, 1}, {0.85f, 1}, {1, 0.7f}});
+        case 3:
+            return engine::AnimationCurve({{0, 1}, {0.5f, 0.55f}, {1, 0.05f}});
+        default:
+            return engine::AnimationCurve::Constant(1);
     }
 }
 
-void Sparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax, float size, Color c) {
+void Sparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax,
+            float size, Color c) {
     s.main.startSpeed = engine::MinMaxCurve(speedMin, speedMax);
     s.main.startLifetime = engine::MinMaxCurve(lifeMin, lifeMax);
     s.main.startSize = size;
@@ -85,8 +99,8 @@ void Sparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, fl
     s.trails.widthMultiplier = 0.5f;
     s.trails.colorOverTrail = detail::FadingTrail(c);
     s.colorOverLifetime.enabled = true;
-    s.colorOverLifetime.color =
-        engine::Gradient({{Color::White(), 0}, {Color(1, 0.6f, 0.3f), 1}}, {{1, 0}, {1, 0.6f}, {0, 1}});
+    s.colorOverLifetime.color = engine::Gradient({{Color::White(), 0}, {Color(1, 0.6f, 0.3f), 1}},
+                                                 {{1, 0}, {1, 0.6f}, {0, 1}});
 }
 
 void Glow(ParticleSystem& s, float size, Color c) {
@@ -99,33 +113,39 @@ void Glow(ParticleSystem& s, float size, Color c) {
 }
 
 // The particle systems of a stage below `parent`, registered with the group's look.
-void BuildStageSystems(World& world, engine::Transform* parent, int slot, variant::StageLook& look) {
-    const Color red(1, 0.42f, 0.15f), warm(1, 0.62f, 0.25f), gold(1, 0.78f, 0.35f), hot(1, 0.88f, 0.6f),
-        white(1, 0.96f, 0.88f);
-    auto add = [&](const char* name, float rate, const std::function<void(ParticleSystem&)>& setup) {
+void BuildStageSystems(World& world, engine::Transform* parent, int slot,
+                       variant::StageLook& look) {
+    const Color red(1, 0.42f, 0.15f), warm(1, 0.62f, 0.25f), gold(1, 0.78f, 0.35f),
+        hot(1, 0.88f, 0.6f), white(1, 0.96f, 0.88f);
+    auto add = [&](const char* name, float rate,
+                   const std::function<void(ParticleSystem&)>& setup) {
         ParticleSystem* s = detail::MakeSystem(world, parent, name, setup);
         look.emitters.push_back({s, rate});
         return s;
     };
     switch (slot) {
         case 0:  // botan: a red ball that swells and sputters now and then
-            add("Sputter", 6, [&](ParticleSystem& s) { Sparks(s, 0.2f, 0.5f, 0.15f, 0.3f, 0.03f, red); });
-            add("Pop", 3, [&](ParticleSystem& s) { Sparks(s, 0.5f, 0.9f, 0.08f, 0.15f, 0.02f, hot); });
-            look.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.55f, red); });
+            add("Sputter", 6,
+                [&](ParticleSystem& s) { Sparks(s, 0.2f, 0.5f, 0.15f, 0.3f, 0.03f, red); });
+            add("Pop", 3,
+                [&](ParticleSystem& s) { Sparks(s, 0.5f, 0.9f, 0.08f, 0.15f, 0.02f, hot); });
+            look.glow = detail::MakeSystem(world, parent, "Glow",
+                                           [&](ParticleSystem& s) { Glow(s, 0.55f, red); });
             look.glowSize = 0.55f;
             break;
         case 1: {  // matsuba: fast straight sparks whose ends split like pine needles
-            ParticleSystem* sub = detail::MakeSystem(world, parent, "Branch", [&](ParticleSystem& s) {
-                Sparks(s, 1.2f, 2.0f, 0.1f, 0.2f, 0.025f, white);
-                s.emission.enabled = false;
-                s.trails.lifetime = 0.08f;
-            });
+            ParticleSystem* sub =
+                detail::MakeSystem(world, parent, "Branch", [&](ParticleSystem& s) {
+                    Sparks(s, 1.2f, 2.0f, 0.1f, 0.2f, 0.025f, white);
+                    s.emission.enabled = false;
+                    s.trails.lifetime = 0.08f;
+                });
             add("Needles", 45, [&](ParticleSystem& s) {
                 Sparks(s, 3.0f, 4.5f, 0.25f, 0.4f, 0.035f, hot);
                 s.trails.lifetime = 0.12f;
                 s.trails.widthMultiplier = 0.8f;
-                s.subEmitters.AddSubEmitter(sub, engine::ParticleSystemSubEmitterType::Death, engine::InheritColor, 1.0f,
-                                            3);
+                s.subEmitters.AddSubEmitter(sub, engine::ParticleSystemSubEmitterType::Death,
+                                            engine::InheritColor, 1.0f, 3);
             });
             break;
         }
@@ -151,7 +171,8 @@ void BuildStageSystems(World& world, engine::Transform* parent, int slot, varian
             });
             break;
         default:  // the molten ball at the tip, through the whole burn, with a thread of smoke
-            look.glow = detail::MakeSystem(world, parent, "Ball", [&](ParticleSystem& s) { Glow(s, 0.2f, warm); });
+            look.glow = detail::MakeSystem(world, parent, "Ball",
+                                           [&](ParticleSystem& s) { Glow(s, 0.2f, warm); });
             look.glowSize = 0.2f;
             add("Smoke", 3, [&](ParticleSystem& s) {
                 s.main.startColor = Color(0.5f, 0.5f, 0.55f, 0.08f);
@@ -192,7 +213,8 @@ public:
     }
 };
 
-engine::ui::Text* PlateLabel(World& world, engine::Transform* parent, const char* name, int size, float y) {
+engine::ui::Text* PlateLabel(World& world, engine::Transform* parent, const char* name, int size,
+                             float y) {
     GameObject* go = world.CreateGameObject(name, parent);
     auto* rect = go->AddComponent<engine::ui::RectTransform>();
     rect->sizeDelta = {240, static_cast<float>(size) + 8};
@@ -233,7 +255,8 @@ engine::AnimatorControllerPtr VariantStageAnimation(int slot) {
     controller->name = "VariantStage" + std::to_string(slot);
     controller->AddFloat(game::SparklerParticle::SPEED, 1);
     const bool whole = slot >= 4;
-    engine::AnimatorState& state = controller->AddState("Stage", VARIANT_STAGE_LENGTHS[std::clamp(slot, 0, 4)], whole);
+    engine::AnimatorState& state =
+        controller->AddState("Stage", VARIANT_STAGE_LENGTHS[std::clamp(slot, 0, 4)], whole);
     if (!whole) {
         state.AddEvent(0.8f, game::SparklerParticle::HOOK_80);
         // The last stage ends the burn just before it is over.
@@ -272,7 +295,8 @@ GameObject* BuildVariantSparkler(World& world) {
     manager->SparklerModel_ = model;
     manager->SparklerMaterials_ = SparklerMaterials();
     for (int slot = 0; slot < 5; ++slot)
-        manager->SparklerParticles_.push_back(variant::BuildGroup(world, container->transform(), slot));
+        manager->SparklerParticles_.push_back(
+            variant::BuildGroup(world, container->transform(), slot));
     variant::BuildPlate(world, root, *manager);
     auto* crackle = root->AddComponent<engine::AudioSource>();
     crackle->clip = CrackleClip();
@@ -284,7 +308,9 @@ GameObject* BuildVariantSparkler(World& world) {
 void RegisterVariantSparklerPrefab(World& world) {
     auto* client = world.GetService<net::IRoomClient>();
     if (!client) return;
-    client->Prefabs().Register(VARIANT_SPARKLER_PREFAB, [](World& w, const std::string&) { return BuildVariantSparkler(w); });
+    client->Prefabs().Register(VARIANT_SPARKLER_PREFAB, [](World& w, const std::string&) {
+        return BuildVariantSparkler(w);
+    });
 }
 
 }  // namespace scenes

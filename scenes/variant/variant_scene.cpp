@@ -54,8 +54,8 @@ const Color BUTTON{0.16f, 0.17f, 0.3f, 0.9f};
 const Color ACCENT{0.85f, 0.42f, 0.18f, 0.94f};
 const Color TEXT{0.96f, 0.94f, 0.9f, 1};
 
-GameObject* Backdrop(World& world, const std::string& name, Vector3 at, std::vector<Shape> shapes, int order,
-                     engine::Transform* parent = nullptr) {
+GameObject* Backdrop(World& world, const std::string& name, Vector3 at, std::vector<Shape> shapes,
+                     int order, engine::Transform* parent = nullptr) {
     GameObject* go = world.CreateGameObject(name, parent);
     go->transform()->localPosition = at;
     auto* r = go->AddComponent<variant::BackdropRenderer>();
@@ -80,7 +80,9 @@ void BuildScenery(World& world, engine::Transform* camera) {
     auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) % 1000 / 1000.0f; };
     for (int i = 0; i < 70; ++i) {
         const float b = 0.35f + 0.4f * next();
-        sky.push_back({Shape::Kind::Circle, {-W / 2 + W * next(), -1 + 6 * next(), 0.012f + 0.01f * (i % 3), 0}, {b, b, b, 1}});
+        sky.push_back({Shape::Kind::Circle,
+                       {-W / 2 + W * next(), -1 + 6 * next(), 0.012f + 0.01f * (i % 3), 0},
+                       {b, b, b, 1}});
     }
     Backdrop(world, "Sky", {0, 0, 30}, std::move(sky), -100, camera);
 
@@ -135,16 +137,16 @@ GameObject* Element(GameObject* parent, const std::string& name, Vector2 size, V
     return go;
 }
 
-ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position, Color color,
-                 float radius = 14) {
+ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
+                 Color color, float radius = 14) {
     auto* image = Element(parent, name, size, position)->AddComponent<ui::Image>();
     image->color = color;
     image->cornerRadius = radius;
     return image;
 }
 
-ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, Vector2 size, Vector2 position,
-                int fontSize) {
+ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
+                Vector2 position, int fontSize) {
     auto* label = Element(parent, name, size, position)->AddComponent<ui::Text>();
     label->text = text;
     label->fontSize = fontSize;
@@ -155,8 +157,8 @@ ui::Text* Label(GameObject* parent, const std::string& name, const std::string& 
     return label;
 }
 
-ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
-                       Vector2 position, Color color, int fontSize) {
+ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
+                       Vector2 size, Vector2 position, Color color, int fontSize) {
     auto* image = Panel(parent, name, size, position, color, 18);
     Label(image->gameObject(), "Text", text, size, {0, 0}, fontSize);
     return image->gameObject()->AddComponent<ui::Button>();
@@ -207,10 +209,12 @@ GameObject* BuildOverlay(World& world) {
     overlay->LightButton_ = light;
 
     GameObject* lost = Canvas(world, "GoHomeCanvas", 20);
-    GameObject* panel = Panel(lost, "GoHomeUI", {540, 960}, {0, 0}, {0, 0, 0, 0.6f}, 0)->gameObject();
+    GameObject* panel =
+        Panel(lost, "GoHomeUI", {540, 960}, {0, 0}, {0, 0, 0, 0.6f}, 0)->gameObject();
     Panel(panel, "Box", {440, 260}, {0, 40}, {0.08f, 0.09f, 0.16f, 0.96f}, 22);
     Label(panel, "Message", "接続が切れました", {400, 50}, {0, 110}, 30);
-    Label(panel, "Detail", "タイトルに戻って、もう一度ルームを選んでください", {400, 60}, {0, 55}, 18);
+    Label(panel, "Detail", "タイトルに戻って、もう一度ルームを選んでください", {400, 60}, {0, 55},
+          18);
     GoHome(TextButton(panel, "ToTitleButton", "タイトルへ", {220, 64}, {0, -30}, ACCENT, 26));
     panel->SetActive(false);
     return panel;

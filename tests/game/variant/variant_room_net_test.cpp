@@ -24,7 +24,8 @@ namespace {
 
 struct Screen {
     Screen(std::uint16_t port, const std::string& nick)
-        : client(std::make_shared<net::NetworkRoomClient>(world, net::RoomClientSettings{"127.0.0.1", port})) {
+        : client(std::make_shared<net::NetworkRoomClient>(
+              world, net::RoomClientSettings{"127.0.0.1", port})) {
         net::InstallRoomClient(world, client);
         client->SetNickName(nick);
         scenes::RegisterVariantScene(world);
@@ -51,7 +52,8 @@ protected:
         ASSERT_TRUE(Pump([&] { return a_->Sparkler(false) && b_->Sparkler(false); }));
         // Nothing here needs pictures: the cameras draw nothing.
         for (Screen* s : {a_.get(), b_.get()})
-            for (auto* camera : s->world.FindObjectsOfType<engine::Camera>()) camera->cullingMask = 0;
+            for (auto* camera : s->world.FindObjectsOfType<engine::Camera>())
+                camera->cullingMask = 0;
     }
     void TearDown() override {
         a_.reset();
@@ -91,9 +93,11 @@ TEST_F(VariantRoomTwoScreens, TheCopyFollowsTheOwnersBurn) {
     ASSERT_TRUE(Pump([&] { return copy->CurrentState == STATE1_BOTAN; }));
     EXPECT_TRUE(copy->SparklerParticles_[0]->Particle_->activeSelf());
     EXPECT_TRUE(copy->SparklerParticles_[4]->Particle_->activeSelf());
-    ASSERT_TRUE(Pump([&] { return copy->CurrentState == STATE2_MATSUBA; })) << "the owner's 80 % hook reaches the copy";
+    ASSERT_TRUE(Pump([&] { return copy->CurrentState == STATE2_MATSUBA; }))
+        << "the owner's 80 % hook reaches the copy";
     EXPECT_TRUE(copy->SparklerParticles_[1]->Particle_->activeSelf());
-    EXPECT_EQ(b_->Sparkler(true)->CurrentState, STATE0_NONE) << "the other player's own sparkler stays unlit";
+    EXPECT_EQ(b_->Sparkler(true)->CurrentState, STATE0_NONE)
+        << "the other player's own sparkler stays unlit";
 }
 
 }  // namespace

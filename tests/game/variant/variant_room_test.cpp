@@ -103,9 +103,11 @@ TEST_F(VariantRoom, LightButtonBurnsTheStagesAndTheSparesEndInTheResult) {
     EXPECT_EQ(own->PlayerNameTagText_->text, "Fox#Red");
     auto* hand = world.FindObjectOfType<PlayerController>();
     ASSERT_TRUE(hand);
-    std::vector<engine::Ref<engine::GameObject>> spares{hand->NextSparklers_[0], hand->NextSparklers_[1]};
+    std::vector<engine::Ref<engine::GameObject>> spares{hand->NextSparklers_[0],
+                                                        hand->NextSparklers_[1]};
     std::vector<int> spareLooks;
-    for (auto& spare : spares) spareLooks.push_back(spare->GetComponent<SparklerMaterial>()->MaterialID);
+    for (auto& spare : spares)
+        spareLooks.push_back(spare->GetComponent<SparklerMaterial>()->MaterialID);
     SetRendering(false);
 
     engine::Ref<SNSManager> capture(world.FindObjectOfType<SNSManager>());
@@ -122,7 +124,8 @@ TEST_F(VariantRoom, LightButtonBurnsTheStagesAndTheSparesEndInTheResult) {
                 SetRendering(true);
                 Frame(10);
                 auto& screen = engine::RenderSystem::Of(world)->Screen();
-                const auto out = std::filesystem::path(YOMIBI_VARIANT_TEST_OUTPUT) / "variant-room.png";
+                const auto out =
+                    std::filesystem::path(YOMIBI_VARIANT_TEST_OUTPUT) / "variant-room.png";
                 EXPECT_TRUE(engine::ScreenCapture::WritePng(screen, out));
                 EXPECT_GT(std::filesystem::file_size(out), 10000u);
                 SetRendering(false);
@@ -131,7 +134,8 @@ TEST_F(VariantRoom, LightButtonBurnsTheStagesAndTheSparesEndInTheResult) {
             // Drawing is on around each timed picture, so it shows the room as it is.
             bool due = capture && capture->bIsProcess;
             for (std::size_t k = 0; k < 4; ++k)
-                due = due || (!own->ScreenShots[k] && own->ScreenshotTime >= SparklerManager::SCREENSHOT_TIMES[k] - 0.6f);
+                due = due || (!own->ScreenShots[k] &&
+                              own->ScreenshotTime >= SparklerManager::SCREENSHOT_TIMES[k] - 0.6f);
             SetRendering(due);
             Frame();
             if (!own) break;  // the scene has changed
@@ -145,7 +149,8 @@ TEST_F(VariantRoom, LightButtonBurnsTheStagesAndTheSparesEndInTheResult) {
     EXPECT_TRUE(wrotePng);
     EXPECT_FALSE(own->SparklerSound_->isPlaying()) << "the crackle ends with the burn";
     auto* instance = world.FindObjectOfType<GameInstance>(true);
-    EXPECT_EQ(instance->ScreenShotInfoList.size(), 4u) << "four timed pictures in a burn of over 20 s";
+    EXPECT_EQ(instance->ScreenShotInfoList.size(), 4u)
+        << "four timed pictures in a burn of over 20 s";
     for (bool requested : own->ScreenShots) EXPECT_TRUE(requested);
     EXPECT_FLOAT_EQ(own->transform()->position().x, spares[1]->transform()->position().x);
     EXPECT_FLOAT_EQ(own->transform()->position().y, spares[1]->transform()->position().y);
@@ -165,7 +170,8 @@ TEST_F(VariantRoom, LightButtonBurnsTheStagesAndTheSparesEndInTheResult) {
     // Third burn: no spare left, the fade leaves the room for the result screen.
     std::vector<int> last = burn(2);
     EXPECT_EQ(last, (std::vector<int>{0, 1, 2, 3, 4, 6}));
-    ASSERT_TRUE(RunUntil([&] { return world.ActiveSceneName() == scenes::VARIANT_RESULT_SCENE_NAME; }, 5));
+    ASSERT_TRUE(
+        RunUntil([&] { return world.ActiveSceneName() == scenes::VARIANT_RESULT_SCENE_NAME; }, 5));
     EXPECT_FALSE(own) << "the room went with its scene";
     EXPECT_FALSE(client_->IsConnected());
     Frame(30);
@@ -190,7 +196,8 @@ TEST_F(VariantRoom, LightButtonOnlyLightsAnUnlitSparkler) {
     // The first stage started slot 0 and the whole-burn slot 4, which keeps running.
     EXPECT_TRUE(own->SparklerParticles_[1]->Particle_->activeSelf());
     EXPECT_TRUE(own->SparklerParticles_[4]->Particle_->activeSelf());
-    EXPECT_FALSE(own->SparklerParticles_[0]->gameObject()->activeSelf()) << "botan switched itself off at its end";
+    EXPECT_FALSE(own->SparklerParticles_[0]->gameObject()->activeSelf())
+        << "botan switched itself off at its end";
 }
 
 TEST_F(VariantRoom, GoHomeButtonLeavesTheRoomForTheTitle) {
