@@ -93,12 +93,13 @@ void Flat(ParticleSystem& s) {
 // The halo a stage lays around the ball: wide, soft, a little hotter in the middle.
 void Glow(ParticleSystem& s, float size, Color c) {
     s.main.simulationSpace = engine::ParticleSystemSimulationSpace::Local;
-    s.main.startLifetime = 0.12f;
+    // Few, longer-lived glow particles: big stamps are the costly ones.
+    s.main.startLifetime = 0.2f;
     s.main.startSize = size;
     s.main.startColor = c;
     s.shape.radius = 0.005f;
-    s.emission.rateOverTime = 30;
-    Look(s, 2.0f, 0.5f, 0.3f, 0.25f);
+    s.emission.rateOverTime = 12;
+    Look(s, 2.0f, 0.5f, 0.38f, 0.3f);
 }
 
 StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int slot) {
@@ -152,7 +153,7 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
                     s.main.maxParticles = 500;
                     s.trails.lifetime = 0.08f;
                     s.trails.maxPoints = 6;
-                    s.trails.minVertexDistance = 0.02f;
+                    s.trails.minVertexDistance = 0.04f;
                     s.limitVelocityOverLifetime.enabled = true;
                     s.limitVelocityOverLifetime.drag = 2.5f;
                     s.subEmitters.AddSubEmitter(twig, engine::ParticleSystemSubEmitterType::Death,
@@ -164,7 +165,7 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
                     s.main.maxParticles = 160;
                     s.trails.lifetime = 0.11f;
                     s.trails.widthMultiplier = 0.6f;
-                    s.trails.minVertexDistance = 0.025f;
+                    s.trails.minVertexDistance = 0.06f;  // straight: a few long segments do
                     s.limitVelocityOverLifetime.enabled = true;
                     s.limitVelocityOverLifetime.drag = 1.8f;
                     // Full brightness up to the split: the spark ends in its branches, not a fade.
@@ -208,8 +209,8 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
                 s.shape.angle = 75;
                 s.trails.lifetime = 0.45f;
                 s.trails.maxPoints = 14;
-                s.trails.minVertexDistance = 0.04f;
-                s.trails.widthMultiplier = 0.75f;
+                s.trails.minVertexDistance = 0.05f;
+                s.trails.widthMultiplier = 0.9f;
                 // Air holds the twigs back: they sink slowly instead of falling.
                 s.limitVelocityOverLifetime.enabled = true;
                 s.limitVelocityOverLifetime.drag = 1.0f;
@@ -348,15 +349,15 @@ ParticleSystem* BuildBall(engine::World& world, engine::Transform* parent) {
     const Color orange(1, 0.42f, 0.1f), core(1, 0.95f, 0.78f);
     ParticleSystem* ball = MakeSystem(world, parent, "Center", [&](ParticleSystem& s) {
         Glow(s, BALL_SIZE, orange);
-        s.emission.rateOverTime = 40;
+        s.emission.rateOverTime = 20;
         s.main.playOnAwake = false;
-        Look(s, 1.8f, 0.55f, 0.55f, 0.9f);
+        Look(s, 1.8f, 0.55f, 0.65f, 1.1f);
     });
     MakeSystem(world, ball->transform(), "Core", [&](ParticleSystem& s) {
         Glow(s, 0.06f, core);
         s.shape.radius = 0.01f;
         s.main.playOnAwake = false;
-        Look(s, 1.6f, 0.6f, 0.6f, 1.6f);
+        Look(s, 1.6f, 0.6f, 0.9f, 2.4f);
     });
     return ball;
 }
