@@ -198,7 +198,7 @@ void App::Impl::AddBots() {
         v.StayInRoom = true;
         // Spread out leftwards from the candle (the player stays at it), a stick's width and
         // more apart so name plates do not meet, within the camera's follow dead zone.
-        v.RestOffsetX = -0.9f * static_cast<float>(1 + i % 5);
+        v.RestOffsetX = -0.9f * static_cast<float>(2 + i % 4);
         v.PicturesFolder = bot->platform->paths.PicturesFolder();
         bot->visit = std::make_unique<game::autoplay::VisitScript>(*bot->world, v);
         {
@@ -260,6 +260,7 @@ int App::Run() {
         v.RoomName = o.Room;
         v.LightFromOther = o.LightFromOther;
         v.TimeoutSeconds = o.Timeout;
+        v.RestOffsetX = -0.9f;  // out of the candle's flame, so the next sparkler does not light there
         if (o.Fast) v.BurnSeconds = 12;  // the picture by hand and two automatic ones, then on
         v.PicturesFolder = m.player.platform->paths.PicturesFolder();
         if (m.shots) v.MinSceneSeconds = SCENE_SHOT_DELAY + 0.5;

@@ -371,7 +371,7 @@ bool VisitScript::RoomBurn() {
     // Carry the lit sparkler a little away from the candle (sideways for extra players, so
     // that name plates do not pile up) and let it burn.
     if (substep_ == 0) {
-        Vector2 step{0, 60};
+        Vector2 step{0, 0};
         if (options_.RestOffsetX != 0) {
             if (GameObject* own = OwnSparkler()) {
                 const engine::Vector3 at = own->transform()->position();
