@@ -156,6 +156,7 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
                     s.trails.minVertexDistance = 0.04f;
                     s.limitVelocityOverLifetime.enabled = true;
                     s.limitVelocityOverLifetime.drag = 2.5f;
+                    Look(s, 2.0f, 0.7f, 0.5f, 1.8f);
                     s.subEmitters.AddSubEmitter(twig, engine::ParticleSystemSubEmitterType::Death,
                                                 engine::InheritVelocity, 0.4f, 2);
                 });
@@ -279,7 +280,7 @@ void ApplyStage(int slot, engine::GameObject& go, float v) {
         case 2:
             glowSize(0.28f);
             ballSize(0.95f);
-            SetRate(group->LongParticleSystem_, 26 * v * dense);
+            SetRate(group->LongParticleSystem_, 28 * v * dense);
             SetRate(group->MainParticleSystem_, 6 * v);
             break;
         case 3:
