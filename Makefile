@@ -1,7 +1,7 @@
 # The two commands a player or developer needs: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build-release build-debug bench clean
+.PHONY: run test deps build-release build-game build-debug bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -10,11 +10,16 @@ build-release: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
+# `make run` needs the game alone, not the release tests and benchmarks.
+build-game: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target yomibi yomibi-server
+
 build-debug: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
 
-run: build-release
+run: build-game
 	@bash scripts/run-game.sh $(ARGS)
 
 test: build-debug
