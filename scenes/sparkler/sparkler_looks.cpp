@@ -2,6 +2,7 @@
 // own colours for every stage. Respawned sparklers only draw looks 0 to 3, so those are the
 // classic warm ones.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -28,15 +29,16 @@ game::GradientRef Trail(Color head, Color tail) {
 }
 
 game::SparklerBaseParam Stage(float hue, int slot) {
-    // Early stages are hot and pale, later ones deeper and redder.
-    const float sat = 0.35f + 0.12f * slot;
+    // Botan is molten and deep, matsuba white-hot, then deeper and redder as the burn ends.
+    constexpr float SATURATION[5] = {0.5f, 0.28f, 0.58f, 0.62f, 0.72f};
+    const float sat = SATURATION[std::clamp(slot, 0, 4)];
     const float drift = 0.015f * slot;
     game::SparklerBaseParam p;
     p.MainStartColor = Hue(hue + drift, sat, 1);
     p.MainTrailGradient = Trail(Hue(hue + drift, sat * 0.6f, 1), Hue(hue - 0.04f, 0.9f, 0.6f));
     p.LongStartColor = Hue(hue + 0.05f, sat + 0.1f, 1);
     p.LongTrailGradient = Trail(Hue(hue + 0.05f, sat, 1), Hue(hue + 0.1f, 1, 0.5f));
-    p.GlowStartColor = Hue(hue - 0.02f, 0.75f, 1, 0.9f);
+    p.GlowStartColor = Hue(hue - 0.02f, slot == 0 ? 0.85f : 0.75f, 1, 0.9f);
     p.ShortStartColor = Hue(hue + 0.08f, sat * 0.5f, 1);
     p.ShortTrailGradient = Trail(Hue(hue + 0.08f, sat * 0.4f, 1), Hue(hue, 0.8f, 0.7f));
     // The branches of matsuba keep their parent's colour unless a look says otherwise.
