@@ -130,9 +130,7 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
                     Flat(s);
                     s.emission.enabled = false;
                     s.main.maxParticles = 300;
-                    s.trails.lifetime = 0.06f;
-                    s.trails.maxPoints = 4;
-                    s.trails.minVertexDistance = 0.02f;
+                    s.trails.enabled = false;  // specks: too short-lived for a streak to read
                     s.limitVelocityOverLifetime.enabled = true;
                     s.limitVelocityOverLifetime.drag = 3;
                 });
@@ -210,7 +208,7 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
                 s.shape.angle = 75;
                 s.trails.lifetime = 0.45f;
                 s.trails.maxPoints = 14;
-                s.trails.minVertexDistance = 0.05f;
+                s.trails.minVertexDistance = 0.04f;
                 s.trails.widthMultiplier = 0.9f;
                 // Air holds the twigs back: they sink slowly instead of falling.
                 s.limitVelocityOverLifetime.enabled = true;
