@@ -368,20 +368,26 @@ bool VisitScript::RoomBurn() {
         return false;
     }  // a limited game moves on by itself
     if (!SceneIs("20_Room")) return false;
-    // Carry the lit sparkler a little away from the candle (sideways for extra players, so
-    // that name plates do not pile up) and let it burn.
+    // Carry the lit sparkler away from the candle (extra players further, so that name plates
+    // do not pile up) in small steps towards its resting place, then let it burn.
     if (substep_ == 0) {
-        Vector2 step{0, 0};
-        if (options_.RestOffsetX != 0) {
-            if (GameObject* own = OwnSparkler()) {
-                const engine::Vector3 at = own->transform()->position();
-                auto from = ScreenPointOf(at);
-                auto to = ScreenPointOf(at + engine::Vector3{options_.RestOffsetX, 0.2f, 0});
-                if (from && to) step = *to - *from;
-            }
+        GameObject* own = OwnSparkler();
+        if (!own || options_.RestOffsetX == 0) {
+            substep_ = 1;
+            return false;
         }
-        hand_.MoveTo(hand_.Position() + step, HOLD_STEP_PIXELS);
-        substep_ = 1;
+        if (!restTarget_) restTarget_ = own->transform()->position() + engine::Vector3{options_.RestOffsetX, 0, 0};
+        const engine::Vector3 at = own->transform()->position();
+        engine::Vector3 d{restTarget_->x - at.x, restTarget_->y - at.y, 0};
+        const float len = std::hypot(d.x, d.y);
+        if (len < 0.05f || StepTime() > 8 || !hand_.IsDown()) {
+            substep_ = 1;
+            return false;
+        }
+        const float k = std::min(1.0f, HOLD_STEP_WORLD / len);
+        auto from = ScreenPointOf(at);
+        auto to = ScreenPointOf(at + d * k);
+        if (from && to) hand_.MoveTo(hand_.Position() + (*to - *from));
         return false;
     }
     if (options_.StayInRoom) return true;

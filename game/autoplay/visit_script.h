@@ -110,6 +110,7 @@ private:
     bool pictureTaken_ = false;
     bool started_ = false;
     bool roomStandIn_ = false;
+    std::optional<engine::Vector3> restTarget_;
     std::string scene_;
     double sceneSince_ = 0;
 };
