@@ -193,7 +193,7 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
                 s.emission.enabled = false;
                 s.main.gravityModifier = 0.5f;
                 s.main.maxParticles = 120;
-                s.trails.lifetime = 0.3f;
+                s.trails.lifetime = 0.25f;
                 s.limitVelocityOverLifetime.enabled = true;
                 s.limitVelocityOverLifetime.drag = 0.8f;
                 Look(s, 2.0f, 0.6f, 0.4f, 1.1f);
@@ -201,7 +201,7 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
             out.longer = detail::MakeSystem(world, parent, "Long", [&](ParticleSystem& s) {
                 Sparks(s, 1.4f, 2.3f, 1.2f, 1.7f, 0.025f, warm);
                 s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death,
-                                            engine::InheritColor | engine::InheritVelocity, 0.3f, 2);
+                                            engine::InheritColor | engine::InheritVelocity, 0.2f, 2);
                 s.main.gravityModifier = 0.55f;
                 s.shape.shapeType = engine::ParticleSystemShapeType::Cone;
                 s.shape.rotation = {-90, 0, 0};
