@@ -113,10 +113,9 @@ void BuildField(World& world) {
         {Kind::Rect, {-12, -2.65f, 24, 0.06f}, {0.16f, 0.13f, 0.16f, 1}},
     };
     GameObject* field = Prop(world, "Field", {0, 0, 5}, ground, -50);
-    // Roofs and trees along the horizon, and the moon.
-    std::vector<PropShape> horizon = {
-        {Kind::Glow, {2.1f, 3.6f, 0.9f, 0}, {0.9f, 0.85f, 0.7f, 0.25f}},
-        {Kind::Circle, {2.1f, 3.6f, 0.22f, 0}, {0.93f, 0.9f, 0.78f, 1}}};
+    // Roofs and trees along the horizon. The sky and its moon are the weather's: a painted
+    // moon would shine through rain and sit beside the clear sky's own.
+    std::vector<PropShape> horizon;
     const float roofs[][3] = {{-7, 1.1f, 0.5f},    {-5.6f, 1.4f, 0.8f},  {-4.1f, 1.0f, 0.6f},
                               {-3.0f, 1.5f, 0.9f}, {-1.5f, 1.2f, 0.55f}, {0.2f, 1.6f, 0.7f},
                               {1.7f, 1.1f, 1.0f},  {3.1f, 1.3f, 0.6f},   {4.6f, 1.5f, 0.8f},
