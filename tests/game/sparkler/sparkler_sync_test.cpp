@@ -240,5 +240,19 @@ TEST_F(SparklerSync, RestartMessagesFromEveryScreenSetStateZeroAndStartNothing) 
     }
 }
 
+TEST_F(SparklerSync, CopiesFollowTheOwnersMoves) {
+    Screen& a = Enter("Ai#Hana/Aoi");
+    Screen& b = Enter("Ki#Sora/Ren");
+    ASSERT_TRUE(Pump([&] { return CopyOf(b, a) != nullptr; }));
+    const engine::Vector3 start = a.own->transform()->position();
+    a.own->transform()->SetPosition({start.x - 2.5f, start.y + 0.5f, start.z});
+    Step(1.0f);
+    Barrier(a);
+    Step(0.5f);
+    const engine::Vector3 seen = CopyOf(b, a)->transform()->position();
+    EXPECT_NEAR(seen.x, start.x - 2.5f, 0.05f);
+    EXPECT_NEAR(seen.y, start.y + 0.5f, 0.05f);
+}
+
 }  // namespace
 }  // namespace game::test
