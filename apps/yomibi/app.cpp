@@ -248,6 +248,10 @@ int App::Run() {
     for (const auto& missing : m.standIns)
         Log::Warning("yomibi: scene \"" + missing + "\" is not in this build; a stand-in takes its place");
     if (first.empty()) first = VisitSceneOrder().front();
+    if (!o.Scene.empty()) {
+        if (world.HasScene(o.Scene)) first = o.Scene;
+        else Log::Warning("yomibi: there is no scene \"" + o.Scene + "\"; starting at \"" + first + "\"");
+    }
 
     if (!o.ScreenshotsDir.empty()) {
         std::error_code ec;

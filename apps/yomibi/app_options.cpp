@@ -33,6 +33,7 @@ const char* AppUsage() {
            "                      scripted player leaves the burn for the result after 12 s\n"
            "  --timeout SECONDS   time limit of the scripted visit (default 600)\n"
            "  --frames N          headless without autoplay: stop after N frames\n"
+           "  --scene NAME        start in this scene (e.g. Demo_Room, the stream-synced sparkler)\n"
            "exit status: 0 done; 1 the scripted visit failed; 2 could not start;\n"
            "  77 the scripted visit could not finish because this build lacks one of its scenes\n";
 }
@@ -78,6 +79,7 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::st
                 return false;
             }
         } else if (arg == "--data") { if (!value(out.DataDir)) return false; }
+        else if (arg == "--scene") { if (!value(out.Scene)) return false; }
         else if (arg == "--config") { if (!value(out.ConfigFile)) return false; }
         else if (arg == "--screenshots") { if (!value(out.ScreenshotsDir)) return false; }
         else if (arg == "--name") { if (!value(out.Name)) return false; }

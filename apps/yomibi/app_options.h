@@ -20,6 +20,7 @@ struct AppOptions {
     bool Fast = false;           // headless: longer fixed frames, for tests only
     double Timeout = 600;        // seconds of game real time the scripted visit may take
     long Frames = -1;            // headless without autoplay: stop after this many frames
+    std::string Scene;           // start in this scene instead of the start scene (e.g. "Demo_Room")
     bool Help = false;
 };
 
