@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -101,47 +102,95 @@ void Glow(const Target& t, Vector2 p, float R, const Hot& halo, float Rc, const 
     }
 }
 
+// Adds `c` × w/256 to the pixel, w in [0, 256]: the same sums as AddPixel, four channels at once
+// in 16-bit lanes ((c << 4) × (w << 4) >> 16 is c × w >> 8 exactly) with saturating adds.
+#if defined(__SSE2__)
+inline __m128i HotLanes(const Hot& c) {
+    auto lane = [](int v) { return static_cast<short>(std::clamp(v, 0, 4095) << 4); };
+    return _mm_set_epi16(0, 0, 0, 0, static_cast<short>(128 << 4), lane(c.b), lane(c.g), lane(c.r));
+}
+inline void AddLanes(Color32* d, __m128i colour, int w) {
+    const __m128i zero = _mm_setzero_si128();
+    int in;
+    std::memcpy(&in, static_cast<const void*>(d), 4);
+    __m128i px = _mm_cvtsi32_si128(in);
+    __m128i add = _mm_mulhi_epu16(colour, _mm_set1_epi16(static_cast<short>(w << 4)));
+    __m128i sum = _mm_adds_epu16(_mm_unpacklo_epi8(px, zero), add);
+    int out = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+    std::memcpy(static_cast<void*>(d), &out, 4);
+}
+#endif
+
+// One anti-aliased line with its long axis along x when !Steep, along y when Steep. Pixels on
+// the minor axis are reached through `step` (1 along a row, the row stride down a column).
+template <bool Steep>
+void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca, const Hot& cb) {
+    float dx = b.x - a.x, dy = b.y - a.y;
+    bool forward = b.x >= a.x;
+    float lo = forward ? a.x : b.x, hi = forward ? b.x : a.x;
+    // Pixel centres in [lo, hi) walking from a, so the shared end belongs to the next segment.
+    int i0, i1;
+    if (forward) {
+        i0 = static_cast<int>(std::ceil(lo - 0.5f));
+        i1 = static_cast<int>(std::ceil(hi - 0.5f)) - 1;
+    } else {
+        i0 = static_cast<int>(std::floor(lo - 0.5f)) + 1;
+        i1 = static_cast<int>(std::floor(hi - 0.5f));
+    }
+    const int majorMin = Steep ? t.clip.y : t.clip.x, majorMax = (Steep ? t.clip.yMax() : t.clip.xMax()) - 1;
+    const int minorMin = Steep ? t.clip.x : t.clip.y, minorMax = (Steep ? t.clip.xMax() : t.clip.yMax()) - 1;
+    i0 = std::max(i0, majorMin);
+    i1 = std::min(i1, majorMax);
+    if (i0 > i1) return;  // shorter than a pixel, or off the target along its length
+    float slope = dy / dx;
+    float h = half * std::sqrt(1 + slope * slope);  // thickness across the minor axis
+    // Off the target across its length: nothing to walk.
+    float cA = a.y + (i0 + 0.5f - a.x) * slope, cB = a.y + (i1 + 0.5f - a.x) * slope;
+    if (std::max(cA, cB) + h + 0.5f < minorMin || std::min(cA, cB) - h - 0.5f > minorMax + 1) return;
+    float invLen = 1.0f / dx;
+    const std::ptrdiff_t step = Steep ? 1 : t.s.stride;
+    const float reach = h + 0.5f;
+#if defined(__SSE2__)
+    const bool sameColour = ca.r == cb.r && ca.g == cb.g && ca.b == cb.b;
+    __m128i lanes = HotLanes(ca);
+#endif
+    for (int i = i0; i <= i1; ++i) {
+        float off = i + 0.5f - a.x;
+        float c = a.y + off * slope;
+        int j0 = std::max(minorMin, static_cast<int>(std::floor(c - reach)));
+        int j1 = std::min(minorMax, static_cast<int>(std::floor(c + reach)));
+        if (j0 > j1) continue;
+        int w = static_cast<int>(std::clamp(off * invLen, 0.0f, 1.0f) * 256.0f);  // 0 at a, 256 at b
+        Hot col{ca.r + (((cb.r - ca.r) * w) >> 8), ca.g + (((cb.g - ca.g) * w) >> 8),
+                ca.b + (((cb.b - ca.b) * w) >> 8)};
+#if defined(__SSE2__)
+        if (!sameColour) lanes = HotLanes(col);
+#endif
+        Color32* d = Steep ? t.s.Row(i) + j0 : t.s.Row(j0) + i;
+        float e = j0 + 0.5f - c;
+        for (int j = j0; j <= j1; ++j, d += step, e += 1.0f) {
+            float cov = reach - std::fabs(e);
+            if (cov <= 0) continue;
+            int cw = cov >= 1.0f ? 256 : static_cast<int>(cov * 256.0f);
+#if defined(__SSE2__)
+            AddLanes(d, lanes, cw);
+#else
+            AddPixel(*d, col, cw);
+#endif
+        }
+    }
+}
+
 // An anti-aliased line from a (colour ca) to b (colour cb), `half` pixels either side of its
 // centre, drawn from a up to but not including b so that joined segments do not double up.
 void Line(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca, const Hot& cb) {
     float dx = b.x - a.x, dy = b.y - a.y;
-    bool steep = std::fabs(dy) > std::fabs(dx);
-    if (steep) {
-        std::swap(a.x, a.y);
-        std::swap(b.x, b.y);
-        std::swap(dx, dy);
-    }
-    if (std::fabs(dx) < 1e-6f) return;
-    float slope = dy / dx;
-    float h = half * std::sqrt(1 + slope * slope);  // thickness across the minor axis
-    float lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
-    bool forward = b.x >= a.x;
-    // Pixel centres in [lo, hi) walking from a, so the shared end belongs to the next segment.
-    int i0 = static_cast<int>(std::ceil(lo - 0.5f)), i1 = static_cast<int>(std::ceil(hi - 0.5f)) - 1;
-    if (!forward) {
-        i0 = static_cast<int>(std::floor(lo - 0.5f)) + 1;
-        i1 = static_cast<int>(std::floor(hi - 0.5f));
-    }
-    int majorMin = steep ? t.clip.y : t.clip.x, majorMax = (steep ? t.clip.yMax() : t.clip.xMax()) - 1;
-    int minorMin = steep ? t.clip.x : t.clip.y, minorMax = (steep ? t.clip.xMax() : t.clip.yMax()) - 1;
-    i0 = std::max(i0, majorMin);
-    i1 = std::min(i1, majorMax);
-    float invLen = 1.0f / dx;
-    for (int i = i0; i <= i1; ++i) {
-        float u = (i + 0.5f - a.x) * invLen;  // 0 at a, 1 at b
-        float c = a.y + (i + 0.5f - a.x) * slope;
-        int w = static_cast<int>(std::clamp(u, 0.0f, 1.0f) * 256.0f);
-        Hot col{ca.r + (((cb.r - ca.r) * w) >> 8), ca.g + (((cb.g - ca.g) * w) >> 8),
-                ca.b + (((cb.b - ca.b) * w) >> 8)};
-        int j0 = std::max(minorMin, static_cast<int>(std::floor(c - h - 0.5f)));
-        int j1 = std::min(minorMax, static_cast<int>(std::floor(c + h + 0.5f)));
-        for (int j = j0; j <= j1; ++j) {
-            float cov = h + 0.5f - std::fabs(j + 0.5f - c);
-            if (cov <= 0) continue;
-            int cw = static_cast<int>(std::min(cov, 1.0f) * 256.0f);
-            Color32& d = steep ? t.s.Row(i)[j] : t.s.Row(j)[i];
-            AddPixel(d, col, cw);
-        }
+    if (std::fabs(dy) > std::fabs(dx)) {
+        if (std::fabs(dy) < 1e-6f) return;
+        LineAlong<true>(t, {a.y, a.x}, {b.y, b.x}, half, ca, cb);
+    } else {
+        if (std::fabs(dx) < 1e-6f) return;
+        LineAlong<false>(t, a, b, half, ca, cb);
     }
 }
 
@@ -305,8 +354,10 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
                 Hot c0 = colourAt(0, w0);
                 for (int k = 0; k < n; ++k) {
                     const TrailPointSample& s = trailScratch_[k];
-                    float u = std::clamp(static_cast<float>(age0 - s.time) / p.trailLifetime, 0.0f, 1.0f);
                     Vector2 q = toPixels.Apply({s.position.x, s.position.y});
+                    // Points closer than a pixel to the last drawn one join the next segment.
+                    if (k + 1 < n && std::fabs(q.x - prev.x) < 1.0f && std::fabs(q.y - prev.y) < 1.0f) continue;
+                    float u = std::clamp(static_cast<float>(age0 - s.time) / p.trailLifetime, 0.0f, 1.0f);
                     float w1 = width * tm.widthOverTrail.Evaluate(u, 0.5f);
                     Hot c1 = colourAt(u, w1);
                     float half = std::max((w0 + w1) * 0.25f, 0.5f);
