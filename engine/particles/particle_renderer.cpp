@@ -166,18 +166,46 @@ void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca,
 #if defined(__SSE2__)
         if (!sameColour) lanes = HotLanes(col);
 #endif
-        Color32* d = Steep ? t.s.Row(i) + j0 : t.s.Row(j0) + i;
-        float e = j0 + 0.5f - c;
-        for (int j = j0; j <= j1; ++j, d += step, e += 1.0f) {
-            float cov = reach - std::fabs(e);
-            if (cov <= 0) continue;
+        Color32* row = Steep ? t.s.Row(i) : t.s.Row(0) + i;
+        // Pixels wholly inside the line, [f0, f1], take the full colour; only the edges need
+        // their coverage worked out.
+        int f0 = std::max(j0, static_cast<int>(std::ceil(c - reach + 0.5f)));
+        int f1 = std::min(j1, static_cast<int>(std::floor(c + reach - 1.5f)));
+        if (f0 > f1) f0 = j1 + 1, f1 = j1;
+        auto edge = [&](int j) {
+            float cov = reach - std::fabs(j + 0.5f - c);
+            if (cov <= 0) return;
             int cw = cov >= 1.0f ? 256 : static_cast<int>(cov * 256.0f);
 #if defined(__SSE2__)
-            AddLanes(d, lanes, cw);
+            AddLanes(row + j * step, lanes, cw);
 #else
-            AddPixel(*d, col, cw);
+            AddPixel(row[j * step], col, cw);
 #endif
+        };
+        for (int j = j0; j < f0; ++j) edge(j);
+#if defined(__SSE2__)
+        const __m128i full = _mm_mulhi_epu16(_mm_unpacklo_epi64(lanes, lanes), _mm_set1_epi16(256 << 4));
+        const __m128i zero = _mm_setzero_si128();
+        int j = f0;
+        if constexpr (Steep) {
+            for (; j + 1 <= f1; j += 2) {
+                __m128i px = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + j));
+                __m128i sum = _mm_adds_epu16(_mm_unpacklo_epi8(px, zero), full);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(row + j), _mm_packus_epi16(sum, sum));
+            }
         }
+        for (; j <= f1; ++j) {
+            Color32* d = row + j * step;
+            int in;
+            std::memcpy(&in, static_cast<const void*>(d), 4);
+            __m128i sum = _mm_adds_epu16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(in), zero), full);
+            int out = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+            std::memcpy(static_cast<void*>(d), &out, 4);
+        }
+#else
+        for (int j = f0; j <= f1; ++j) AddPixel(row[j * step], col, 256);
+#endif
+        for (int j = f1 + 1; j <= j1; ++j) edge(j);
     }
 }
 
