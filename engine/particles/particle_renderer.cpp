@@ -150,6 +150,8 @@ void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca,
     float invLen = 1.0f / dx;
     const std::ptrdiff_t step = Steep ? 1 : t.s.stride;
     const float reach = h + 0.5f;
+    const float loBound = static_cast<float>(minorMin) - 1.0f, hiBound = static_cast<float>(minorMax) + 1.0f;
+    const bool wide = reach >= 2.0f;  // thinner lines are all edge
 #if defined(__SSE2__)
     const bool sameColour = ca.r == cb.r && ca.g == cb.g && ca.b == cb.b;
     __m128i lanes = HotLanes(ca);
@@ -157,8 +159,12 @@ void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca,
     for (int i = i0; i <= i1; ++i) {
         float off = i + 0.5f - a.x;
         float c = a.y + off * slope;
-        int j0 = std::max(minorMin, static_cast<int>(std::floor(c - reach)));
-        int j1 = std::min(minorMax, static_cast<int>(std::floor(c + reach)));
+        // Floors by truncation from an offset, the arguments held just outside the target; a
+        // rounding up at the edge only ever adds or drops a pixel of no coverage.
+        int j0 = static_cast<int>(std::max(c - reach, loBound) + 32768.0f) - 32768;
+        int j1 = static_cast<int>(std::min(c + reach, hiBound) + 32768.0f) - 32768;
+        j0 = std::max(j0, minorMin);
+        j1 = std::min(j1, minorMax);
         if (j0 > j1) continue;
         int w = static_cast<int>(std::clamp(off * invLen, 0.0f, 1.0f) * 256.0f);  // 0 at a, 256 at b
         Hot col{ca.r + (((cb.r - ca.r) * w) >> 8), ca.g + (((cb.g - ca.g) * w) >> 8),
@@ -169,9 +175,12 @@ void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca,
         Color32* row = Steep ? t.s.Row(i) : t.s.Row(0) + i;
         // Pixels wholly inside the line, [f0, f1], take the full colour; only the edges need
         // their coverage worked out.
-        int f0 = std::max(j0, static_cast<int>(std::ceil(c - reach + 0.5f)));
-        int f1 = std::min(j1, static_cast<int>(std::floor(c + reach - 1.5f)));
-        if (f0 > f1) f0 = j1 + 1, f1 = j1;
+        int f0 = j1 + 1, f1 = j1;
+        if (wide) {
+            f0 = std::max(j0, static_cast<int>(std::ceil(c - reach + 0.5f)));
+            f1 = std::min(j1, static_cast<int>(std::floor(c + reach - 1.5f)));
+            if (f0 > f1) f0 = j1 + 1, f1 = j1;
+        }
         auto edge = [&](int j) {
             float cov = reach - std::fabs(j + 0.5f - c);
             if (cov <= 0) return;
@@ -184,9 +193,10 @@ void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca,
         };
         for (int j = j0; j < f0; ++j) edge(j);
 #if defined(__SSE2__)
+        int j = f0;
+        if (j <= f1) {
         const __m128i full = _mm_mulhi_epu16(_mm_unpacklo_epi64(lanes, lanes), _mm_set1_epi16(256 << 4));
         const __m128i zero = _mm_setzero_si128();
-        int j = f0;
         if constexpr (Steep) {
             for (; j + 1 <= f1; j += 2) {
                 __m128i px = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + j));
@@ -201,6 +211,7 @@ void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca,
             __m128i sum = _mm_adds_epu16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(in), zero), full);
             int out = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
             std::memcpy(static_cast<void*>(d), &out, 4);
+        }
         }
 #else
         for (int j = f0; j <= f1; ++j) AddPixel(row[j * step], col, 256);
