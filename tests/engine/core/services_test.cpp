@@ -5,6 +5,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/core/audio.h"
 #include "engine/core/log.h"
@@ -116,7 +119,8 @@ TEST(Audio, SilentPlaybackKeepsTimeAndTheMixerSpeaksDecibels) {
 }
 
 TEST(TextAsset, LoadsFilesAndMissingOnesAreNull) {
-    const auto path = std::filesystem::temp_directory_path() / "yomibi-text-asset.txt";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("yomibi-text-asset-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(path) << "a,b\n";
     auto asset = TextAsset::Load(path.string());
     ASSERT_TRUE(asset);
