@@ -23,40 +23,17 @@
 #include "engine/core/world.h"
 #include "engine/platform/platform_services.h"
 #include "engine/platform/secrets.h"
+#include "tests/engine/platform/temp_folder.h"
 #include "net/server/server.h"
 
 namespace weather_test {
 
 inline constexpr const char* KEY = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "yomibi-weather-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteAll(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+// The shared temporary-folder helpers of the platform tests.
+using engine::ReadAll;
+using engine::TempFolder;
+using engine::WriteAll;
 
 struct Seen {
     std::string Path;
