@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
 #include "engine/ui/canvas.h"
 
 namespace engine::ui {
@@ -167,6 +168,14 @@ void RectTransform::UpdateLayout() {
 void RectTransform::SetRootRect(Vector2 size) {
     isRoot_ = true;
     rootSize_ = size;
+}
+
+GameObject* CreateElement(GameObject* parent, const std::string& name, Vector2 size, Vector2 position) {
+    GameObject* go = parent->world().CreateGameObject(name, parent->transform());
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->sizeDelta = size;
+    rt->SetAnchoredPosition(position);
+    return go;
 }
 
 }  // namespace engine::ui

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <string>
 // RectTransform: the layout rectangle of an interface element, placed by anchors inside its
 // parent's rectangle. It sits beside the object's Transform: layout writes the pivot's place
 // into Transform::localPosition, and a move made through the Transform (a tween, a script)
@@ -68,5 +70,8 @@ private:
     bool isRoot_ = false;
     Vector2 rootSize_{};
 };
+
+// A new child of `parent` laid out at the centre of it: `size` units, offset by `position`.
+GameObject* CreateElement(GameObject* parent, const std::string& name, Vector2 size, Vector2 position);
 
 }  // namespace engine::ui

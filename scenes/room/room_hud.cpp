@@ -40,11 +40,7 @@ const Color ACCENT{0.85f, 0.42f, 0.18f, 0.92f};
 const Color TEXT{0.96f, 0.94f, 0.9f, 1};
 
 GameObject* Element(GameObject* parent, const std::string& name, Vector2 size, Vector2 position) {
-    GameObject* go = parent->world().CreateGameObject(name, parent->transform());
-    auto* rt = go->AddComponent<ui::RectTransform>();
-    rt->sizeDelta = size;
-    rt->SetAnchoredPosition(position);
-    return go;
+    return ui::CreateElement(parent, name, size, position);
 }
 
 ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,

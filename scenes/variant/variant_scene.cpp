@@ -130,11 +130,7 @@ GameObject* BuildSpare(World& world, const std::string& name, Vector3 at) {
 }
 
 GameObject* Element(GameObject* parent, const std::string& name, Vector2 size, Vector2 position) {
-    GameObject* go = parent->world().CreateGameObject(name, parent->transform());
-    auto* rt = go->AddComponent<ui::RectTransform>();
-    rt->sizeDelta = size;
-    rt->SetAnchoredPosition(position);
-    return go;
+    return ui::CreateElement(parent, name, size, position);
 }
 
 ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
