@@ -10,6 +10,7 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,7 +122,8 @@ struct ServerProcess {
         double utime = 0, stime = 0;
         fields >> utime >> stime;
         lastSystemShare = utime + stime > 0 ? stime / (utime + stime) : 0;
-        return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        // /proc counts in the kernel's clock ticks, which the auxiliary vector names.
+        return (utime + stime) / static_cast<double>(getauxval(AT_CLKTCK));
     }
     mutable double lastSystemShare = 0;
     double RssKiB() const {
