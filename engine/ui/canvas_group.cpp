@@ -1,6 +1,7 @@
 #include "engine/ui/canvas_group.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/world.h"
 
 namespace engine::ui {
 
@@ -47,6 +48,19 @@ bool CanvasGroup::AllowsInteraction(const GameObject* object) {
         return allows;
     });
     return allows;
+}
+
+TweenHandle CanvasGroup::Fade(Ref<CanvasGroup> group, float alpha, float duration, GameObject* owner) {
+    const float from = group ? group->alpha : alpha;
+    return owner->world()
+        .Tweens()
+        .Progress(
+            [group, from, alpha](float t) {
+                if (group) group->SetAlpha(from + (alpha - from) * t);
+            },
+            duration)
+        .SetEase(Ease::Linear)
+        .SetLink(owner);
 }
 
 }  // namespace engine::ui

@@ -3,6 +3,7 @@
 // Alphas multiply down the tree; a group that ignores its parents starts a new product.
 
 #include "engine/core/component.h"
+#include "engine/core/tween.h"
 
 namespace engine::ui {
 
@@ -23,6 +24,10 @@ public:
     static bool BlocksRaycasts(const GameObject* object);
     // False when any group on the way up has interactable off.
     static bool AllowsInteraction(const GameObject* object);
+
+    // A linear fade of `group`'s alpha to `alpha`, tied to `owner`'s lifetime. It runs even
+    // when the group is gone, so whatever waits for the fade still goes on.
+    static TweenHandle Fade(Ref<CanvasGroup> group, float alpha, float duration, GameObject* owner);
 };
 
 }  // namespace engine::ui

@@ -86,18 +86,7 @@ void SparklerController::SetCollidersEnabled(bool enabled) {
 
 engine::TweenHandle SparklerController::FadeNamePlate(float alpha, float duration) {
     NamePlateTween.Kill();
-    engine::Ref<engine::ui::CanvasGroup> group = CanvasGroup_;
-    const float from = group ? group->alpha : alpha;
-    // A tween runs even without a plate, so whatever waits for the fade still goes on.
-    NamePlateTween = world()
-                         .Tweens()
-                         .Progress(
-                             [group, from, alpha](float t) {
-                                 if (group) group->SetAlpha(from + (alpha - from) * t);
-                             },
-                             duration)
-                         .SetEase(engine::Ease::Linear)
-                         .SetLink(gameObject());
+    NamePlateTween = engine::ui::CanvasGroup::Fade(CanvasGroup_, alpha, duration, gameObject());
     return NamePlateTween;
 }
 

@@ -264,18 +264,7 @@ void SparklerManager::SetCollidersEnabled(bool enabled) {
 
 engine::TweenHandle SparklerManager::FadeNamePlate(float alpha, float duration) {
     NamePlateTween.Kill();
-    engine::Ref<engine::ui::CanvasGroup> group = CanvasGroup_;
-    const float from = group ? group->alpha : alpha;
-    // The tween runs even without a plate, so what waits for the fade still goes on.
-    NamePlateTween = world()
-                         .Tweens()
-                         .Progress(
-                             [group, from, alpha](float t) {
-                                 if (group) group->SetAlpha(from + (alpha - from) * t);
-                             },
-                             duration)
-                         .SetEase(engine::Ease::Linear)
-                         .SetLink(gameObject());
+    NamePlateTween = engine::ui::CanvasGroup::Fade(CanvasGroup_, alpha, duration, gameObject());
     return NamePlateTween;
 }
 
