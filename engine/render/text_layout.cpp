@@ -7,8 +7,6 @@ namespace engine {
 
 namespace {
 
-constexpr char32_t REPLACEMENT = 0xFFFD;
-
 bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 
 // Characters between which a Japanese line may break.
@@ -93,40 +91,6 @@ std::vector<Line> BreakLines(Font& font, const std::u32string& text, int size, f
 }
 
 }  // namespace
-
-std::u32string DecodeUtf8(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0) {
-            out.push_back(REPLACEMENT);
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0 ? b : (b & (0x3F >> extra));
-        size_t k = 1;
-        for (; k <= static_cast<size_t>(extra); ++k) {
-            if (i + k >= text.size()) break;
-            auto cont = static_cast<unsigned char>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) break;
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        if (k <= static_cast<size_t>(extra)) {
-            out.push_back(REPLACEMENT);
-            i += k;
-            continue;
-        }
-        // Overlong forms, surrogates and values past Unicode are not characters.
-        static constexpr char32_t MIN_FOR[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < MIN_FOR[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = REPLACEMENT;
-        out.push_back(cp);
-        i += extra + 1;
-    }
-    return out;
-}
 
 TextLayout LayoutText(Font& font, std::string_view utf8, int pixelSize, float boxWidth,
                       float boxHeight, const TextStyle& style) {

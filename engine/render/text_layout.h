@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/utf8.h"
 #include "engine/render/color.h"
 #include "engine/render/font.h"
 
@@ -36,9 +37,6 @@ struct TextLayout {
     int lineCount = 0;
     float width = 0, height = 0;  // the block's size in pixels
 };
-
-// UTF-8 to code points; a malformed sequence becomes U+FFFD and decoding goes on.
-std::u32string DecodeUtf8(std::string_view text);
 
 // Places `text` at `pixelSize` in a box of the given pixel size (height only matters for the
 // vertical alignment). Glyph references live until the font's next TrimCache.

@@ -5,14 +5,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "engine/core/utf8.h"
 
 namespace engine::ui {
-
-// Code points of a UTF-8 string; each malformed byte decodes as U+FFFD.
-std::vector<char32_t> DecodeUtf8(std::string_view utf8);
-std::string EncodeUtf8(char32_t codePoint);
-std::string EncodeUtf8(const std::vector<char32_t>& codePoints);
 
 // Length in UTF-16 code units.
 int Utf16Length(std::string_view utf8);
