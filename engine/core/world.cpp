@@ -27,15 +27,18 @@ World::World(WorldOptions options) {
 }
 
 World::~World() {
-    Scope scope(*this);
-    if (active_) UnloadScene(*active_);
-    if (persistent_) UnloadScene(*persistent_);
-    for (auto& r : routines_)
-        if (r.handle) r.handle.destroy();
-    routines_.clear();
-    tweens_.KillAll();
-    hooks_.clear();
-    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+    {
+        Scope scope(*this);
+        if (active_) UnloadScene(*active_);
+        if (persistent_) UnloadScene(*persistent_);
+        for (auto& r : routines_)
+            if (r.handle) r.handle.destroy();
+        routines_.clear();
+        tweens_.KillAll();
+        hooks_.clear();
+        for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+    }
+    // After the scope has put back what was current: it may have been this world.
     if (tCurrent == this) tCurrent = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,13 @@ TEST_F(WorldTest, EachWorldIsCurrentDuringItsOwnFrame) {
     other.Frame(0.02f);
     EXPECT_EQ(a->seen, &world);
     EXPECT_EQ(b->seen, &other);
+}
+
+TEST(WorldCurrent, ADestroyedWorldIsNeverLeftCurrent) {
+    auto first = std::make_unique<World>();
+    const World* gone = first.get();
+    first.reset();
+    EXPECT_NE(World::Current(), gone);
 }
 
 TEST_F(WorldTest, ChildrenFollowTheirParentsTransform) {
