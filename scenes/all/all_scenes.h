@@ -1,6 +1,5 @@
 #pragma once
-// Every scene the game has, registered in one call. Scenes still being written are simply
-// absent: the list says which ones this build carries.
+// Every scene the game has, registered in one call.
 
 #include <string>
 #include <vector>
@@ -11,10 +10,10 @@ class World;
 
 namespace scenes {
 
-// Registers each scene builder present in this build with the world.
+// Registers each scene builder with the world.
 void RegisterAllScenes(engine::World& world);
 
-// The scene areas compiled into this build ("start", "title", "room", "result", "variant").
+// The scene areas of the game ("start", "title", "room", "result", "variant").
 std::vector<std::string> PresentSceneAreas();
 
 // The scene a visit begins with: "00_Start" when registered, else the first of the title,

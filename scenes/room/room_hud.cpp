@@ -18,11 +18,8 @@
 #include "game/ui/hud/in_game_ui_manager.h"
 #include "game/ui/widgets/scene_button.h"
 #include "scenes/room/room_scene.h"
-#ifdef YOMIBI_HAVE_WEATHER_BACKGROUND
 #include "game/weather/weather_hud.h"
 #include "game/weather/weather_renderer.h"
-#include "engine/core/game_object.h"
-#endif
 
 namespace scenes {
 
@@ -142,11 +139,9 @@ GameObject* BuildRoomHud(World& world) {
     hud->RoomCityName_ =
         Label(root, "RoomCityName", "", {360, 26}, {-70, 422}, 17, ui::TextAnchor::MiddleLeft);
     hud->FPSTest_ = Label(root, "FPS", "", {90, 26}, {205, 450}, 15, ui::TextAnchor::MiddleRight);
-#ifdef YOMIBI_HAVE_WEATHER_BACKGROUND
     // The city's weather under the room bar, on the left clear of the to-result button.
     if (auto* weather = game::AddWeatherDisplay(world, root))
         if (auto* rt = weather->gameObject()->GetComponent<ui::RectTransform>()) rt->SetAnchoredPosition({16, -82});
-#endif
 
     auto* toResult =
         TextButton(root, "ToResultButton", "結果へ", {132, 50}, {184, 378}, ACCENT, 22, hud, [] {});

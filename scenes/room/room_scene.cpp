@@ -22,20 +22,13 @@
 #include "game/sparkler/hand/sparkler_material.h"
 #include "game/sparkler/sparkler_controller.h"
 #include "game/ui/hud/in_game_ui_manager.h"
+#include "game/weather/weather_background.h"
 #include "net/client/room_client.h"
 #include "scenes/room/room_layering.h"
 #include "scenes/room/room_props.h"
 #include "scenes/room/room_sounds.h"
-
-#if __has_include("scenes/sparkler/sparkler_prefab.h") && defined(YOMIBI_HAVE_SPARKLER_PREFAB)
 #include "scenes/sparkler/sparkler_prefab.h"
-#define ROOM_USES_SPARKLER_PREFAB 1
-#endif
 
-#if __has_include("game/weather/weather_background.h") && defined(YOMIBI_HAVE_WEATHER_BACKGROUND)
-#include "game/weather/weather_background.h"
-#define ROOM_USES_WEATHER_BACKGROUND 1
-#endif
 
 namespace scenes {
 
@@ -96,13 +89,10 @@ engine::Camera* BuildCamera(World& world) {
     camera->backgroundColor = {0.02f, 0.03f, 0.08f, 1};
     // The opaque sky below covers the whole view wherever the camera follows to.
     camera->clearFlags = engine::CameraClearFlags::Nothing;
-    // The sky rides with the camera, behind everything. A weather video, when the build has
-    // one, draws over it from the same place.
+    // The sky rides with the camera, behind everything; the weather video of the room's city
+    // draws over it from the same place once it shows a picture.
     Prop(world, "Sky", {0, 0, 30}, SkyShapes(), -100, go->transform());
-#ifdef ROOM_USES_WEATHER_BACKGROUND
-    // The weather video of the room's city, over the painted sky once it shows a picture.
     game::AddWeatherBackground(world, camera);
-#endif
     return camera;
 }
 
@@ -181,41 +171,12 @@ GameObject* BuildCandle(World& world) {
 }
 
 // A spare stick leaning beside the hand, wearing one of its materials.
-GameObject* BuildSpare(World& world, const std::string& name, Vector3 at, Color tint) {
-#ifdef ROOM_USES_SPARKLER_PREFAB
-    GameObject* stickSpare = world.CreateGameObject(name);
-    stickSpare->transform()->localPosition = at;
-    BuildSparklerStick(world, stickSpare->transform());
-    stickSpare->AddComponent<game::SparklerMaterial>()->SparklerMaterials_ = SparklerMaterials();
-    (void)tint;
-    return stickSpare;
-#endif
-    GameObject* spare = Prop(world, name, at,
-                             {
-                                 {Kind::Rect, {-0.012f, -0.2f, 0.024f, 1.9f}, tint},
-                                 {Kind::Circle, {0, -0.2f, 0.045f, 0}, {0.3f, 0.15f, 0.12f, 1}},
-                             },
-                             -5);
-    auto* materials = spare->AddComponent<game::SparklerMaterial>();
-    for (Color c : {Color{0.7f, 0.25f, 0.4f, 1}, Color{0.3f, 0.4f, 0.75f, 1},
-                    Color{0.3f, 0.6f, 0.35f, 1}, Color{0.75f, 0.6f, 0.25f, 1}}) {
-        auto m = std::make_shared<engine::Material>();
-        m->SetColor(c);
-        materials->SparklerMaterials_.push_back(m);
-    }
+GameObject* BuildSpare(World& world, const std::string& name, Vector3 at) {
+    GameObject* spare = world.CreateGameObject(name);
+    spare->transform()->localPosition = at;
+    BuildSparklerStick(world, spare->transform());
+    spare->AddComponent<game::SparklerMaterial>()->SparklerMaterials_ = SparklerMaterials();
     return spare;
-}
-
-// An unlit tip must still touch flames: its sphere is on only while it burns, so the tip also
-// carries a small capsule (switched off on copies with the sparkler's other capsules).
-[[maybe_unused]] void AddTipCollider(GameObject* sparkler) {
-    if (!sparkler) return;
-    engine::Transform* tip = sparkler->transform()->Find("Tip");
-    if (!tip || tip->gameObject()->GetComponent<engine::CapsuleCollider>()) return;
-    auto* capsule = tip->gameObject()->AddComponent<engine::CapsuleCollider>();
-    capsule->isTrigger = true;
-    capsule->radius = 0.1f;
-    capsule->height = 0.3f;
 }
 
 }  // namespace
@@ -225,16 +186,11 @@ void RegisterSparklerPrefab(World& world) {
     if (!client) return;
     client->Prefabs().Register(
         ROOM_SPARKLER_PREFAB, [](World& w, const std::string&) -> GameObject* {
-#ifdef ROOM_USES_SPARKLER_PREFAB
             GameObject* sparkler = BuildSparkler(w);
             if (auto* controller =
                     sparkler ? sparkler->GetComponent<game::SparklerController>() : nullptr)
                 controller->SpawnPosition = RoomLayout::SPAWN;
-            AddTipCollider(sparkler);
             return sparkler;
-#else
-        return BuildPlaceholderSparkler(w);
-#endif
         });
 }
 
@@ -252,9 +208,7 @@ void BuildRoomScene(World& world) {
 
     BuildCamera(world);
     BuildField(world);
-#ifdef ROOM_USES_SPARKLER_PREFAB
     BuildSparklerLookTable(world);
-#endif
     GameObject* candle = BuildCandle(world);
     Prop(world, "Bucket", {-1.8f, -3.05f, -8.9f},
          {{Kind::RoundedRect, {-0.45f, -0.35f, 0.9f, 0.62f}, {0.36f, 0.22f, 0.12f, 1}, 0.08f},
@@ -263,9 +217,9 @@ void BuildRoomScene(World& world) {
           {Kind::Rect, {-0.42f, 0.24f, 0.84f, 0.04f}, {0.15f, 0.2f, 0.3f, 1}}},
          5);
     GameObject* spare0 =
-        BuildSpare(world, "NextSparkler0", RoomLayout::SPARE0, {0.55f, 0.3f, 0.5f, 1});
+        BuildSpare(world, "NextSparkler0", RoomLayout::SPARE0);
     GameObject* spare1 =
-        BuildSpare(world, "NextSparkler1", RoomLayout::SPARE1, {0.35f, 0.45f, 0.65f, 1});
+        BuildSpare(world, "NextSparkler1", RoomLayout::SPARE1);
 
     GameObject* capture = world.CreateGameObject("SNSManager");
     auto* sns = capture->AddComponent<game::SNSManager>();

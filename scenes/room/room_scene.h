@@ -36,10 +36,6 @@ void BuildRoomScene(engine::World& world);
 // Registers the sparkler prefab with the world's room client (when there is one).
 void RegisterSparklerPrefab(engine::World& world);
 
-// The sparkler used while the real prefab is not in this build: a stick with a glowing ball,
-// five stage groups on short animations and the same colliders and tags.
-engine::GameObject* BuildPlaceholderSparkler(engine::World& world);
-
 // Builds the overlay; returns its root (canvas, group and InGameUIManager).
 engine::GameObject* BuildRoomHud(engine::World& world);
 

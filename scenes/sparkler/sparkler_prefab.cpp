@@ -10,11 +10,7 @@
 #include "net/client/network_view.h"
 #include "scenes/sparkler/sparkler_parts.h"
 #include "scenes/sparkler/stick_renderer.h"
-
-#ifdef YOMIBI_SPARKLER_HAS_HAND
 #include "game/sparkler/hand/fire_sparkler.h"
-#include "game/sparkler/hand/hold_screen_object.h"
-#endif
 
 namespace scenes {
 
@@ -108,16 +104,20 @@ engine::GameObject* BuildSparkler(engine::World& world) {
     auto* flame = tip->AddComponent<engine::SphereCollider>();
     flame->isTrigger = true;
     flame->radius = 0.12f;
+    // The sphere is on only while the tip burns; an unlit tip touches flames with this capsule
+    // (switched off on copies with the sparkler's other capsules).
+    auto* touch = tip->AddComponent<engine::CapsuleCollider>();
+    touch->isTrigger = true;
+    touch->radius = 0.1f;
+    touch->height = 0.3f;
     // The ball and every stage's sparks hang together, so a dropped ball takes them along.
     engine::GameObject* ball = world.CreateGameObject("Ball", tip->transform());
     controller->CenterSparkler = detail::BuildBall(world, ball->transform());
     for (int slot = 0; slot < 5; ++slot)
         controller->StateSparklers.push_back(detail::BuildStageGroup(world, ball->transform(), slot, controller));
-#ifdef YOMIBI_SPARKLER_HAS_HAND
     auto* fire = tip->AddComponent<game::FireSparkler>();
     fire->SparklerController_ = controller;
     fire->SphereCollider_ = flame;
-#endif
 
     detail::BuildNamePlate(world, root->transform(), *controller);
 
@@ -125,12 +125,10 @@ engine::GameObject* BuildSparkler(engine::World& world) {
     engine::GameObject* sounds = world.CreateGameObject("Sounds", root->transform());
     controller->AudioDropSparkler_ = AddSound(sounds, DropClip(), false);
     controller->AudioFireEndSparkler_ = AddSound(world.CreateGameObject("FireEnd", sounds->transform()), FireEndClip(), false);
-#ifdef YOMIBI_SPARKLER_HAS_HAND
     if (auto* until = AddSound(tip, CrackleClip(), true)) {
         until->volume = 0.4f;
         fire->UntilFire_ = until;
     }
-#endif
     return root;
 }
 

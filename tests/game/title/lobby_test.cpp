@@ -132,9 +132,7 @@ TEST_F(LobbyTest, StartNeedsAChosenRoomThenSetsNicknameCityAndWeatherAndTheRoomS
     ASSERT_TRUE(Until([&] { return world->ActiveSceneName() == scenes::ROOM_SCENE; }));
     ASSERT_TRUE(Until([&] { return net::CurrentRoomClient()->IsInRoom(); }));
     EXPECT_EQ(net::CurrentRoomClient()->CurrentRoomName(), "金魚すくい");
-#ifdef YOMIBI_HAVE_ROOM_SCENE
     EXPECT_EQ(world->Find("RoomScene"), nullptr);  // the real room scene did it
-#endif
     ASSERT_TRUE(Until([&] {
         for (auto& e : host.Seen.Events)
             if (e == "entered 陽気な#金魚/ゆき") return true;

@@ -30,9 +30,7 @@
 #include "net/server/server.h"
 #include "scenes/title/title_scene.h"
 #include "tests/net/net_test_util.h"
-#ifdef YOMIBI_HAVE_ROOM_SCENE
 #include "scenes/room/room_scene.h"
-#endif
 
 namespace game::test {
 
@@ -97,14 +95,10 @@ protected:
         world->RegisterScene(scenes::ROOM_SCENE, [](engine::World& w) {
             w.CreateGameObject("RoomScene")->AddComponent<JoinChosenRoom>();
         });
-#ifdef YOMIBI_HAVE_ROOM_SCENE
         if (realRoom) {
             scenes::RegisterRoomScene(*world);
             scenes::RegisterSparklerPrefab(*world);
         }
-#else
-        (void)realRoom;
-#endif
         world->LoadScene("10_Title_App");
         Frame(2);
     }
