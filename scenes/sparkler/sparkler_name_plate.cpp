@@ -49,26 +49,35 @@ engine::ui::Text* Label(engine::World& world, engine::Transform* parent, const c
 
 }  // namespace
 
-engine::GameObject* BuildNamePlate(engine::World& world, engine::Transform* parent,
-                                   game::SparklerController& controller) {
-    engine::GameObject* plate = world.CreateGameObject("NamePlate", parent);
-    plate->tag = game::SparklerController::NAME_PLATE_TAG;
-    // 100 canvas units to a world unit, below the ball.
-    plate->transform()->localPosition = {0, -0.55f, 0};
-    plate->transform()->localScale = {0.01f, 0.01f, 1};
-    auto* rect = plate->AddComponent<engine::ui::RectTransform>();
+NamePlate BuildNamePlate(engine::World& world, engine::Transform* parent, const std::string& tag, float drop) {
+    NamePlate parts;
+    parts.plate = world.CreateGameObject("NamePlate", parent);
+    parts.plate->tag = tag;
+    // 100 canvas units to a world unit.
+    parts.plate->transform()->localPosition = {0, -drop, 0};
+    parts.plate->transform()->localScale = {0.01f, 0.01f, 1};
+    auto* rect = parts.plate->AddComponent<engine::ui::RectTransform>();
     rect->sizeDelta = {240, 64};
-    auto* view = plate->AddComponent<MainCameraView>();
-    auto* canvas = plate->AddComponent<engine::ui::Canvas>();
+    auto* view = parts.plate->AddComponent<MainCameraView>();
+    auto* canvas = parts.plate->AddComponent<engine::ui::Canvas>();
     canvas->renderMode = engine::ui::RenderMode::WorldSpace;
     canvas->worldCamera = view;
-    auto* group = plate->AddComponent<engine::ui::CanvasGroup>();
-    group->alpha = 0;
-    group->blocksRaycasts = false;
-    controller.CanvasGroup_ = group;
-    controller.PlayerNameTagText_ = Label(world, plate->transform(), "NameTag", 16, 14, "");
-    controller.PlayerNameText_ = Label(world, plate->transform(), "Name", 24, -10, "");
-    return plate;
+    parts.group = parts.plate->AddComponent<engine::ui::CanvasGroup>();
+    parts.group->alpha = 0;
+    parts.group->blocksRaycasts = false;
+    parts.nameTag = Label(world, parts.plate->transform(), "NameTag", 16, 14, "");
+    parts.name = Label(world, parts.plate->transform(), "Name", 24, -10, "");
+    return parts;
+}
+
+engine::GameObject* BuildNamePlate(engine::World& world, engine::Transform* parent,
+                                   game::SparklerController& controller) {
+    // Below the ball.
+    NamePlate parts = BuildNamePlate(world, parent, game::SparklerController::NAME_PLATE_TAG, 0.55f);
+    controller.CanvasGroup_ = parts.group;
+    controller.PlayerNameTagText_ = parts.nameTag;
+    controller.PlayerNameText_ = parts.name;
+    return parts.plate;
 }
 
 }  // namespace scenes::detail

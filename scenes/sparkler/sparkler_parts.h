@@ -10,6 +10,10 @@ namespace engine {
 class GameObject;
 class Transform;
 class World;
+namespace ui {
+class CanvasGroup;
+class Text;
+}  // namespace ui
 }  // namespace engine
 
 namespace game {
@@ -30,7 +34,16 @@ game::SparklerParticleInfo* BuildStageGroup(engine::World& world, engine::Transf
                                             game::SparklerController* controller);
 // The glowing ball (the controller's central effect) below `parent`.
 engine::ParticleSystem* BuildBall(engine::World& world, engine::Transform* parent);
-// The name plate above the ball; returns the plate object (tagged "NamePlate").
+// A world-space plate with the owner's name tag over the name, `drop` world units below
+// `parent`, hidden (alpha 0) until its owner fades it in.
+struct NamePlate {
+    engine::GameObject* plate = nullptr;
+    engine::ui::CanvasGroup* group = nullptr;
+    engine::ui::Text* nameTag = nullptr;
+    engine::ui::Text* name = nullptr;
+};
+NamePlate BuildNamePlate(engine::World& world, engine::Transform* parent, const std::string& tag, float drop);
+// The sparkler's name plate, wired to `controller`; returns the plate object (tagged "NamePlate").
 engine::GameObject* BuildNamePlate(engine::World& world, engine::Transform* parent, game::SparklerController& controller);
 
 }  // namespace scenes::detail

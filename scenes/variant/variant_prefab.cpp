@@ -7,11 +7,7 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
-#include "engine/render/camera.h"
 #include "engine/render/painter.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/canvas_group.h"
-#include "engine/ui/rect_transform.h"
 #include "game/sparkler/variant/sparkler_manager.h"
 #include "game/sparkler/variant/sparkler_particle.h"
 #include "net/client/network_view.h"
@@ -198,54 +194,12 @@ game::SparklerParticle* BuildGroup(World& world, engine::Transform* container, i
     return group;
 }
 
-// The main camera as the plate's canvas sees it: target pixels with y up.
-class PlateCamera : public engine::Component, public engine::ui::ICanvasCamera {
-public:
-    engine::RenderTexture* targetTexture() const override {
-        engine::Camera* camera = engine::Camera::main();
-        return camera ? camera->targetTexture : nullptr;
-    }
-    engine::Matrix2D WorldToPixels() const override {
-        engine::Camera* camera = engine::Camera::main();
-        if (!camera) return engine::Matrix2D::Identity();
-        const float height = static_cast<float>(camera->TargetSize().y);
-        return engine::Matrix2D{1, 0, 0, -1, 0, height} * camera->WorldToPixels();
-    }
-};
-
-engine::ui::Text* PlateLabel(World& world, engine::Transform* parent, const char* name, int size,
-                             float y) {
-    GameObject* go = world.CreateGameObject(name, parent);
-    auto* rect = go->AddComponent<engine::ui::RectTransform>();
-    rect->sizeDelta = {240, static_cast<float>(size) + 8};
-    rect->SetAnchoredPosition({0, y});
-    auto* label = go->AddComponent<engine::ui::Text>();
-    label->fontSize = size;
-    label->alignment = engine::ui::TextAnchor::MiddleCenter;
-    label->horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
-    label->color = Color(1, 0.96f, 0.9f, 0.95f);
-    label->shadowColor = Color(0, 0, 0, 0.6f);
-    label->raycastTarget = false;
-    return label;
-}
-
 // The owner's name tag and name under the ball; hidden with the other plates by the name switch.
 void BuildPlate(World& world, GameObject* root, game::SparklerManager& manager) {
-    GameObject* plate = world.CreateGameObject("NamePlate", root->transform());
-    plate->tag = game::SparklerManager::NAME_TAG_TAG;
-    plate->transform()->localPosition = {0, -0.6f, 0};
-    plate->transform()->localScale = {0.01f, 0.01f, 1};
-    plate->AddComponent<engine::ui::RectTransform>()->sizeDelta = {240, 64};
-    auto* view = plate->AddComponent<PlateCamera>();
-    auto* canvas = plate->AddComponent<engine::ui::Canvas>();
-    canvas->renderMode = engine::ui::RenderMode::WorldSpace;
-    canvas->worldCamera = view;
-    auto* group = plate->AddComponent<engine::ui::CanvasGroup>();
-    group->alpha = 0;
-    group->blocksRaycasts = false;
-    manager.CanvasGroup_ = group;
-    manager.PlayerNameTagText_ = PlateLabel(world, plate->transform(), "NameTag", 16, 14);
-    manager.PlayerNameText_ = PlateLabel(world, plate->transform(), "Name", 24, -10);
+    auto plate = detail::BuildNamePlate(world, root->transform(), game::SparklerManager::NAME_TAG_TAG, 0.6f);
+    manager.CanvasGroup_ = plate.group;
+    manager.PlayerNameTagText_ = plate.nameTag;
+    manager.PlayerNameText_ = plate.name;
 }
 
 }  // namespace
