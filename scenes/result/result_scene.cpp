@@ -7,6 +7,7 @@
 #include "engine/platform/platform_services.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
+#include "engine/ui/element_builders.h"
 #include "engine/ui/ui.h"
 #include "game/capture/result/camera_canvas_target.h"
 #include "game/capture/result/result_ui_manager.h"
@@ -47,30 +48,21 @@ struct Builder {
     }
     ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
                      Color color, float radius = 0) {
-        auto* image = Element(parent, name, size, position)->AddComponent<ui::Image>();
-        image->color = color;
-        image->cornerRadius = radius;
-        return image;
+        return ui::CreateImage(parent, name, size, position, color, radius);
+    }
+    static ui::LabelStyle Style(int fontSize, ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
+        return {fontSize, TEXT, alignment, Color::Clear(), true};
     }
     ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text,
                     Vector2 size, Vector2 position, int fontSize,
                     ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
-        auto* label = Element(parent, name, size, position)->AddComponent<ui::Text>();
-        label->text = text;
-        label->fontSize = fontSize;
-        label->alignment = alignment;
-        label->color = TEXT;
-        label->raycastTarget = false;
-        label->resizeTextForBestFit = true;
-        label->resizeTextMinSize = fontSize / 2;
-        return label;
+        return ui::CreateLabel(parent, name, text, size, position, Style(fontSize, alignment));
     }
     ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
                            Vector2 size, Vector2 position, Color color = BUTTON,
                            int fontSize = 24) {
-        auto* image = Panel(parent, name, size, position, color, 14);
-        Label(image->gameObject(), "Text", text, size - Vector2{8, 4}, {0, 0}, fontSize);
-        return image->gameObject()->AddComponent<ui::Button>();
+        return ui::CreateTextButton(parent, name, text, size, position, color, 14, Style(fontSize),
+                                    {8, 4});
     }
     static void Stretch(GameObject* go) {
         go->GetComponent<ui::RectTransform>()->StretchToParent();

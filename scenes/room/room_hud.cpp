@@ -9,6 +9,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_scaler.h"
+#include "engine/ui/element_builders.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -17,9 +18,9 @@
 #include "game/capture/sns_manager.h"
 #include "game/ui/hud/in_game_ui_manager.h"
 #include "game/ui/widgets/scene_button.h"
-#include "scenes/room/room_scene.h"
 #include "game/weather/weather_hud.h"
 #include "game/weather/weather_renderer.h"
+#include "scenes/room/room_scene.h"
 
 namespace scenes {
 
@@ -42,32 +43,24 @@ GameObject* Element(GameObject* parent, const std::string& name, Vector2 size, V
 
 ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
                  Color color, float radius = 14) {
-    auto* image = Element(parent, name, size, position)->AddComponent<ui::Image>();
-    image->color = color;
-    image->cornerRadius = radius;
-    return image;
+    return ui::CreateImage(parent, name, size, position, color, radius);
+}
+
+ui::LabelStyle Style(int fontSize, ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
+    return {fontSize, TEXT, alignment, {0, 0, 0, 0.6f}};
 }
 
 ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
                 Vector2 position, int fontSize,
                 ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
-    auto* label = Element(parent, name, size, position)->AddComponent<ui::Text>();
-    label->text = text;
-    label->fontSize = fontSize;
-    label->color = TEXT;
-    label->alignment = alignment;
-    label->raycastTarget = false;
-    label->shadowColor = {0, 0, 0, 0.6f};
-    return label;
+    return ui::CreateLabel(parent, name, text, size, position, Style(fontSize, alignment));
 }
 
 template <class F>
 ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
                        Vector2 size, Vector2 position, Color color, int fontSize,
                        engine::Component* owner, F onClick) {
-    auto* image = Panel(parent, name, size, position, color, 16);
-    Label(image->gameObject(), "Text", text, size, {0, 0}, fontSize);
-    auto* button = image->gameObject()->AddComponent<ui::Button>();
+    auto* button = ui::CreateTextButton(parent, name, text, size, position, color, 16, Style(fontSize));
     button->onClick.Subscribe(onClick, owner);
     return button;
 }

@@ -11,6 +11,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_scaler.h"
+#include "engine/ui/element_builders.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -135,29 +136,19 @@ GameObject* Element(GameObject* parent, const std::string& name, Vector2 size, V
 
 ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
                  Color color, float radius = 14) {
-    auto* image = Element(parent, name, size, position)->AddComponent<ui::Image>();
-    image->color = color;
-    image->cornerRadius = radius;
-    return image;
+    return ui::CreateImage(parent, name, size, position, color, radius);
 }
+
+ui::LabelStyle Style(int fontSize) { return {fontSize, TEXT, ui::TextAnchor::MiddleCenter, {0, 0, 0, 0.6f}}; }
 
 ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
                 Vector2 position, int fontSize) {
-    auto* label = Element(parent, name, size, position)->AddComponent<ui::Text>();
-    label->text = text;
-    label->fontSize = fontSize;
-    label->color = TEXT;
-    label->alignment = ui::TextAnchor::MiddleCenter;
-    label->raycastTarget = false;
-    label->shadowColor = {0, 0, 0, 0.6f};
-    return label;
+    return ui::CreateLabel(parent, name, text, size, position, Style(fontSize));
 }
 
 ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
                        Vector2 size, Vector2 position, Color color, int fontSize) {
-    auto* image = Panel(parent, name, size, position, color, 18);
-    Label(image->gameObject(), "Text", text, size, {0, 0}, fontSize);
-    return image->gameObject()->AddComponent<ui::Button>();
+    return ui::CreateTextButton(parent, name, text, size, position, color, 18, Style(fontSize));
 }
 
 // A button that fades to the title, leaving the room on the way.

@@ -4,6 +4,7 @@
 
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
+#include "engine/ui/element_builders.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -25,27 +26,17 @@ GameObject* Element(GameObject* parent, const std::string& name, Vector2 size, V
 
 ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
                  Color color, float radius = 0) {
-    auto* image = Element(parent, name, size, position)->AddComponent<ui::Image>();
-    image->color = color;
-    image->cornerRadius = radius;
-    return image;
+    return ui::CreateImage(parent, name, size, position, color, radius);
 }
 
 ui::Text* Label(GameObject* parent, const std::string& text, Vector2 size, Vector2 position,
                 int fontSize) {
-    auto* label = Element(parent, "Text", size, position)->AddComponent<ui::Text>();
-    label->text = text;
-    label->fontSize = fontSize;
-    label->alignment = ui::TextAnchor::MiddleCenter;
-    label->raycastTarget = false;
-    return label;
+    return ui::CreateLabel(parent, "Text", text, size, position, {fontSize});
 }
 
 ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
                        Vector2 size, Vector2 position, Color color) {
-    auto* image = Panel(parent, name, size, position, color, 12);
-    Label(image->gameObject(), text, size, {0, 0}, 26);
-    return image->gameObject()->AddComponent<ui::Button>();
+    return ui::CreateTextButton(parent, name, text, size, position, color, 12, {26});
 }
 
 }  // namespace
