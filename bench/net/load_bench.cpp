@@ -5,7 +5,10 @@
 //    server CPU-second (user + system), and p50/p99 relay latency at 50 % and 90 % of that load;
 //  - a late joiner receiving 1,000 kept calls and 200 objects;
 //  - the server's memory per idle connection with 20,000 connections.
-// Usage: net_load_bench [--quick] [--only load|late|idle] [--flush-us N] [--spin] (other arguments, such as Google Benchmark's, are ignored).
+// Usage: net_load_bench [--quick] [--only load|late|idle] [--flush-us N] [--quiet-us N] [--spin] [--spread]
+//        [--threads N] (other arguments, such as Google Benchmark's, are ignored).
+// --spread sends each player on its own phase instead of on the shared wall-clock ticks;
+// --flush-us and --quiet-us override the server's FlushIntervalMicros and FlushQuietMicros.
 #include <utility>  // before Asio: its awaitable header needs std::exchange
 
 #include <sched.h>
@@ -37,6 +40,7 @@
 #include "engine/core/log.h"
 #include "net/client/client.h"
 #include "net/protocol/codec.h"
+#include "net/protocol/send_clock.h"
 #include "net/server/server.h"
 
 namespace asio = boost::asio;
@@ -48,11 +52,17 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 bool g_spin = false;
+bool g_aligned = true;
+int g_serverCpu = -1;
+constexpr std::uint32_t kDefaultFlush = 0xFFFFFFFF;  // the server's own setting
+std::uint32_t g_quietMicros = kDefaultFlush;  // the core the server child runs on; the load runs on the others
 constexpr int kPlayersPerRoom = 20;
 constexpr double kCallsPerSecond = 2;
 constexpr double kStreamsPerSecond = 10;
 // Deliveries each player causes per second: calls reach all 20, stream ticks the 19 others.
 constexpr double kDeliveriesPerPlayer = kCallsPerSecond * kPlayersPerRoom + kStreamsPerSecond * (kPlayersPerRoom - 1);
+
+const std::int64_t kTickNs = net::SendTickPeriodNanos(kStreamsPerSecond);
 
 std::int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
@@ -69,13 +79,15 @@ bool RaiseFileLimit(rlim_t want) {
 
 // ---- the server child
 
-int Serve(std::uint32_t flushMicros) {
+int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros) {
     engine::Log::SetEcho(false);
     RaiseFileLimit(60000);
     signal(SIGPIPE, SIG_IGN);
     net::ServerConfig config;
     config.MaxKeptCallsPerRoom = 5000;
-    config.FlushIntervalMicros = flushMicros;
+    if (flushMicros != kDefaultFlush) config.FlushIntervalMicros = flushMicros;
+    if (quietMicros != kDefaultFlush) config.FlushQuietMicros = quietMicros;
+    std::printf("flush %u %u\n", config.FlushQuietMicros, config.FlushIntervalMicros);
     net::Server server(config);
     const auto port = server.Start("127.0.0.1", 0);
     if (port == 0) return 1;
@@ -92,22 +104,29 @@ struct ServerProcess {
     int toChild = -1;
     std::uint16_t port = 0;
 
-    bool Start(std::uint32_t flushMicros = 0) {
+    std::uint32_t quietMicros = 0, flushMicros = 0;  // as the server runs
+    bool Start(std::uint32_t flush = kDefaultFlush) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return false;
         pid = fork();
         if (pid == 0) {
+            if (g_serverCpu >= 0) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(g_serverCpu, &one);
+                sched_setaffinity(0, sizeof(one), &one);
+            }
             dup2(in[0], 0), dup2(out[1], 1);
             close(in[1]), close(out[0]);
-            const std::string flush = std::to_string(flushMicros);
-            execl("/proc/self/exe", "net_load_bench", "--serve", flush.c_str(), nullptr);
+            const std::string window = std::to_string(flush), quiet = std::to_string(g_quietMicros);
+            execl("/proc/self/exe", "net_load_bench", "--serve", window.c_str(), quiet.c_str(), nullptr);
             _exit(127);
         }
         close(in[0]), close(out[1]);
         toChild = in[1];
         FILE* f = fdopen(out[0], "r");
         unsigned p = 0;
-        if (std::fscanf(f, "port %u", &p) != 1) return false;
+        if (std::fscanf(f, "flush %u %u port %u", &quietMicros, &flushMicros, &p) != 3) return false;
         std::fclose(f);
         port = static_cast<std::uint16_t>(p);
         return true;
@@ -177,7 +196,8 @@ struct Histogram {
 struct Worker;
 
 struct LoadPlayer : std::enable_shared_from_this<LoadPlayer> {
-    LoadPlayer(Worker& w, asio::io_context& ioc, std::string room) : worker(w), ws(ioc), room(std::move(room)) {}
+    LoadPlayer(Worker& w, asio::io_context& ioc, std::string room)
+        : worker(w), ws(ioc), room(std::move(room)), phase(net::RoomTickPhaseNanos(this->room, kTickNs)) {}
 
     Worker& worker;
     websocket::stream<beast::tcp_stream> ws;
@@ -186,6 +206,7 @@ struct LoadPlayer : std::enable_shared_from_this<LoadPlayer> {
     bool writeInFlight = false, ready = false, active = false, failed = false;
     std::int32_t viewId = 0;
     std::int64_t nextCall = 0, nextStream = 0;
+    std::int64_t phase = 0, nextTick = 0;  // the room's send ticks, on the wall clock
     std::vector<net::ServerMessage> decoded;
 
     void Start(const tcp::endpoint& server);
@@ -210,27 +231,54 @@ struct Worker {
     std::uint64_t received = 0;
     std::atomic<int> ready{0}, failed{0};
 
+    // Aligned (the clients' sending rule, net/protocol/send_clock.h): every player writes its
+    // stream, and any call due, on its room's ticks of the wall clock, so a room's updates
+    // arrive as one burst. Spread: each player on its own phase, checked every 2 ms.
     void Tick() {
-        timer.expires_after(std::chrono::milliseconds(2));
+        std::int64_t wait = 2'000'000;
+        if (g_aligned && sending) {
+            const std::int64_t wall = net::WallClockNanos();
+            std::int64_t next = wall + wait;
+            for (auto& p : players)
+                if (p->active && p->ready) next = std::min(next, p->nextTick);
+            wait = std::max<std::int64_t>(0, next - wall);
+        }
+        timer.expires_after(std::chrono::nanoseconds(wait));
         timer.async_wait([this](beast::error_code ec) {
             if (ec) return;
-            if (sending) {
-                const std::int64_t now = NowNs();
-                for (auto& p : players) {
-                    if (!p->active || !p->ready) continue;
-                    if (now >= p->nextCall) {
-                        p->nextCall += static_cast<std::int64_t>(1e9 / kCallsPerSecond);
-                        net::Encode(p->pending, net::ClientMessage{net::RpcMsg{p->viewId, net::RpcMode::AllViaServer, "c", {now}}});
-                    }
-                    if (now >= p->nextStream) {
-                        p->nextStream += static_cast<std::int64_t>(1e9 / kStreamsPerSecond);
-                        net::Encode(p->pending, net::ClientMessage{net::StreamMsg{p->viewId, 1, {now, 1.5f, 3}}});
-                    }
-                    p->Flush();
-                }
-            }
+            if (sending) g_aligned ? SendTick() : SendDue();
             Tick();
         });
+    }
+    void SendTick() {
+        const std::int64_t wall = net::WallClockNanos();
+        for (auto& p : players) {
+            if (!p->active || !p->ready || p->nextTick > wall + 20'000) continue;
+            const std::int64_t tick = (p->nextTick - p->phase) / kTickNs;
+            p->nextTick = net::NextSendTickNanos(std::max(wall, p->nextTick), kTickNs, p->phase);
+            // Stamped as it goes out: the latency is the relay's, not this loop's.
+            const std::int64_t now = NowNs();
+            // 2 calls/s ride on 2 of the 10 ticks, a different pair for each player.
+            if ((tick + p->viewId / net::kViewIdsPerActor) % 5 == 0)
+                net::Encode(p->pending, net::ClientMessage{net::RpcMsg{p->viewId, net::RpcMode::AllViaServer, "c", {now}}});
+            net::Encode(p->pending, net::ClientMessage{net::StreamMsg{p->viewId, 1, {now, 1.5f, 3}}});
+            p->Flush();
+        }
+    }
+    void SendDue() {
+        const std::int64_t now = NowNs();
+        for (auto& p : players) {
+            if (!p->active || !p->ready) continue;
+            if (now >= p->nextCall) {
+                p->nextCall += static_cast<std::int64_t>(1e9 / kCallsPerSecond);
+                net::Encode(p->pending, net::ClientMessage{net::RpcMsg{p->viewId, net::RpcMode::AllViaServer, "c", {now}}});
+            }
+            if (now >= p->nextStream) {
+                p->nextStream += static_cast<std::int64_t>(1e9 / kStreamsPerSecond);
+                net::Encode(p->pending, net::ClientMessage{net::StreamMsg{p->viewId, 1, {now, 1.5f, 3}}});
+            }
+            p->Flush();
+        }
     }
     template <class F> auto Run(F f) {
         std::promise<decltype(f())> result;
@@ -358,8 +406,11 @@ struct LoadGenerator {
         const auto end = Clock::now() + std::chrono::seconds(120);
         for (int i = 0; i < count; ++i) {
             while (i - (Ready() + Failed() - start) >= inFlight && Clock::now() < end) std::this_thread::yield();
-            Worker& w = *workers[static_cast<std::size_t>(opened++) % workers.size()];
             const std::string room = roomOf(i);
+            // A room's players share a worker: their tick's sends go out back to back.
+            const std::size_t slot = room.empty() ? static_cast<std::size_t>(opened) : std::stoul(room.substr(5));
+            ++opened;
+            Worker& w = *workers[slot % workers.size()];
             w.Run([&] {
                 auto p = std::make_shared<LoadPlayer>(w, w.ioc, room);
                 w.players.push_back(p);
@@ -380,6 +431,7 @@ struct LoadGenerator {
                     const int number = p->room.empty() ? -1 : std::stoi(p->room.substr(5));
                     const bool active = number >= 0 && number < rooms;
                     if (active && !p->active) {  // spread the senders over the period
+                        p->nextTick = net::NextSendTickNanos(net::WallClockNanos(), kTickNs, p->phase);
                         p->nextCall = now + std::uniform_int_distribution<std::int64_t>(0, 500'000'000)(rng);
                         p->nextStream = now + std::uniform_int_distribution<std::int64_t>(0, 100'000'000)(rng);
                     }
@@ -457,18 +509,21 @@ void Print(const char* label, const Measurement& m) {
     std::fflush(stdout);
 }
 
-void RoomLoad(bool quick, std::uint32_t flushMicros) {
+void RoomLoad(bool quick, std::uint32_t flushMicros, int threads) {
     ServerProcess server;
     if (!server.Start(flushMicros)) return void(std::printf("load: cannot start the server child\n"));
-    LoadGenerator gen(server.port, 6);
+    LoadGenerator gen(server.port, threads);
     std::mt19937 rng(7);
     const double seconds = quick ? 1.5 : 3;
     const std::vector<int> steps =
         quick ? std::vector<int>{10, 40, 80} : std::vector<int>{5, 10, 15, 20, 25, 30, 40, 50, 60, 80, 100, 125, 150, 200, 250, 300};
     int connected = 0, best = 0;
     Measurement bestM;
-    std::printf("== room load: %d players per room, %g calls/s and a %g Hz stream each, flush %s\n", kPlayersPerRoom, kCallsPerSecond,
-                kStreamsPerSecond, flushMicros ? (std::to_string(flushMicros) + " us window").c_str() : "every IO round");
+    std::printf("== room load: %d players per room, %g calls/s and a %g Hz stream each, %s, server flush %s, %d load threads, server on core %d\n",
+                kPlayersPerRoom, kCallsPerSecond, kStreamsPerSecond, g_aligned ? "sent on shared wall-clock ticks" : "each player on its own phase",
+                server.quietMicros ? ("when quiet for " + std::to_string(server.quietMicros) + " us, at most " + std::to_string(server.flushMicros) + " us after the first").c_str()
+                : server.flushMicros ? (std::to_string(server.flushMicros) + " us window").c_str() : "every IO round", threads, g_serverCpu);
+    std::printf("   latency: from the sender's write (stamped as it goes out) to the recipient's read of the frame, one clock\n");
     for (int rooms : steps) {
         if (!gen.Open((rooms - connected) * kPlayersPerRoom,
                       [&](int i) { return "room-" + std::to_string(connected + i / kPlayersPerRoom); })) {
@@ -580,25 +635,34 @@ void IdleConnections(bool quick) {
 
 int main(int argc, char** argv) {
     bool quick = false;
-    std::uint32_t flush = 0;
+    std::uint32_t flush = kDefaultFlush;
+    int threads = 6;
     std::string only;  // load, late or idle
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--serve") == 0) return Serve(i + 1 < argc ? static_cast<std::uint32_t>(std::atoi(argv[i + 1])) : 0);
+        if (std::strcmp(argv[i], "--serve") == 0 && i + 2 < argc)
+            return Serve(static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10)), static_cast<std::uint32_t>(std::strtoul(argv[i + 2], nullptr, 10)));
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
         if (std::strcmp(argv[i], "--spin") == 0) g_spin = true;
+        if (std::strcmp(argv[i], "--spread") == 0) g_aligned = false;
+        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
         if (std::strcmp(argv[i], "--flush-us") == 0 && i + 1 < argc) flush = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--quiet-us") == 0 && i + 1 < argc) g_quietMicros = static_cast<std::uint32_t>(std::atoi(argv[++i]));
     }
     engine::Log::SetEcho(false);
     signal(SIGPIPE, SIG_IGN);
-    // The runner pins benchmarks to one core; a server and its load need more than one.
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    for (int c = 0; c < static_cast<int>(std::thread::hardware_concurrency()); ++c) CPU_SET(c, &all);
-    sched_setaffinity(0, sizeof(all), &all);
+    // The runner pins benchmarks to one core; a server and its load need more than one. The
+    // server gets a core of its own, the load the others.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t rest;
+    CPU_ZERO(&rest);
+    if (cores >= 2) g_serverCpu = cores - 1;
+    for (int c = 0; c < cores; ++c)
+        if (c != g_serverCpu) CPU_SET(c, &rest);
+    sched_setaffinity(0, sizeof(rest), &rest);
     RaiseFileLimit(60000);
 
-    if (only.empty() || only == "load") RoomLoad(quick, flush);
+    if (only.empty() || only == "load") RoomLoad(quick, flush, threads);
     if (only.empty() || only == "late") LateJoiner(quick);
     if (only.empty() || only == "idle") IdleConnections(quick);
     return 0;

@@ -56,7 +56,11 @@ struct ServerCore {
     explicit ServerCore(ServerConfig c) : config(std::move(c)), service(config) {}
 
     void ScheduleFlush();
+    void ArmFlush(std::chrono::steady_clock::time_point at);
     void Flush();
+    void NoteInput() {
+        if (config.FlushQuietMicros > 0) lastInput = std::chrono::steady_clock::now();
+    }
     void Accept();
     void Tick();
     void Shutdown();
@@ -76,6 +80,7 @@ struct ServerCore {
     std::vector<std::shared_ptr<WsSession>> dirty;
     bool flushPosted = false;
     bool acceptPaused = false;
+    std::chrono::steady_clock::time_point lastInput, firstQueued;
 
     asio::io_context ioc{1};
     tcp::acceptor acceptor{ioc};
@@ -171,6 +176,7 @@ private:
     void OnRead(beast::error_code ec, std::size_t) {
         if (ec) return Lost(ec);
         if (gone_) return;
+        server_.NoteInput();
         // Frames over the limit are dropped piece by piece, never held whole.
         if (discarding_ || readBuf_.size() > server_.config.MaxFrameBytes) {
             discarding_ = true;
@@ -341,15 +347,29 @@ private:
 void detail::ServerCore::ScheduleFlush() {
     if (flushPosted) return;
     flushPosted = true;
-    if (config.FlushIntervalMicros > 0) {
-        flushTimer.expires_after(std::chrono::microseconds(config.FlushIntervalMicros));
-        flushTimer.async_wait([this](beast::error_code ec) {
-            if (!ec) Flush();
-        });
-        return;
+    if (config.FlushQuietMicros > 0 || config.FlushIntervalMicros > 0) {
+        firstQueued = std::chrono::steady_clock::now();
+        return ArmFlush(config.FlushQuietMicros > 0 ? std::min(lastInput + std::chrono::microseconds(config.FlushQuietMicros),
+                                                               firstQueued + std::chrono::microseconds(config.FlushIntervalMicros))
+                                                    : firstQueued + std::chrono::microseconds(config.FlushIntervalMicros));
     }
     // Runs after the handlers already queued: every message of this round goes out coalesced.
     asio::post(ioc, [this] { Flush(); });
+}
+
+void detail::ServerCore::ArmFlush(std::chrono::steady_clock::time_point at) {
+    flushTimer.expires_at(at);
+    flushTimer.async_wait([this](beast::error_code ec) {
+        if (ec) return;
+        if (config.FlushQuietMicros > 0) {
+            // A burst still arriving: wait for its end, up to the longest hold.
+            const auto quietEnd = lastInput + std::chrono::microseconds(config.FlushQuietMicros);
+            const auto latest = firstQueued + std::chrono::microseconds(config.FlushIntervalMicros);
+            const auto due = config.FlushIntervalMicros > 0 ? std::min(quietEnd, latest) : quietEnd;
+            if (due > std::chrono::steady_clock::now() + std::chrono::microseconds(10)) return ArmFlush(due);
+        }
+        Flush();
+    });
 }
 
 void detail::ServerCore::Flush() {

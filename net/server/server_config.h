@@ -23,9 +23,13 @@ struct ServerConfig {
     // Kept calls stored per room; past the cap a new kept call is refused.
     std::size_t MaxKeptCallsPerRoom = 5000;
     std::size_t MaxObjectsPerRoom = 10000;
-    // Messages for a client are coalesced into one frame per flush. 0 flushes after every round
-    // of the IO loop (lowest latency); a window in microseconds trades latency for fewer frames.
-    std::uint32_t FlushIntervalMicros = 0;
+    // Messages for a client are coalesced into one frame per flush. Clients send on shared ticks
+    // (docs/protocol.md), so a room's messages come as a burst: the server flushes once no frame
+    // has arrived for FlushQuietMicros, and at the latest FlushIntervalMicros after the first
+    // message waited. With FlushQuietMicros 0, FlushIntervalMicros is a fixed window from the
+    // first message, and both 0 flush after every round of the IO loop.
+    std::uint32_t FlushQuietMicros = 150;
+    std::uint32_t FlushIntervalMicros = 1000;
     // A client that lets this much output pile up unread is dropped as too slow.
     std::size_t MaxOutgoingBytes = 32 << 20;
 
