@@ -50,16 +50,15 @@ bool CanvasGroup::AllowsInteraction(const GameObject* object) {
     return allows;
 }
 
-TweenHandle CanvasGroup::Fade(Ref<CanvasGroup> group, float alpha, float duration, GameObject* owner) {
-    const float from = group ? group->alpha : alpha;
+TweenHandle CanvasGroup::Fade(Ref<CanvasGroup> group, float alpha, float duration, GameObject* owner, Ease ease) {
     return owner->world()
         .Tweens()
-        .Progress(
-            [group, from, alpha](float t) {
-                if (group) group->SetAlpha(from + (alpha - from) * t);
+        .To([group] { return group ? group->alpha : 0.0f; },
+            [group](float a) {
+                if (group) group->SetAlpha(a);
             },
-            duration)
-        .SetEase(Ease::Linear)
+            alpha, duration)
+        .SetEase(ease)
         .SetLink(owner);
 }
 

@@ -25,9 +25,11 @@ public:
     // False when any group on the way up has interactable off.
     static bool AllowsInteraction(const GameObject* object);
 
-    // A linear fade of `group`'s alpha to `alpha`, tied to `owner`'s lifetime. It runs even
-    // when the group is gone, so whatever waits for the fade still goes on.
-    static TweenHandle Fade(Ref<CanvasGroup> group, float alpha, float duration, GameObject* owner);
+    // A fade of `group`'s alpha from where it is when the fade starts to `alpha`, tied to
+    // `owner`'s lifetime. It runs even when the group is gone, so whatever waits for the fade
+    // still goes on.
+    static TweenHandle Fade(Ref<CanvasGroup> group, float alpha, float duration, GameObject* owner,
+                            Ease ease = Ease::OutQuad);
 };
 
 }  // namespace engine::ui

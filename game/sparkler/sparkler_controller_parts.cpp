@@ -86,7 +86,7 @@ void SparklerController::SetCollidersEnabled(bool enabled) {
 
 engine::TweenHandle SparklerController::FadeNamePlate(float alpha, float duration) {
     NamePlateTween.Kill();
-    NamePlateTween = engine::ui::CanvasGroup::Fade(CanvasGroup_, alpha, duration, gameObject());
+    NamePlateTween = engine::ui::CanvasGroup::Fade(CanvasGroup_, alpha, duration, gameObject(), engine::Ease::Linear);
     return NamePlateTween;
 }
 

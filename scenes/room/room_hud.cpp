@@ -37,10 +37,6 @@ const Color BUTTON{0.16f, 0.17f, 0.3f, 0.88f};
 const Color ACCENT{0.85f, 0.42f, 0.18f, 0.92f};
 const Color TEXT{0.96f, 0.94f, 0.9f, 1};
 
-GameObject* Element(GameObject* parent, const std::string& name, Vector2 size, Vector2 position) {
-    return ui::CreateElement(parent, name, size, position);
-}
-
 ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
                  Color color, float radius = 14) {
     return ui::CreateImage(parent, name, size, position, color, radius);

@@ -130,10 +130,6 @@ GameObject* BuildSpare(World& world, const std::string& name, Vector3 at) {
     return spare;
 }
 
-GameObject* Element(GameObject* parent, const std::string& name, Vector2 size, Vector2 position) {
-    return ui::CreateElement(parent, name, size, position);
-}
-
 ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
                  Color color, float radius = 14) {
     return ui::CreateImage(parent, name, size, position, color, radius);

@@ -87,14 +87,7 @@ void ResultUIManager::FadeNotify(float alpha, bool thenHold) {
     // One fade at a time: a new save takes over from a fade still running.
     fadeNotify_.Kill();
     engine::Ref<ui::CanvasGroup> ref(group);
-    fadeNotify_ = world()
-                      .Tweens()
-                      .To([ref] { return ref ? ref->alpha : 0.0f; },
-                          [ref](float a) {
-                              if (ref) ref->SetAlpha(a);
-                          },
-                          alpha, NOTIFY_FADE_TIME)
-                      .SetLink(group->gameObject());
+    fadeNotify_ = engine::ui::CanvasGroup::Fade(ref, alpha, NOTIFY_FADE_TIME, group->gameObject());
     if (thenHold) {
         engine::Ref<ResultUIManager> self(this);
         fadeNotify_.OnComplete([self] {

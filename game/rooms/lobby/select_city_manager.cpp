@@ -71,14 +71,7 @@ void SelectCityManager::SetNotifyAlpha(float alpha) {
 
 engine::TweenHandle SelectCityManager::FadeNotify(float alpha) {
     engine::Ref<engine::ui::CanvasGroup> group = NGWordNotify;
-    return world()
-        .Tweens()
-        .To([group] { return group ? group->alpha : 0.0f; },
-            [group](float a) {
-                if (group) group->SetAlpha(a);
-            },
-            alpha, NOTIFY_FADE_TIME)
-        .SetLink(gameObject());
+    return engine::ui::CanvasGroup::Fade(group, alpha, NOTIFY_FADE_TIME, gameObject());
 }
 
 void SelectCityManager::CheckRoomNameEdit(const std::string& Edit) {

@@ -129,14 +129,7 @@ void PlayerController::FadeUI(float to, float duration) {
     }
     Ref<engine::ui::CanvasGroup> group = CanvasGroup_;
     Ref<PlayerController> self(this);
-    uiFade_ = world()
-                  .Tweens()
-                  .To([group] { return group ? group->alpha : 0.0f; },
-                      [group](float a) {
-                          if (group) group->SetAlpha(a);
-                      },
-                      to, duration)
-                  .SetLink(gameObject())
+    uiFade_ = engine::ui::CanvasGroup::Fade(group, to, duration, gameObject())
                   .OnComplete([self] {
                       if (self) self->EndFadeUI();
                   });
@@ -191,14 +184,7 @@ void PlayerController::CheckSpawnCandle() {
 engine::TweenHandle PlayerController::FadeHint(float to, float duration) {
     if (!Ignition_Image) return {};
     Ref<engine::ui::CanvasGroup> hint = Ignition_Image;
-    return world()
-        .Tweens()
-        .To([hint] { return hint ? hint->alpha : 0.0f; },
-            [hint](float a) {
-                if (hint) hint->SetAlpha(a);
-            },
-            to, duration)
-        .SetLink(gameObject());
+    return engine::ui::CanvasGroup::Fade(hint, to, duration, gameObject());
 }
 
 void PlayerController::ShowIgnition() {

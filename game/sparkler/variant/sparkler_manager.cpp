@@ -264,7 +264,7 @@ void SparklerManager::SetCollidersEnabled(bool enabled) {
 
 engine::TweenHandle SparklerManager::FadeNamePlate(float alpha, float duration) {
     NamePlateTween.Kill();
-    NamePlateTween = engine::ui::CanvasGroup::Fade(CanvasGroup_, alpha, duration, gameObject());
+    NamePlateTween = engine::ui::CanvasGroup::Fade(CanvasGroup_, alpha, duration, gameObject(), engine::Ease::Linear);
     return NamePlateTween;
 }
 

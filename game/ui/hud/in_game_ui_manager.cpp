@@ -68,14 +68,7 @@ void InGameUIManager::SwitchRoomInfo() {
 engine::TweenHandle InGameUIManager::FadeGroup(CanvasGroup* group, float to, float duration) {
     if (!group) return {};
     engine::Ref<CanvasGroup> ref(group);
-    return world()
-        .Tweens()
-        .To([ref] { return ref ? ref->alpha : 0.0f; },
-            [ref](float a) {
-                if (ref) ref->SetAlpha(a);
-            },
-            to, duration)
-        .SetLink(group->gameObject());
+    return engine::ui::CanvasGroup::Fade(ref, to, duration, group->gameObject());
 }
 
 void InGameUIManager::CaptureScreenShotNotify() {

@@ -50,14 +50,7 @@ void TitleUIManager::Start() {
 
 engine::TweenHandle TitleUIManager::FadeNotify(float alpha) {
     engine::Ref<engine::ui::CanvasGroup> group = NGWordNotify;
-    return world()
-        .Tweens()
-        .To([group] { return group ? group->alpha : 0.0f; },
-            [group](float a) {
-                if (group) group->SetAlpha(a);
-            },
-            alpha, NOTIFY_FADE_TIME)
-        .SetLink(gameObject());
+    return engine::ui::CanvasGroup::Fade(group, alpha, NOTIFY_FADE_TIME, gameObject());
 }
 
 void TitleUIManager::OnEndSetupName() {
@@ -127,14 +120,7 @@ void TitleUIManager::FadeTab(float alpha) {
     engine::Ref<engine::ui::CanvasGroup> group = TabGroup();
     if (!group) return;
     tabFade_.Kill();
-    auto fade = world()
-                    .Tweens()
-                    .To([group] { return group ? group->alpha : 0.0f; },
-                        [group](float a) {
-                            if (group) group->SetAlpha(a);
-                        },
-                        alpha, PANEL_TIME)
-                    .SetLink(gameObject());
+    auto fade = engine::ui::CanvasGroup::Fade(group, alpha, PANEL_TIME, gameObject());
     if (alpha == 0) fade.OnComplete([this] { OnCompleteAnimation(); });
     tabFade_ = fade;
 }

@@ -26,14 +26,7 @@ void OnMouseOverOnlyView::FadeTo(float alpha) {
     engine::Ref<engine::ui::CanvasGroup> group = canvasGroup_;
     if (!group) return;
     fade_.Kill();
-    fade_ = world()
-                .Tweens()
-                .To([group] { return group ? group->alpha : 0.0f; },
-                    [group](float a) {
-                        if (group) group->SetAlpha(a);
-                    },
-                    alpha, fadeTime_)
-                .SetLink(gameObject());
+    fade_ = engine::ui::CanvasGroup::Fade(group, alpha, fadeTime_, gameObject());
 }
 
 }  // namespace game
