@@ -83,7 +83,9 @@ TEST_F(GalleryTest, SlotsShowTheFirstPicturesOfTheList) {
         Open();
         for (int i = 0; i < c.slots; ++i) {
             EXPECT_EQ(SlotShown(i), i < c.pictures) << "slot " << i;
-            if (i < c.pictures) EXPECT_EQ(SlotTexture(i), Pictures()[i]->texture.get());
+            if (i < c.pictures) {
+                EXPECT_EQ(SlotTexture(i), Pictures()[i]->texture.get());
+            }
         }
         EXPECT_FALSE(ConfirmationShown());
     }

@@ -82,7 +82,7 @@ TEST_F(RoomVisit, WholeBurnEndsByTheDropDrawAndRespawns) {
     bool wrotePng = false;
     while (states.back() < STATE5_END1 && world.time().time - litAt < 200) {
         // Turn drawing on around each automatic request so its picture shows the room.
-        SetRendering(capture->bIsProcess || states.back() == STATE3_YANAGI && !wrotePng);
+        SetRendering(capture->bIsProcess || (states.back() == STATE3_YANAGI && !wrotePng));
         Frame();
         if (sparkler->CurrentState() != states.back()) states.push_back(sparkler->CurrentState());
         int now = static_cast<int>(Instance()->ScreenShotInfoList.size());

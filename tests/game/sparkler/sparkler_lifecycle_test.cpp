@@ -79,7 +79,9 @@ TEST_F(SparklerLifecycle, StagesFollowTheEightyPercentHooksWithTheLooksSpeeds) {
         while (State() == before && elapsed < 120) world_.Frame(DT), elapsed += DT;
         // A hand-over lands on the frame after the hook, so each stage may add a frame.
         EXPECT_NEAR(elapsed, expected, (slot + 2) * DT) << "stage slot " << slot;
-        if (slot < 3) EXPECT_TRUE(StagePlaying(*sparkler_, slot + 1)) << slot + 1;
+        if (slot < 3) {
+            EXPECT_TRUE(StagePlaying(*sparkler_, slot + 1)) << slot + 1;
+        }
     }
     EXPECT_EQ(State(), STATE5_END1);
     EXPECT_FALSE(sparkler_->CenterSparkler->isPlaying());

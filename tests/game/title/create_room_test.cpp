@@ -96,8 +96,9 @@ TEST_F(CreateRoomTest, CityButtonsChooseAndTheLanguageSwitchRefillsTheSlots) {
     EXPECT_EQ(cities()->SelectedCityName, city);
     EXPECT_EQ(Highlighted(), std::vector<std::string>{city});
     for (auto& slot : cities()->SelectTagText_)
-        if (slot->text != city)
+        if (slot->text != city) {
             EXPECT_EQ(slot->color, Color(138 / 255.0f, 138 / 255.0f, 138 / 255.0f, 1));
+        }
 
     world->localization().SetSelectedLocale("en");
     EXPECT_EQ(cities()->SelectTagText_[0]->text, "Tokyo");
