@@ -24,6 +24,7 @@
 #include "engine/ui/ui.h"
 #include "game/capture/screen_shot_info.h"
 #include "game/services/game_instance.h"
+#include "tests/support/png_reader.h"
 
 extern char** environ;
 
@@ -71,46 +72,7 @@ struct DecodedPng {
 };
 
 // Reads the chunks itself (signature, CRCs, IHDR, IDAT through zlib, the five row filters).
-inline const char* PNG_READER = R"PY(
-import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-if data[:8] != b'\x89PNG\r\n\x1a\n':
-    print('ERR signature'); sys.exit()
-pos, idat, ihdr, end = 8, b'', None, False
-while pos < len(data):
-    length, kind = struct.unpack('>I4s', data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + length]
-    crc = struct.unpack('>I', data[pos + 8 + length:pos + 12 + length])[0]
-    if zlib.crc32(kind + body) & 0xffffffff != crc:
-        print('ERR crc', kind); sys.exit()
-    if kind == b'IHDR': ihdr = struct.unpack('>IIBBBBB', body)
-    if kind == b'IDAT': idat += body
-    if kind == b'IEND': end = True
-    pos += 12 + length
-if ihdr is None or not end:
-    print('ERR chunks'); sys.exit()
-w, h, depth, ctype, _, _, interlace = ihdr
-if depth != 8 or ctype != 6 or interlace != 0:
-    print('ERR format', depth, ctype, interlace); sys.exit()
-raw, stride, out, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-for y in range(h):
-    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    if f == 2:
-        line = bytearray((x + p) & 255 for x, p in zip(line, prev))
-    elif f != 0:
-        for i in range(stride):
-            a = line[i - 4] if i >= 4 else 0
-            b, c = prev[i], prev[i - 4] if i >= 4 else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    out.append(bytes(line).hex()); prev = line
-print(w, h)
-print(''.join(out))
-)PY";
+inline const std::string PNG_READER = test_support::PngReaderScript();
 
 // Runs python3 directly (no shell) and returns what it printed.
 inline std::string RunPython(const fs::path& folder, const std::string& script,
@@ -144,14 +106,10 @@ inline DecodedPng DecodePng(const fs::path& png, const fs::path& scratch) {
     }
     out.width = std::stoi(first);
     in >> out.height;
-    std::string hex;
-    in >> hex;
-    if (hex.size() != static_cast<size_t>(out.width) * out.height * 8) {
-        out.error = "pixel data of the wrong length";
-        return out;
-    }
-    out.pixels.reserve(static_cast<size_t>(out.width) * out.height);
-    for (size_t i = 0; i < hex.size(); i += 8) out.pixels.push_back(hex.substr(i, 8));
+    const size_t count = static_cast<size_t>(out.width) * out.height;
+    out.pixels.reserve(count);
+    for (std::string pixel; out.pixels.size() < count && in >> pixel;) out.pixels.push_back(pixel);
+    if (out.pixels.size() != count) out.error = "pixel data of the wrong length";
     return out;
 }
 
