@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "net/client/ws_transport.h"
 #include "net/protocol/codec.h"
+#include "net/protocol/send_clock.h"
 
 namespace net {
 
@@ -146,7 +147,18 @@ void Client::SendRpc(std::int32_t viewId, RpcMode mode, const std::string& name,
 }
 
 void Client::SendStream(std::int32_t viewId, std::uint8_t channel, const Array& values) {
-    if (IsInRoom()) SendMessage(StreamMsg{viewId, channel, values});
+    if (!IsInRoom()) return;
+    if (tickPeriod_ <= 0 || !transport_) return SendMessage(StreamMsg{viewId, channel, values});
+    outgoing_.clear();
+    Encode(outgoing_, ClientMessage{StreamMsg{viewId, channel, values}});
+    transport_->SendAt(outgoing_, NextSendTickNanos(WallClockNanos(), tickPeriod_, tickPhase_));
+}
+
+void Client::SetSendTicks(double ticksPerSecond) {
+    const std::int64_t period = SendTickPeriodNanos(ticksPerSecond);
+    if (period == tickPeriod_) return;
+    tickPeriod_ = period;
+    tickPhase_ = RoomTickPhaseNanos(roomName_, tickPeriod_);
 }
 
 void Client::Ping(std::int64_t token) { SendMessage(PingMsg{token}); }
@@ -219,6 +231,7 @@ void Client::OnJoined(JoinedRoomMsg& m) {
     state_ = State::InRoom;
     inLobby_ = false;
     roomName_ = m.RoomName;
+    tickPhase_ = RoomTickPhaseNanos(roomName_, tickPeriod_);
     localActor_ = m.ActorNumber;
     players_ = std::move(m.Players);
     roomProps_ = std::move(m.Props);

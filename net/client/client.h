@@ -92,7 +92,11 @@ public:
     void Destroy(std::int32_t viewId);
     // A local-first call reaches this client's own listener at once, inside this call.
     void SendRpc(std::int32_t viewId, RpcMode mode, const std::string& name, const Array& args);
+    // With send ticks on (SetSendTicks), a stream write waits for the room's next send tick;
+    // anything else sent before then carries it out, in order.
     void SendStream(std::int32_t viewId, std::uint8_t channel, const Array& values);
+    // Ticks per second of the sending rule (docs/protocol.md); 0 sends every write at once.
+    void SetSendTicks(double ticksPerSecond);
     void Ping(std::int64_t token);
 
     // Delivers everything that arrived since the last Poll.
@@ -137,6 +141,7 @@ private:
     RoomStateChangedMsg roomState_;
     std::map<std::int32_t, ObjectCreatedMsg> objects_;
     std::string outgoing_;
+    std::int64_t tickPeriod_ = 0, tickPhase_ = 0;  // nanoseconds; the phase follows the room
 };
 
 }  // namespace net

@@ -1,5 +1,7 @@
 #include "net/client/network_room_client.h"
 
+#include <chrono>
+
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -76,7 +78,22 @@ void NetworkRoomClient::SendRpc(NetworkView& view, RpcMode mode, const std::stri
 }
 
 void NetworkRoomClient::SendStream(NetworkView& view, std::uint8_t channel, const Array& values) {
+    client_.SetSendTicks(RunsInRealTime() ? settings_.SendTicksPerSecond : 0);
     client_.SendStream(view.ViewID(), channel, values);
+}
+
+// Frames stepped faster or slower than the clock (tests) send at once: the shared ticks
+// are wall-clock instants and would hold their streams for many frames.
+bool NetworkRoomClient::RunsInRealTime() {
+    const double game = World().time().unscaledTime;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (sampleWall_ == 0 || wall - sampleWall_ >= 1.0) {
+        const double ratio = sampleWall_ == 0 ? 0 : (game - sampleGame_) / (wall - sampleWall_);
+        realTime_ = ratio > 0.5 && ratio < 2;
+        sampleWall_ = wall;
+        sampleGame_ = game;
+    }
+    return realTime_;
 }
 
 void NetworkRoomClient::OnLeftRoom() {

@@ -60,8 +60,12 @@ private:
 
     Player ToPlayer(const PlayerInfo& info) const { return {info.ActorNumber, info.NickName, info.ActorNumber == client_.LocalActor()}; }
 
+    bool RunsInRealTime();
+
     RoomClientSettings settings_;
     Client client_;
+    double sampleWall_ = 0, sampleGame_ = 0;
+    bool realTime_ = false;
 };
 
 }  // namespace net

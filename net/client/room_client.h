@@ -35,6 +35,9 @@ struct Player {
 struct RoomClientSettings {
     std::string Host = "127.0.0.1";
     std::uint16_t Port = 7350;
+    // Stream writes wait for the room's shared send ticks (docs/protocol.md) while the world
+    // runs in real time; 0 sends them at once.
+    double SendTicksPerSecond = 10;
 };
 
 // Builds the object for a registered name; the client then places it and attaches its

@@ -3,6 +3,8 @@
 
 #include "net/client/ws_transport.h"
 
+#include "net/protocol/send_clock.h"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -34,6 +36,7 @@ struct WsTransport::Impl : std::enable_shared_from_this<Impl> {
     asio::io_context& ioc;
     tcp::resolver resolver{ioc};
     websocket::stream<beast::tcp_stream> ws{ioc};
+    asio::steady_timer tick{ioc};
     beast::flat_buffer readBuf;
     std::string host, path, writing;
     std::thread thread;
@@ -42,6 +45,7 @@ struct WsTransport::Impl : std::enable_shared_from_this<Impl> {
     std::string outbox;
     std::vector<TransportEvent> inbox;
     bool writePosted = false;
+    bool tickArmed = false;      // a held write waits on the tick timer
     bool writeInFlight = false;  // IO thread only
     bool open = false;           // IO thread only
     bool closing = false;        // IO thread only
@@ -128,6 +132,7 @@ struct WsTransport::Impl : std::enable_shared_from_this<Impl> {
     void DoClose() {
         if (closing) return;
         closing = true;
+        tick.cancel();
         if (!open) return Fail("closed");
         ws.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {
             self->Fail("closed");
@@ -172,6 +177,25 @@ void WsTransport::Send(std::string_view bytes) {
     if (impl_->writePosted) return;
     impl_->writePosted = true;
     asio::post(impl_->ioc, [impl = impl_] { impl->StartWrite(); });
+}
+
+void WsTransport::SendAt(std::string_view bytes, std::int64_t wallNanos) {
+    if (bytes.empty()) return;
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->finished) return;
+    impl_->outbox.append(bytes);
+    if (impl_->writePosted || impl_->tickArmed) return;
+    impl_->tickArmed = true;
+    asio::post(impl_->ioc, [impl = impl_, wallNanos] {
+        impl->tick.expires_after(std::chrono::nanoseconds(std::max<std::int64_t>(0, wallNanos - WallClockNanos())));
+        impl->tick.async_wait([impl](beast::error_code ec) {
+            {
+                std::lock_guard lock(impl->mutex);
+                impl->tickArmed = false;
+            }
+            if (!ec) impl->StartWrite();
+        });
+    });
 }
 
 void WsTransport::Close() {

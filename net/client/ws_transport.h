@@ -27,8 +27,12 @@ public:
 
     // Starts resolving and connecting; events report the outcome. Once per transport.
     void Open(const std::string& host, std::uint16_t port, const std::string& path = "/");
-    // Thread-safe. Bytes are one or more whole encoded messages.
+    // Thread-safe. Bytes are one or more whole encoded messages; they go out at once, with
+    // whatever was held before them.
     void Send(std::string_view bytes);
+    // Thread-safe. Holds the bytes until `wallNanos` (the system clock, nanoseconds since the
+    // Unix epoch) unless a Send carries them out sooner; the order of bytes is kept.
+    void SendAt(std::string_view bytes, std::int64_t wallNanos);
     // Starts a clean close; a Closed event follows.
     void Close();
     // Moves every waiting event into `out` (appending).

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "net/client/call_registry.h"
+#include "net/protocol/send_clock.h"
 #include "net_test_util.h"
 
 namespace net::test {
@@ -120,6 +121,37 @@ TEST_F(RelayTest, StreamsGoFromOwnerToTheOthers) {
     EXPECT_TRUE(a.Seen.Streams.empty());
     EXPECT_EQ(b.Seen.Streams[9].Values, (Array{9, 1.5, 3}));
     EXPECT_EQ(b.Seen.Streams[9].Channel, 1);
+}
+
+TEST_F(RelayTest, HeldStreamsGoOutOnTheTickOrWithTheNextCallInSendOrder) {
+    Player& a = Join("R");
+    Player& b = Join("R");
+    const auto id = a.Net.Instantiate("Obj", {}, {});
+    ASSERT_TRUE(WaitFor([&] { return b.Seen.Created.size() == 1; }));
+    a.Net.SetSendTicks(10);
+    a.Net.SendStream(id, 1, {1});
+    ASSERT_TRUE(WaitFor([&] { return b.Seen.Streams.size() == 1; })) << "a held stream goes out on its tick";
+    a.Net.SendStream(id, 1, {2});
+    a.Net.SendRpc(id, RpcMode::AllViaServer, "after", {});
+    ASSERT_TRUE(WaitFor([&] { return b.Seen.Calls.size() == 1; }));
+    ASSERT_EQ(b.Seen.Streams.size(), 2u) << "the call carried the held stream out before it";
+    EXPECT_EQ(b.Seen.Streams[1].Values, (Array{2}));
+}
+
+TEST(SendClockTest, TicksFallOnTheRoomsPhase) {
+    const std::int64_t period = SendTickPeriodNanos(10);
+    EXPECT_EQ(period, 100'000'000);
+    EXPECT_EQ(SendTickPeriodNanos(0), 0);
+    const std::int64_t phase = RoomTickPhaseNanos("DevRoom1", period);
+    EXPECT_EQ(phase, RoomTickPhaseNanos("DevRoom1", period)) << "every client works out the same phase";
+    EXPECT_NE(phase, RoomTickPhaseNanos("DevRoom2", period));
+    EXPECT_LT(phase, period);
+    struct Case {
+        std::int64_t wall, phase, next;
+    };
+    for (const Case& c : {Case{0, 0, 100'000'000}, Case{99'999'999, 0, 100'000'000}, Case{100'000'000, 0, 200'000'000},
+                          Case{1'000'000'000'000, 30'000'000, 1'000'030'000'000}, Case{1'000'040'000'000, 30'000'000, 1'000'130'000'000}})
+        EXPECT_EQ(NextSendTickNanos(c.wall, period, c.phase), c.next) << c.wall << " " << c.phase;
 }
 
 TEST_F(RelayTest, PlayersEnterLeaveAndCarryNickNames) {
