@@ -1,7 +1,7 @@
 // The room scene headless: one frame (network poll, physics, animators, 20 burning sparklers'
 // particles, the software rendering of the room and its overlay at 540x960) per iteration,
-// with every sparkler held in one stage; and the cost of one capture against one memcpy of the
-// frame.
+// with every sparkler held in one stage; and the cost of one automatic picture against one
+// memcpy of the frame.
 
 #include <benchmark/benchmark.h>
 
@@ -73,10 +73,13 @@ void BM_RoomFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RoomFrame)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
-// Three frames per iteration: one after a capture (it pays for any copy the capture left for
-// the next drawing), a plain one (the baseline) and one with an automatic capture. The
-// capture's cost is what the first and the last take over the baseline. One memcpy of the
-// 540x960 RGBA frame is the yardstick.
+// One frame with an automatic capture per iteration. The capture's cost is the time the
+// capture path itself reports (its read of the framebuffer and the record of the picture), so
+// the noise of the frame around it stays out. What the capture could leave for later drawing
+// is shown too: "screen_shared" is 1 when the framebuffer's bytes are still shared after a
+// capture (the next drawing would pay a copy), and "frame_delta_ms" is the capture frame's
+// extra time over a plain frame, a cross-check. One memcpy of the 540x960 RGBA frame between
+// two buffers whose pages are already mapped is the yardstick.
 void BM_CaptureCost(benchmark::State& state) {
     Room room(2);
     auto* capture = room.world.FindObjectOfType<game::SNSManager>();
@@ -84,37 +87,43 @@ void BM_CaptureCost(benchmark::State& state) {
     capture->Screenshot_Height = state.range(0) ? 0.75f : 1;
     auto& screen = engine::RenderSystem::Of(room.world)->Screen();
     const size_t bytes = static_cast<size_t>(screen.width()) * screen.height() * 4;
-    std::vector<uint8_t> a(bytes, 1), b(bytes);
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    std::memcpy(b.data(), a.data(), bytes);
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point from, Clock::time_point to) {
         return std::chrono::duration<double>(to - from).count();
     };
-    double after = 0, plain = 0, with = 0, copy = 0;
-    int64_t n = 0;
+    double captured = 0, plain = 0, with = 0, copy = 0;
+    int64_t n = 0, shared = 0, pictures = 0;
     auto* instance = game::GameInstance::Instance();
     for (auto _ : state) {
         auto t0 = Clock::now();
         room.world.Frame(kDt);
         auto t1 = Clock::now();
-        room.world.Frame(kDt);
-        auto t2 = Clock::now();
         capture->StartScreenShotAuto();
         room.world.Frame(kDt);
-        auto t3 = Clock::now();
+        auto t2 = Clock::now();
+        shared += screen.Pixels().IsShared();
+        captured += capture->LastCaptureSeconds();
         std::memcpy(b.data(), a.data(), bytes);
         benchmark::DoNotOptimize(b.data());
-        auto t4 = Clock::now();
-        after += seconds(t0, t1);
-        plain += seconds(t1, t2);
-        with += seconds(t2, t3);
-        copy += seconds(t3, t4);
+        auto t3 = Clock::now();
+        plain += seconds(t0, t1);
+        with += seconds(t1, t2);
+        copy += seconds(t2, t3);
         ++n;
-        if (instance) instance->ScreenShotInfoList.clear();
+        if (instance) {
+            pictures += static_cast<int64_t>(instance->ScreenShotInfoList.size());
+            instance->ScreenShotInfoList.clear();
+        }
     }
-    double captureSeconds = (after + with - 2 * plain) / n, memcpySeconds = copy / n;
+    double captureSeconds = captured / n, memcpySeconds = copy / n;
     state.counters["capture_ms"] = captureSeconds * 1e3;
     state.counters["memcpy_ms"] = memcpySeconds * 1e3;
     state.counters["ratio_to_memcpy"] = memcpySeconds > 0 ? captureSeconds / memcpySeconds : 0;
+    state.counters["frame_delta_ms"] = (with - plain) / n * 1e3;
+    state.counters["screen_shared"] = static_cast<double>(shared) / n;
+    state.counters["pictures"] = static_cast<double>(pictures) / n;
 }
 BENCHMARK(BM_CaptureCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -37,6 +37,15 @@ void PixelBuffer::Reset(int width, int height, Color32 fill) {
     Fill(fill);
 }
 
+void PixelBuffer::ResetForOverwrite(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    size_t count = static_cast<size_t>(width) * height;
+    if (count != PixelCount() || IsShared() || !data_) data_ = count ? Allocate(count) : nullptr;
+    width_ = count ? width : 0;
+    height_ = count ? height : 0;
+}
+
 void PixelBuffer::Fill(Color32 fill) {
     if (!data_) return;
     Color32* p = OverwriteData();

@@ -33,6 +33,9 @@ public:
 
     // New size, every pixel set to `fill`.
     void Reset(int width, int height, Color32 fill = {});
+    // New size with the pixels left as they are in memory, for a caller that overwrites every
+    // one of them at once (saves a fill pass).
+    void ResetForOverwrite(int width, int height);
     void Fill(Color32 fill);
 
 private:

@@ -1,5 +1,6 @@
 #include "engine/render/screen_capture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -19,14 +20,32 @@ RenderTexture* CurrentScreen(const char* caller) {
     return screen;
 }
 
-// The screen upright in bottom-first rows, as textures keep them.
-PixelBuffer UprightCopy(const RenderTexture& screen) {
-    PixelBuffer out(screen.width(), screen.height());
+// The block (x, y, w, h) of `screen` (y from the bottom) into `out` in bottom-first rows, as
+// textures keep them. Each kept pixel is written once; the rest of the block is cleared.
+void CopyBlockUpright(const RenderTexture& screen, int x, int y, int w, int h, PixelBuffer& out) {
+    out.ResetForOverwrite(w, h);
+    if (out.IsEmpty()) return;
+    w = out.Width();
+    h = out.Height();
+    Color32* dst = out.OverwriteData();
     TextureSource src(screen);
-    Color32* dst = out.MutableData();
-    for (int j = 0; j < screen.height(); ++j)
-        std::memcpy(dst + static_cast<size_t>(j) * screen.width(), src.Row(j),
-                    screen.width() * sizeof(Color32));
+    const int x0 = std::clamp(x, 0, screen.width()), x1 = std::clamp(x + w, 0, screen.width());
+    for (int j = 0; j < h; ++j) {
+        Color32* row = dst + static_cast<size_t>(j) * w;
+        const int sy = y + j;
+        if (sy < 0 || sy >= screen.height() || x1 <= x0) {
+            std::fill(row, row + w, Color32());
+            continue;
+        }
+        std::fill(row, row + (x0 - x), Color32());
+        std::memcpy(row + (x0 - x), src.Row(sy) + x0, static_cast<size_t>(x1 - x0) * sizeof(Color32));
+        std::fill(row + (x1 - x), row + w, Color32());
+    }
+}
+
+PixelBuffer UprightCopy(const RenderTexture& screen) {
+    PixelBuffer out;
+    CopyBlockUpright(screen, 0, 0, screen.width(), screen.height(), out);
     return out;
 }
 
@@ -46,6 +65,18 @@ void ScreenCapture::CaptureScreenshotIntoRenderTexture(RenderTexture* target) {
         return;
     }
     Graphics::Blit(TextureSource(*screen), target, {1, -1}, {0, 1});
+}
+
+bool ScreenCapture::CaptureScreenBlockIntoTexture(Texture2D& target, int x, int y, int width,
+                                                  int height) {
+    RenderTexture* screen = CurrentScreen("CaptureScreenBlockIntoTexture");
+    if (screen) {
+        CopyBlockUpright(*screen, x, y, width, height, target.MutablePixels());
+    } else {
+        target.Reinitialize(width, height);
+    }
+    target.MarkChanged();
+    return screen != nullptr;
 }
 
 Texture2DPtr ScreenCapture::CaptureScreenshotAsTexture() {

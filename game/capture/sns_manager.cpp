@@ -1,6 +1,7 @@
 #include "game/capture/sns_manager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "engine/core/log.h"
@@ -72,7 +73,10 @@ engine::Routine SNSManager::UpdateScreenshotTextureRendering() {
     }
     while (!screenShot) co_await engine::WaitForEndOfFrame();
 
-    RecordPicture(*screenShot, !bIsNotNotify, true);
+    // The handler already cut the kept block out of the frame: it becomes the picture as it is.
+    auto started = std::chrono::steady_clock::now();
+    RecordPicture(screenShot, !bIsNotNotify);
+    lastCaptureSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (bIsNotNotify)
         if (auto* hud = world().FindObjectOfType<InGameUIManager>()) hud->CaptureScreenShotNotify();
     bIsProcess = bIsNotNotify = false;
@@ -90,6 +94,10 @@ void SNSManager::RecordPicture(const engine::Texture2D& grab, bool isAuto, bool 
         picture = std::make_shared<engine::Texture2D>();
         picture->MutablePixels() = grab.Pixels();
     }
+    RecordPicture(std::move(picture), isAuto);
+}
+
+void SNSManager::RecordPicture(engine::Texture2DPtr picture, bool isAuto) {
     auto info = std::make_shared<ScreenShotInfo>();
     info->fileName = ScreenShotFileName(world().time().Now());
     info->texture = picture;
@@ -100,8 +108,15 @@ void SNSManager::RecordPicture(const engine::Texture2D& grab, bool isAuto, bool 
 }
 
 void SNSManager::OnEndFrameRendering(engine::RenderSystem&, const std::vector<engine::Camera*>&) {
-    screenShot = std::make_shared<engine::Texture2D>(engine::Screen::width(), engine::Screen::height());
-    GrabInto(*screenShot, 0);
+    auto started = std::chrono::steady_clock::now();
+    // Only the kept block is read, straight from the framebuffer into the picture's own
+    // storage, turned upright in the same copy: no full-screen grab, no temporary targets.
+    int w = engine::Screen::width(), h = engine::Screen::height();
+    CropBlock block = ComputeCropBlock(w, h, w, Screenshot_Width, Screenshot_Height);
+    auto picture = std::make_shared<engine::Texture2D>();
+    screenShot = picture;
+    engine::ScreenCapture::CaptureScreenBlockIntoTexture(*picture, block.x, block.y, block.width, block.height);
+    lastCaptureSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 // The finished screen, upright, into `grab`. False (logged) when the grab failed; the texture

@@ -39,7 +39,8 @@ public:
     // The kept part of the screen, as fractions in (0, 1] of its width and height.
     float Screenshot_Width = 1;
     float Screenshot_Height = 1;
-    // Full-screen grab handed from the end-of-frame handler to the capture routine.
+    // The picture handed from the end-of-frame handler to the capture routine: the kept block
+    // of the frame, already upright.
     engine::Texture2DPtr screenShot;
 
     void Start() override;
@@ -51,12 +52,16 @@ public:
     void StartScreenShotAuto();
 
     engine::Routine UpdateScreenshotTextureRendering();
-    // Fills `screenShot` with the finished frame, upright. Arguments unused.
+    // Fills `screenShot` with the kept block of the finished frame, upright. Arguments unused.
     void OnEndFrameRendering(engine::RenderSystem& context, const std::vector<engine::Camera*>& cameras);
 
     // Alternative capture routines; no request starts them.
     engine::Routine UpdateScreenshotTexture();
     engine::Routine CaptchaScreen();
+
+    // Time the last automatic or manual picture took: its read from the framebuffer and its
+    // record in the picture list (the room bench reads it).
+    double LastCaptureSeconds() const { return lastCaptureSeconds_; }
 
     static void FlipTextureVertically(engine::Texture2D& texture);
     // A sprite over a decoded PNG, pivot at its lower-left corner; null for bytes that are
@@ -78,11 +83,14 @@ public:
 
 private:
     bool GrabInto(engine::Texture2D& grab, int depthOfSecondTarget);
+    // Cuts the kept block out of a full grab (or shares the whole grab) and records it.
     void RecordPicture(const engine::Texture2D& grab, bool isAuto, bool crop);
+    void RecordPicture(engine::Texture2DPtr picture, bool isAuto);
     void Unregister();
 
     int handlerId_ = 0;
     engine::RenderSystem* handlerOwner_ = nullptr;
+    double lastCaptureSeconds_ = 0;
 };
 
 }  // namespace game

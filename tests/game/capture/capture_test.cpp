@@ -173,6 +173,26 @@ TEST_F(CaptureTest, PictureHoldsTheFramebufferItCameFrom) {
     EXPECT_NE(pictures()[0]->fileName, pictures()[1]->fileName);
 }
 
+// The top three quarters, centred, of a 1080x1920 frame, read straight into the picture: the
+// picture holds its own pixels, so later frames drawn differently leave it as it was.
+TEST_F(CaptureTest, CroppedPictureOfALargeScreenKeepsItsOwnPixels) {
+    auto* system = engine::RenderSystem::Of(world);
+    system->SetScreenSize(1080, 1920);
+    world.Frame(kDt);
+    sns->Screenshot_Width = 0.5f;
+    sns->Screenshot_Height = 0.75f;
+    TakeAuto();
+    ASSERT_EQ(pictures().size(), 1u);
+    ExpectPictureOfScreen(*pictures()[0], system->Screen(), {270, 480, 540, 1440});
+    EXPECT_FALSE(system->Screen().Pixels().IsShared());
+
+    std::vector<Color32> kept = pictures()[0]->texture->GetPixels32();
+    world.FindObjectOfType<engine::SpriteRenderer>()->gameObject()->SetActive(false);
+    world.Frame(kDt);
+    EXPECT_NE(system->Screen().GetPixel32(270 + 539, 1919), kept.back());
+    EXPECT_EQ(pictures()[0]->texture->GetPixels32(), kept);
+}
+
 TEST_F(CaptureTest, ManualRequestDuringAutomaticCaptureIsDropped) {
     sns->StartScreenShotAuto();
     sns->StartScreenShot();
