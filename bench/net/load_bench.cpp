@@ -5,9 +5,10 @@
 //    server CPU-second (user + system), and p50/p99 relay latency at 50 % and 90 % of that load;
 //  - a late joiner receiving 1,000 kept calls and 200 objects;
 //  - the server's memory per idle connection with 20,000 connections.
-// Usage: net_load_bench [--quick] [--only load|late|idle] [--flush-us N] [--quiet-us N] [--spin] [--spread]
+// Usage: net_load_bench [--quick] [--only load|late|idle|floor] [--flush-us N] [--quiet-us N] [--spin] [--spread]
 //        [--threads N] (other arguments, such as Google Benchmark's, are ignored).
 // --spread sends each player on its own phase instead of on the shared wall-clock ticks;
+// --rooms N measures that load alone (for --seconds S) instead of the ramp;
 // --flush-us and --quiet-us override the server's FlushIntervalMicros and FlushQuietMicros.
 #include <utility>  // before Asio: its awaitable header needs std::exchange
 
@@ -16,6 +17,7 @@
 #include <sys/auxv.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,8 +95,13 @@ int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros) {
     if (port == 0) return 1;
     std::printf("port %u\n", port);
     std::fflush(stdout);
+    // Runs until the parent closes our stdin; each byte asks for the delivery counters.
     char c;
-    while (read(0, &c, 1) > 0) {}  // runs until the parent closes our stdin
+    while (read(0, &c, 1) > 0) {
+        std::printf("stats %llu %llu %llu\n", static_cast<unsigned long long>(server.Stats().DeliveredMessages),
+                    static_cast<unsigned long long>(server.WrittenFrames()), static_cast<unsigned long long>(server.Stats().ReceivedFrames));
+        std::fflush(stdout);
+    }
     server.Stop();
     return 0;
 }
@@ -102,6 +109,18 @@ int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros) {
 struct ServerProcess {
     pid_t pid = 0;
     int toChild = -1;
+    FILE* fromChild = nullptr;
+    // Messages delivered, frames written and frames received by the server so far.
+    struct Counters {
+        double delivered = 0, written = 0, received = 0;
+    };
+    Counters Stats() const {
+        Counters c;
+        unsigned long long d = 0, w = 0, r = 0;
+        if (write(toChild, "s", 1) == 1 && std::fscanf(fromChild, " stats %llu %llu %llu", &d, &w, &r) == 3)
+            c = {static_cast<double>(d), static_cast<double>(w), static_cast<double>(r)};
+        return c;
+    }
     std::uint16_t port = 0;
 
     std::uint32_t quietMicros = 0, flushMicros = 0;  // as the server runs
@@ -124,10 +143,9 @@ struct ServerProcess {
         }
         close(in[0]), close(out[1]);
         toChild = in[1];
-        FILE* f = fdopen(out[0], "r");
+        fromChild = fdopen(out[0], "r");
         unsigned p = 0;
-        if (std::fscanf(f, "flush %u %u port %u", &quietMicros, &flushMicros, &p) != 3) return false;
-        std::fclose(f);
+        if (std::fscanf(fromChild, "flush %u %u port %u", &quietMicros, &flushMicros, &p) != 3) return false;
         port = static_cast<std::uint16_t>(p);
         return true;
     }
@@ -155,6 +173,8 @@ struct ServerProcess {
     void Stop() {
         if (pid <= 0) return;
         close(toChild);
+        if (fromChild) std::fclose(fromChild);
+        fromChild = nullptr;
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -471,6 +491,8 @@ struct LoadGenerator {
 struct Measurement {
     int rooms = 0;
     double offered = 0, delivered = 0, cpu = 0, systemShare = 0, perCpuSecond = 0, p50 = 0, p99 = 0;
+    double perFrame = 0;  // delivered messages per frame written
+    double writeUs = 0;   // server CPU per frame written or read
     bool sustained = false;
 };
 
@@ -480,11 +502,13 @@ Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settle
     gen.Reset();
     const double cpu0 = server.CpuSeconds();
+    const auto s0 = server.Stats();
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     auto [received, histogram] = gen.Collect();
     const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = server.CpuSeconds() - cpu0;
+    const auto s1 = server.Stats();
     gen.SetSending(false);
     gen.SetActiveRooms(0, rng);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // drain what an overload left queued
@@ -498,24 +522,26 @@ Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double
     m.p50 = histogram.PercentileMs(0.50);
     m.p99 = histogram.PercentileMs(0.99);
     m.systemShare = server.lastSystemShare;
+    m.perFrame = s1.written > s0.written ? (s1.delivered - s0.delivered) / (s1.written - s0.written) : 0;
+    m.writeUs = s1.written > s0.written ? cpu / ((s1.written - s0.written) + (s1.received - s0.received)) * 1e6 : 0;
     m.sustained = m.delivered >= 0.97 * m.offered && m.p99 <= 50;
     return m;
 }
 
 void Print(const char* label, const Measurement& m) {
-    std::printf("%-10s rooms %4d players %5d  offered %9.0f/s delivered %9.0f/s  server CPU %5.1f%% (sys %2.0f%%)  %9.0f msgs/CPU-s  p50 %6.3f ms  p99 %7.3f ms%s\n",
-                label, m.rooms, m.rooms * kPlayersPerRoom, m.offered, m.delivered, m.cpu * 100, m.systemShare * 100, m.perCpuSecond, m.p50, m.p99,
+    std::printf("%-10s rooms %4d players %5d  offered %9.0f/s delivered %9.0f/s  server CPU %5.1f%% (sys %2.0f%%)  %9.0f msgs/CPU-s  %4.1f msgs/frame  %4.1f us/frame in or out  p50 %6.3f ms  p99 %7.3f ms%s\n",
+                label, m.rooms, m.rooms * kPlayersPerRoom, m.offered, m.delivered, m.cpu * 100, m.systemShare * 100, m.perCpuSecond, m.perFrame, m.writeUs, m.p50, m.p99,
                 m.sustained ? "" : "  (not sustained)");
     std::fflush(stdout);
 }
 
-void RoomLoad(bool quick, std::uint32_t flushMicros, int threads) {
+void RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixedRooms, double seconds) {
     ServerProcess server;
     if (!server.Start(flushMicros)) return void(std::printf("load: cannot start the server child\n"));
     LoadGenerator gen(server.port, threads);
     std::mt19937 rng(7);
-    const double seconds = quick ? 1.5 : 3;
-    const std::vector<int> steps =
+    if (seconds <= 0) seconds = quick ? 1.5 : 3;
+    const std::vector<int> steps = fixedRooms > 0 ? std::vector<int>{fixedRooms} :
         quick ? std::vector<int>{10, 40, 80} : std::vector<int>{5, 10, 15, 20, 25, 30, 40, 50, 60, 80, 100, 125, 150, 200, 250, 300};
     int connected = 0, best = 0;
     Measurement bestM;
@@ -537,7 +563,7 @@ void RoomLoad(bool quick, std::uint32_t flushMicros, int threads) {
         best = rooms;
         bestM = m;
     }
-    if (best == 0) return;
+    if (best == 0 || fixedRooms > 0) return;
     std::printf("highest sustained: %d rooms (%d players, %.0f deliveries/s, %.0f delivered messages per server CPU-second)\n",
                 best, best * kPlayersPerRoom, bestM.delivered, bestM.perCpuSecond);
     Print("50% load", Measure(gen, server, std::max(1, best / 2), seconds * 1.5, rng));
@@ -631,12 +657,58 @@ void IdleConnections(bool quick) {
                 before, after, (after - before) / count);
 }
 
+// ---- the floor: what one small write on loopback costs the writer here
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+void LoopbackFloor() {
+    std::printf("== loopback floor: writer CPU per write() to a TCP peer whose reader thread sleeps in read()\n");
+    for (std::size_t size : {64, 512, 2048, 8192}) {
+        asio::io_context ioc;
+        tcp::acceptor acceptor(ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+        tcp::socket writer(ioc), reader(ioc);
+        writer.connect(acceptor.local_endpoint());
+        acceptor.accept(reader);
+        writer.set_option(tcp::no_delay(true));
+        std::atomic<bool> done{false};
+        std::thread drain([&] {
+            std::vector<char> buf(1 << 16);
+            beast::error_code ec;
+            while (!done) {
+                reader.read_some(asio::buffer(buf), ec);
+                if (ec) break;
+            }
+        });
+        const std::string bytes(size, 'x');
+        const int writes = 20000;
+        double cpu = 0;
+        for (int i = 0; i < writes; ++i) {
+            const double before = ThreadCpuSeconds();
+            asio::write(writer, asio::buffer(bytes));
+            cpu += ThreadCpuSeconds() - before;
+            // Paced like the server's flushes to many peers: the reader is asleep again.
+            const auto until = Clock::now() + std::chrono::microseconds(50);
+            while (Clock::now() < until) {}
+        }
+        done = true;
+        writer.close();
+        drain.join();
+        std::printf("   %5zu-byte writes: %.1f us of writer CPU each (the reader's wake-up and TCP receive run on it)\n", size,
+                    cpu / writes * 1e6);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool quick = false;
     std::uint32_t flush = kDefaultFlush;
-    int threads = 6;
+    int threads = 12, fixedRooms = 0;
+    double seconds = 0;
     std::string only;  // load, late or idle
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--serve") == 0 && i + 2 < argc)
@@ -644,6 +716,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
         if (std::strcmp(argv[i], "--spin") == 0) g_spin = true;
         if (std::strcmp(argv[i], "--spread") == 0) g_aligned = false;
+        if (std::strcmp(argv[i], "--rooms") == 0 && i + 1 < argc) fixedRooms = std::max(1, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
         if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
         if (std::strcmp(argv[i], "--flush-us") == 0 && i + 1 < argc) flush = static_cast<std::uint32_t>(std::atoi(argv[++i]));
@@ -662,7 +736,8 @@ int main(int argc, char** argv) {
     sched_setaffinity(0, sizeof(rest), &rest);
     RaiseFileLimit(60000);
 
-    if (only.empty() || only == "load") RoomLoad(quick, flush, threads);
+    if (only == "floor") LoopbackFloor();
+    if (only.empty() || only == "load") RoomLoad(quick, flush, threads, fixedRooms, seconds);
     if (only.empty() || only == "late") LateJoiner(quick);
     if (only.empty() || only == "idle") IdleConnections(quick);
     return 0;

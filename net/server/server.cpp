@@ -81,6 +81,7 @@ struct ServerCore {
     bool flushPosted = false;
     bool acceptPaused = false;
     std::chrono::steady_clock::time_point lastInput, firstQueued;
+    std::uint64_t writtenFrames = 0;
 
     asio::io_context ioc{1};
     tcp::acceptor acceptor{ioc};
@@ -202,6 +203,7 @@ private:
     void StartWrite() {
         if (writing_ || pending_.empty()) return;
         writing_ = true;
+        ++server_.writtenFrames;
         std::swap(pending_, outgoing_);
         ws_.async_write(asio::buffer(outgoing_), beast::bind_front_handler(&WsSession::OnWrite, shared_from_this()));
     }
@@ -495,6 +497,14 @@ RoomServiceStats Server::Stats() const {
     if (!s.running) return s.service.Stats();
     std::promise<RoomServiceStats> result;
     asio::post(s.ioc, [&] { result.set_value(s.service.Stats()); });
+    return result.get_future().get();
+}
+
+std::uint64_t Server::WrittenFrames() const {
+    detail::ServerCore& s = *impl_;
+    if (!s.running) return s.writtenFrames;
+    std::promise<std::uint64_t> result;
+    asio::post(s.ioc, [&] { result.set_value(s.writtenFrames); });
     return result.get_future().get();
 }
 

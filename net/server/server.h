@@ -36,6 +36,8 @@ public:
     // Counters of the room service, read on the IO thread.
     RoomServiceStats Stats() const;
     std::size_t ConnectionCount() const;
+    // WebSocket frames written to clients so far.
+    std::uint64_t WrittenFrames() const;
     // CPU time (user + system) the IO thread has used, in seconds.
     double CpuSeconds() const;
 
