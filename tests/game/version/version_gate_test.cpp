@@ -45,6 +45,9 @@ struct GateCase {
     bool panel;         // the panel and music come after the delay
 };
 
+// Test names and failures show the case's name, not its bytes.
+void PrintTo(const GateCase& c, std::ostream* out) { *out << c.name; }
+
 class VersionGateTest : public ::testing::TestWithParam<GateCase> {
 protected:
     void SetUp() override { engine::Log::SetEcho(false); }
