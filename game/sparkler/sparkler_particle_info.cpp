@@ -63,6 +63,11 @@ void SparklerParticleInfo::SetParticleParam(const SparklerBaseParam& param) {
     ApplyColours(GlowParticleSystem_.get(), param.GlowStartColor, nullptr);
     ApplyColours(ShortParticleSystem_.get(), param.ShortStartColor, &param.ShortTrailGradient);
     ApplyColours(SubParticleSystem_.get(), param.SubStartColor, &param.SubTrailGradient);
+    // Forks of the forks (matsuba's twigs) take the same colours, unless they inherit them.
+    if (engine::ParticleSystem* sub = SubParticleSystem_.get())
+        for (const auto& e : sub->subEmitters.emitters)
+            if (e.system && e.system.get() != sub && !(e.properties & engine::InheritColor))
+                ApplyColours(e.system.get(), param.SubStartColor, &param.SubTrailGradient);
 }
 
 void SparklerParticleInfo::EndParticle80() {

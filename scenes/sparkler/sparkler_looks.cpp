@@ -41,9 +41,15 @@ game::SparklerBaseParam Stage(float hue, int slot) {
     p.GlowStartColor = Hue(hue - 0.02f, slot == 0 ? 0.85f : 0.75f, 1, 0.9f);
     p.ShortStartColor = Hue(hue + 0.08f, sat * 0.5f, 1);
     p.ShortTrailGradient = Trail(Hue(hue + 0.08f, sat * 0.4f, 1), Hue(hue, 0.8f, 0.7f));
-    // The branches of matsuba keep their parent's colour unless a look says otherwise.
-    p.SubStartColor = slot == 1 ? Hue(hue + 0.1f, 0.2f, 1) : Color::Clear();
-    p.SubTrailGradient = Trail(Hue(hue + 0.1f, 0.2f, 1), Hue(hue, 0.7f, 0.8f));
+    // The forks keep the colours of the sparks they fork from: matsuba's branches (and their
+    // twigs) those of its main sparks, yanagi's twigs those of its long ones. No other stage forks.
+    if (slot == 1) {
+        p.SubStartColor = p.MainStartColor;
+        p.SubTrailGradient = p.MainTrailGradient;
+    } else if (slot == 2) {
+        p.SubStartColor = p.LongStartColor;
+        p.SubTrailGradient = p.LongTrailGradient;
+    }
     return p;
 }
 

@@ -200,8 +200,10 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
             });
             out.longer = detail::MakeSystem(world, parent, "Long", [&](ParticleSystem& s) {
                 Sparks(s, 1.4f, 2.3f, 1.2f, 1.7f, 0.025f, warm);
+                // The twigs take the look's colours rather than the dying spark's: at its death
+                // that spark has faded out, and a twig inheriting it would never show.
                 s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death,
-                                            engine::InheritColor | engine::InheritVelocity, 0.2f, 2);
+                                            engine::InheritVelocity, 0.2f, 2);
                 s.main.gravityModifier = 0.55f;
                 s.shape.shapeType = engine::ParticleSystemShapeType::Cone;
                 s.shape.rotation = {-90, 0, 0};
