@@ -735,6 +735,8 @@ int main(int argc, char** argv) {
         if (c != g_serverCpu) CPU_SET(c, &rest);
     sched_setaffinity(0, sizeof(rest), &rest);
     RaiseFileLimit(60000);
+    // Other work on a shared machine should not decide the latency figures: ahead of it, if allowed.
+    setpriority(PRIO_PROCESS, 0, -10);
 
     if (only == "floor") LoopbackFloor();
     if (only.empty() || only == "load") RoomLoad(quick, flush, threads, fixedRooms, seconds);

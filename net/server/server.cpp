@@ -55,12 +55,12 @@ namespace detail {
 struct ServerCore {
     explicit ServerCore(ServerConfig c) : config(std::move(c)), service(config) {}
 
-    void ScheduleFlush();
+    // A client has messages waiting, due to go out at `due` unless more come.
+    void ScheduleFlush(std::chrono::steady_clock::time_point due);
     void ArmFlush(std::chrono::steady_clock::time_point at);
-    void Flush();
-    void NoteInput() {
-        if (config.FlushQuietMicros > 0) lastInput = std::chrono::steady_clock::now();
-    }
+    std::chrono::steady_clock::time_point Flush(std::chrono::steady_clock::time_point now);
+    // The time of the frame being handled: what it causes is queued as of then.
+    void NoteInput() { lastInput = std::chrono::steady_clock::now(); }
     void Accept();
     void Tick();
     void Shutdown();
@@ -80,7 +80,7 @@ struct ServerCore {
     std::vector<std::shared_ptr<WsSession>> dirty;
     bool flushPosted = false;
     bool acceptPaused = false;
-    std::chrono::steady_clock::time_point lastInput, firstQueued;
+    std::chrono::steady_clock::time_point lastInput;
     std::uint64_t writtenFrames = 0;
 
     asio::io_context ioc{1};
@@ -130,11 +130,23 @@ public:
             return;
         }
         pending_.append(bytes);
+        lastQueued_ = server_.lastInput;
         if (!writing_ && !queued_) {
             queued_ = true;
+            firstQueued_ = lastQueued_;
             server_.dirty.push_back(shared_from_this());
-            server_.ScheduleFlush();
+            server_.ScheduleFlush(FlushDue());
         }
+    }
+
+    // Clients send on their room's ticks: this client's messages go once its room's burst is
+    // quiet, and no later than the longest hold after the first of them.
+    std::chrono::steady_clock::time_point FlushDue() const {
+        const auto& c = server_.config;
+        const auto latest = firstQueued_ + std::chrono::microseconds(c.FlushIntervalMicros);
+        if (c.FlushQuietMicros == 0) return latest;
+        const auto quiet = lastQueued_ + std::chrono::microseconds(c.FlushQuietMicros);
+        return c.FlushIntervalMicros == 0 ? quiet : std::min(quiet, latest);
     }
 
     void Close(std::string_view reason) override {
@@ -175,9 +187,9 @@ private:
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
+        server_.NoteInput();
         if (ec) return Lost(ec);
         if (gone_) return;
-        server_.NoteInput();
         // Frames over the limit are dropped piece by piece, never held whole.
         if (discarding_ || readBuf_.size() > server_.config.MaxFrameBytes) {
             discarding_ = true;
@@ -243,6 +255,7 @@ private:
     beast::flat_buffer readBuf_;
     std::string pending_, outgoing_, closeReason_;
     std::size_t discardedBytes_ = 0;
+    std::chrono::steady_clock::time_point firstQueued_, lastQueued_;
     bool writing_ = false, queued_ = false, gone_ = false, closeRequested_ = false, discarding_ = false;
 };
 
@@ -346,41 +359,54 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
 };
 
-void detail::ServerCore::ScheduleFlush() {
+void detail::ServerCore::ScheduleFlush(std::chrono::steady_clock::time_point due) {
+    if (config.FlushQuietMicros == 0 && config.FlushIntervalMicros == 0) {
+        if (flushPosted) return;
+        flushPosted = true;
+        // Runs after the handlers already queued: every message of this round goes out coalesced.
+        asio::post(ioc, [this] {
+            flushPosted = false;
+            Flush(std::chrono::steady_clock::time_point::max());
+        });
+        return;
+    }
+    // Deadlines only move later, so an armed timer is never late for a newly queued client.
     if (flushPosted) return;
     flushPosted = true;
-    if (config.FlushQuietMicros > 0 || config.FlushIntervalMicros > 0) {
-        firstQueued = std::chrono::steady_clock::now();
-        return ArmFlush(config.FlushQuietMicros > 0 ? std::min(lastInput + std::chrono::microseconds(config.FlushQuietMicros),
-                                                               firstQueued + std::chrono::microseconds(config.FlushIntervalMicros))
-                                                    : firstQueued + std::chrono::microseconds(config.FlushIntervalMicros));
-    }
-    // Runs after the handlers already queued: every message of this round goes out coalesced.
-    asio::post(ioc, [this] { Flush(); });
+    ArmFlush(due);
 }
 
 void detail::ServerCore::ArmFlush(std::chrono::steady_clock::time_point at) {
     flushTimer.expires_at(at);
     flushTimer.async_wait([this](beast::error_code ec) {
         if (ec) return;
-        if (config.FlushQuietMicros > 0) {
-            // A burst still arriving: wait for its end, up to the longest hold.
-            const auto quietEnd = lastInput + std::chrono::microseconds(config.FlushQuietMicros);
-            const auto latest = firstQueued + std::chrono::microseconds(config.FlushIntervalMicros);
-            const auto due = config.FlushIntervalMicros > 0 ? std::min(quietEnd, latest) : quietEnd;
-            if (due > std::chrono::steady_clock::now() + std::chrono::microseconds(10)) return ArmFlush(due);
+        flushPosted = false;
+        // A little early is as good as on time: it saves a wake-up.
+        const auto next = Flush(std::chrono::steady_clock::now() + std::chrono::microseconds(20));
+        if (next != std::chrono::steady_clock::time_point::max()) {
+            flushPosted = true;
+            ArmFlush(next);
         }
-        Flush();
     });
 }
 
-void detail::ServerCore::Flush() {
-    flushPosted = false;
+// Writes the clients whose messages are due by `now`; returns the earliest deadline left.
+std::chrono::steady_clock::time_point detail::ServerCore::Flush(std::chrono::steady_clock::time_point now) {
     auto list = std::move(dirty);
     dirty.clear();
-    for (auto& session : list) session->FlushNow();
+    auto next = std::chrono::steady_clock::time_point::max();
+    for (auto& session : list) {
+        const auto due = session->FlushDue();
+        if (due <= now) {
+            session->FlushNow();
+        } else {
+            next = std::min(next, due);
+            dirty.push_back(std::move(session));
+        }
+    }
     list.clear();
-    if (dirty.capacity() < list.capacity()) dirty.swap(list);
+    if (dirty.empty() && dirty.capacity() < list.capacity()) dirty.swap(list);
+    return next;
 }
 
 void detail::ServerCore::Accept() {
