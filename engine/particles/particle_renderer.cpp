@@ -156,6 +156,54 @@ void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca,
     const bool sameColour = ca.r == cb.r && ca.g == cb.g && ca.b == cb.b;
     __m128i lanes = HotLanes(ca);
 #endif
+#if defined(__SSE2__)
+    if (!wide) {
+        // A thin line covers at most four pixels across: their coverages and additions are
+        // worked out together and added with one saturating byte add.
+        const __m128 fa = _mm_setr_ps(static_cast<float>(ca.r), static_cast<float>(ca.g),
+                                      static_cast<float>(ca.b), 128.0f);
+        const __m128 fd = _mm_setr_ps(static_cast<float>(cb.r - ca.r), static_cast<float>(cb.g - ca.g),
+                                      static_cast<float>(cb.b - ca.b), 0.0f);
+        const __m128 centres = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
+        const __m128 vReach = _mm_set1_ps(reach), one = _mm_set1_ps(1.0f), zeroF = _mm_setzero_ps();
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        for (int i = i0; i <= i1; ++i) {
+            float off = i + 0.5f - a.x;
+            float c = a.y + off * slope;
+            // The first pixel whose centre lies inside (c - reach, c + reach).
+            float first = std::clamp(c - reach - 0.5f, loBound - 4.0f, hiBound + 1.0f);
+            int js = static_cast<int>(first + 32768.0f) - 32768 + 1;
+            if (js > minorMax || js + 3 < minorMin) continue;
+            __m128 dist = _mm_add_ps(_mm_set1_ps(static_cast<float>(js) - c), centres);
+            __m128 cov = _mm_min_ps(_mm_max_ps(_mm_sub_ps(vReach, _mm_and_ps(dist, absMask)), zeroF), one);
+            float u = std::clamp(off * invLen, 0.0f, 1.0f);  // 0 at a, 1 at b
+            __m128 colour = _mm_add_ps(fa, _mm_mul_ps(fd, _mm_set1_ps(u)));
+            __m128i p0 = _mm_cvttps_epi32(_mm_mul_ps(colour, _mm_shuffle_ps(cov, cov, 0x00)));
+            __m128i p1 = _mm_cvttps_epi32(_mm_mul_ps(colour, _mm_shuffle_ps(cov, cov, 0x55)));
+            __m128i p2 = _mm_cvttps_epi32(_mm_mul_ps(colour, _mm_shuffle_ps(cov, cov, 0xAA)));
+            __m128i p3 = _mm_cvttps_epi32(_mm_mul_ps(colour, _mm_shuffle_ps(cov, cov, 0xFF)));
+            __m128i add = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+            Color32* row = Steep ? t.s.Row(i) : t.s.Row(0) + i;
+            if (Steep && js >= minorMin && js + 3 <= minorMax) {
+                __m128i* d = reinterpret_cast<__m128i*>(row + js);
+                _mm_storeu_si128(d, _mm_adds_epu8(_mm_loadu_si128(d), add));
+                continue;
+            }
+            alignas(16) uint32_t adds[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(adds), add);
+            for (int k = 0; k < 4; ++k) {
+                int j = js + k;
+                if (j < minorMin || j > minorMax || adds[k] == 0) continue;
+                Color32* d = row + j * step;
+                int in;
+                std::memcpy(&in, static_cast<const void*>(d), 4);
+                int out = _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(in), _mm_cvtsi32_si128(static_cast<int>(adds[k]))));
+                std::memcpy(static_cast<void*>(d), &out, 4);
+            }
+        }
+        return;
+    }
+#endif
     for (int i = i0; i <= i1; ++i) {
         float off = i + 0.5f - a.x;
         float c = a.y + off * slope;
@@ -255,6 +303,17 @@ void Stamp(const Target& t, Vector2 p, const uint16_t* w, const int16_t* from, c
         const uint16_t* wr = w + row * size;
         int col = a;
 #if defined(__SSE2__)
+        for (; col + 3 <= b; col += 4) {
+            // Four weights spread to their pixels' four channels.
+            __m128i w4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wr + col));
+            __m128i w2 = _mm_unpacklo_epi16(w4, w4);
+            __m128i wLo = _mm_unpacklo_epi32(w2, w2), wHi = _mm_unpackhi_epi32(w2, w2);
+            __m128i* dp = reinterpret_cast<__m128i*>(px + col);
+            __m128i d = _mm_loadu_si128(dp);
+            __m128i lo = _mm_adds_epu16(_mm_unpacklo_epi8(d, zero), _mm_mulhi_epu16(colour, wLo));
+            __m128i hi = _mm_adds_epu16(_mm_unpackhi_epi8(d, zero), _mm_mulhi_epu16(colour, wHi));
+            _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+        }
         for (; col + 1 <= b; col += 2) {
             short w0 = static_cast<short>(wr[col]), w1 = static_cast<short>(wr[col + 1]);
             __m128i wv = _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0);
@@ -274,7 +333,53 @@ void Stamp(const Target& t, Vector2 p, const uint16_t* w, const int16_t* from, c
     }
 }
 
+bool Same(const Gradient& a, const Gradient& b) {
+    if (a.mode != b.mode || a.colorKeys.size() != b.colorKeys.size() || a.alphaKeys.size() != b.alphaKeys.size())
+        return false;
+    for (size_t i = 0; i < a.colorKeys.size(); ++i) {
+        const GradientColorKey &x = a.colorKeys[i], &y = b.colorKeys[i];
+        if (x.time != y.time || x.color.r != y.color.r || x.color.g != y.color.g || x.color.b != y.color.b ||
+            x.color.a != y.color.a)
+            return false;
+    }
+    for (size_t i = 0; i < a.alphaKeys.size(); ++i)
+        if (a.alphaKeys[i].time != b.alphaKeys[i].time || a.alphaKeys[i].alpha != b.alphaKeys[i].alpha) return false;
+    return true;
+}
+
+bool Same(const MinMaxGradient& a, const MinMaxGradient& b) {
+    auto same = [](Color x, Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; };
+    return a.mode == b.mode && same(a.colorMin, b.colorMin) && same(a.colorMax, b.colorMax) &&
+           Same(a.gradientMin, b.gradientMin) && Same(a.gradientMax, b.gradientMax);
+}
+
+bool Same(const AnimationCurve& a, const AnimationCurve& b) {
+    if (a.interpolation != b.interpolation || a.keys.size() != b.keys.size()) return false;
+    for (size_t i = 0; i < a.keys.size(); ++i)
+        if (a.keys[i].time != b.keys[i].time || a.keys[i].value != b.keys[i].value) return false;
+    return true;
+}
+
+bool Same(const MinMaxCurve& a, const MinMaxCurve& b) {
+    return a.mode == b.mode && a.constantMin == b.constantMin && a.constantMax == b.constantMax &&
+           a.curveMultiplier == b.curveMultiplier && Same(a.curveMin, b.curveMin) && Same(a.curveMax, b.curveMax);
+}
+
 }  // namespace
+
+const ParticleSystemRenderer::TrailRamp& ParticleSystemRenderer::Ramp(const TrailModule& trails) {
+    if (ramp_.valid && Same(ramp_.colour, trails.colorOverTrail) && Same(ramp_.width, trails.widthOverTrail))
+        return ramp_;
+    ramp_.valid = true;
+    ramp_.colour = trails.colorOverTrail;
+    ramp_.width = trails.widthOverTrail;
+    for (int k = 0; k <= kRampSteps; ++k) {
+        float u = static_cast<float>(k) / kRampSteps;
+        ramp_.colours[k] = trails.colorOverTrail.Evaluate(u, 0.5f);
+        ramp_.widths[k] = trails.widthOverTrail.Evaluate(u, 0.5f);
+    }
+    return ramp_;
+}
 
 const ParticleSystemRenderer::GlowSprite& ParticleSystemRenderer::Sprite(int radius) {
     float ratio = glowScale > 0 ? coreScale / glowScale : 0.0f;
@@ -363,6 +468,8 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
     const bool trails = ps->trails.enabled;
     if (trails && static_cast<int>(trailScratch_.size()) < ps->trails.maxPoints)
         trailScratch_.resize(ps->trails.maxPoints);
+    static const TrailRamp kNoRamp;
+    const TrailRamp& ramp = trails ? Ramp(ps->trails) : kNoRamp;
     const float unitScale = ps->main.simulationSpace == ParticleSystemSimulationSpace::Local
                                 ? std::sqrt(std::fabs(toPixels.Determinant())) / std::max(pxPerUnit, 1e-6f)
                                 : 1.0f;
@@ -384,21 +491,28 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
                 Vector2 prev = at;
                 float prevU = 0;
                 double age0 = ps->simulationClock();
-                auto colourAt = [&](float u, float w) {
-                    Color c = base * tm.colorOverTrail.Evaluate(u, 0.5f);
+                // Colour and width at u along the trail, between the ramp's steps.
+                auto at = [&](float u, float& w) {
+                    float x = u * kRampSteps;
+                    int k = std::min(static_cast<int>(x), kRampSteps - 1);
+                    float f = x - k;
+                    w = width * (ramp.widths[k] + (ramp.widths[k + 1] - ramp.widths[k]) * f);
+                    const Color &r0 = ramp.colours[k], &r1 = ramp.colours[k + 1];
+                    Color c{base.r * (r0.r + (r1.r - r0.r) * f), base.g * (r0.g + (r1.g - r0.g) * f),
+                            base.b * (r0.b + (r1.b - r0.b) * f), base.a * (r0.a + (r1.a - r0.a) * f)};
                     float fade = w < 1 ? std::max(w, 0.0f) : 1.0f;  // thinner than a pixel: fainter
                     return ToHot(c, fade);
                 };
-                float w0 = width * tm.widthOverTrail.Evaluate(0, 0.5f);
-                Hot c0 = colourAt(0, w0);
+                float w0 = 0;
+                Hot c0 = at(0, w0);
                 for (int k = 0; k < n; ++k) {
                     const TrailPointSample& s = trailScratch_[k];
                     Vector2 q = toPixels.Apply({s.position.x, s.position.y});
                     // Points closer than a pixel to the last drawn one join the next segment.
                     if (k + 1 < n && std::fabs(q.x - prev.x) < 1.0f && std::fabs(q.y - prev.y) < 1.0f) continue;
                     float u = std::clamp(static_cast<float>(age0 - s.time) / p.trailLifetime, 0.0f, 1.0f);
-                    float w1 = width * tm.widthOverTrail.Evaluate(u, 0.5f);
-                    Hot c1 = colourAt(u, w1);
+                    float w1 = 0;
+                    Hot c1 = at(u, w1);
                     float half = std::max((w0 + w1) * 0.25f, 0.5f);
                     if (trailHalo > 0) {
                         Hot h0{c0.r / 4, c0.g / 4, c0.b / 4}, h1{c1.r / 4, c1.g / 4, c1.b / 4};

@@ -313,7 +313,20 @@ private:
     const GlowSprite& Sprite(int radius);
     void RenderThroughPainter(Painter& painter, const ParticleSystem& ps, Color tint);
 
+    // The trail's colour and width along its length, tabled once and kept while the module's
+    // gradient and curve stay the same.
+    static constexpr int kRampSteps = 64;
+    struct TrailRamp {
+        bool valid = false;
+        MinMaxGradient colour;
+        MinMaxCurve width;
+        Color colours[kRampSteps + 1];
+        float widths[kRampSteps + 1] = {};
+    };
+    const TrailRamp& Ramp(const TrailModule& trails);
+
     std::vector<TrailPointSample> trailScratch_;
+    TrailRamp ramp_;
     std::vector<GlowSprite> sprites_;  // by radius, made on first use
     float spriteKey_[3] = {-1, -1, -1};  // glowIntensity, coreIntensity, coreScale / glowScale
 };
