@@ -30,8 +30,9 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-// An idle connection waits with a small read buffer; a message in progress reads in big chunks.
-constexpr std::size_t kFirstReadChunk = 128;
+// An idle connection waits with a small read buffer; a message in progress reads in big chunks,
+// and a new message reads into what the last one left allocated.
+constexpr std::size_t kFirstReadChunk = 32;
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kKeepBufferBytes = 256 * 1024;
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
@@ -183,7 +184,8 @@ private:
     }
 
     void DoRead() {
-        ws_.async_read_some(readBuf_, readBuf_.size() == 0 ? kFirstReadChunk : kReadChunk, beast::bind_front_handler(&WsSession::OnRead, shared_from_this()));
+        const std::size_t chunk = readBuf_.size() == 0 ? std::max(kFirstReadChunk, readBuf_.capacity()) : kReadChunk;
+        ws_.async_read_some(readBuf_, chunk, beast::bind_front_handler(&WsSession::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
