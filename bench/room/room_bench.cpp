@@ -94,7 +94,7 @@ void BM_CaptureCost(benchmark::State& state) {
         return std::chrono::duration<double>(to - from).count();
     };
     double captured = 0, plain = 0, with = 0, copy = 0;
-    int64_t n = 0, shared = 0, pictures = 0;
+    int64_t n = 0, shared = 0, pictures = 0, kept = 0;
     auto* instance = game::GameInstance::Instance();
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -113,8 +113,13 @@ void BM_CaptureCost(benchmark::State& state) {
         copy += seconds(t2, t3);
         ++n;
         if (instance) {
-            pictures += static_cast<int64_t>(instance->ScreenShotInfoList.size());
-            instance->ScreenShotInfoList.clear();
+            pictures += static_cast<int64_t>(instance->ScreenShotInfoList.size()) - kept;
+            // Kept pictures each hold memory of their own, as in a game's list of up to eight.
+            kept = static_cast<int64_t>(instance->ScreenShotInfoList.size());
+            if (kept >= state.range(1)) {
+                instance->ScreenShotInfoList.clear();
+                kept = 0;
+            }
         }
     }
     double captureSeconds = captured / n, memcpySeconds = copy / n;
@@ -125,7 +130,14 @@ void BM_CaptureCost(benchmark::State& state) {
     state.counters["screen_shared"] = static_cast<double>(shared) / n;
     state.counters["pictures"] = static_cast<double>(pictures) / n;
 }
-BENCHMARK(BM_CaptureCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+// Arguments: cropped (0 or 1), pictures kept in the list before it is emptied.
+BENCHMARK(BM_CaptureCost)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 8})
+    ->Args({1, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/screen_capture.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas_group.h"
 #include "game/capture/screen_shot_crop.h"
@@ -58,6 +60,36 @@ TEST(CropBlockTest, FileNamesCarryMilliseconds) {
     ASSERT_EQ(a.size(), std::string("Sparkler_2025-01-01-123456789.png").size()) << a;
     EXPECT_EQ(a.rfind("Sparkler_", 0), 0u);
     EXPECT_EQ(a.substr(a.size() - 4), ".png");
+}
+
+// A block read from the screen is upright, and where it reaches past the screen's edges it is
+// transparent black, whatever memory the picture's storage came from.
+TEST(ScreenBlockTest, BlockIsUprightAndClearPastTheEdges) {
+    auto screen = engine::RenderTexture::CreateScreen(8, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) screen->SetPixel32(x, y, Color32{uint8_t(x), uint8_t(y), 7, 255});
+    engine::RenderContextScope scope({nullptr, screen.get()});
+    engine::Texture2D picture;
+    struct Case {
+        int x, y, w, h;
+    };
+    for (const Case& c : {Case{2, 1, 4, 3}, Case{-2, -1, 5, 4}, Case{6, 4, 4, 4}, Case{9, 0, 2, 2}, Case{0, 0, 8, 6}}) {
+        ASSERT_TRUE(engine::ScreenCapture::CaptureScreenBlockIntoTexture(picture, c.x, c.y, c.w, c.h));
+        ASSERT_EQ(picture.width(), c.w);
+        ASSERT_EQ(picture.height(), c.h);
+        for (int j = 0; j < c.h; ++j)
+            for (int i = 0; i < c.w; ++i) {
+                int sx = c.x + i, sy = c.y + j;
+                bool inside = sx >= 0 && sy >= 0 && sx < 8 && sy < 6;
+                Color32 want = inside ? screen->GetPixel32(sx, sy) : Color32();
+                EXPECT_EQ(picture.GetPixel32(i, j), want) << c.x << "," << c.y << " at " << i << "," << j;
+            }
+    }
+    engine::RenderContextScope none({nullptr, nullptr});
+    engine::LogCapture log;
+    EXPECT_FALSE(engine::ScreenCapture::CaptureScreenBlockIntoTexture(picture, 0, 0, 3, 2));
+    EXPECT_EQ(picture.GetPixel32(1, 1), Color32());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "no screen"));
 }
 
 // A room-like scene: a camera over a picture whose every texel differs (a flipped or shifted
