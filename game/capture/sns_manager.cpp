@@ -114,8 +114,12 @@ void SNSManager::OnEndFrameRendering(engine::RenderSystem&, const std::vector<en
     int w = engine::Screen::width(), h = engine::Screen::height();
     CropBlock block = ComputeCropBlock(w, h, w, Screenshot_Width, Screenshot_Height);
     auto picture = std::make_shared<engine::Texture2D>();
-    screenShot = picture;
-    engine::ScreenCapture::CaptureScreenBlockIntoTexture(*picture, block.x, block.y, block.width, block.height);
+    screenShot = picture;  // handed over before the read: a failed read still leaves a picture
+    try {
+        engine::ScreenCapture::CaptureScreenBlockIntoTexture(*picture, block.x, block.y, block.width, block.height);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Exception: ") + e.what());
+    }
     lastCaptureSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
