@@ -35,6 +35,21 @@ Hot ToHot(Color c, float intensity) {
             static_cast<int>(std::max(0.0f, c.b) * a * 255.0f) >> 8};
 }
 
+// The same before truncation: trail colours, worked along the line in floats.
+struct HotF {
+    float r = 0, g = 0, b = 0;
+};
+
+HotF ToHotF(Color c, float intensity) {
+    float a = std::max(0.0f, c.a) * intensity * 255.0f;
+    return {std::max(0.0f, c.r) * a, std::max(0.0f, c.g) * a, std::max(0.0f, c.b) * a};
+}
+
+Hot Truncate(const HotF& c) {
+    auto lane = [](float v) { return static_cast<int>(std::min(v, 65535.0f)); };
+    return {lane(c.r), lane(c.g), lane(c.b)};
+}
+
 inline uint8_t Sat(int v) { return static_cast<uint8_t>(v > 255 ? 255 : v); }
 
 // Adds `c` × w/256 to the pixel.
@@ -124,7 +139,7 @@ inline void AddLanes(Color32* d, __m128i colour, int w) {
 // One anti-aliased line with its long axis along x when !Steep, along y when Steep. Pixels on
 // the minor axis are reached through `step` (1 along a row, the row stride down a column).
 template <bool Steep>
-void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca, const Hot& cb) {
+void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const HotF& fa0, const HotF& fb0) {
     float dx = b.x - a.x, dy = b.y - a.y;
     bool forward = b.x >= a.x;
     float lo = forward ? a.x : b.x, hi = forward ? b.x : a.x;
@@ -153,17 +168,11 @@ void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca,
     const float loBound = static_cast<float>(minorMin) - 1.0f, hiBound = static_cast<float>(minorMax) + 1.0f;
     const bool wide = reach >= 2.0f;  // thinner lines are all edge
 #if defined(__SSE2__)
-    const bool sameColour = ca.r == cb.r && ca.g == cb.g && ca.b == cb.b;
-    __m128i lanes = HotLanes(ca);
-#endif
-#if defined(__SSE2__)
     if (!wide) {
         // A thin line covers at most four pixels across: their coverages and additions are
         // worked out together and added with one saturating byte add.
-        const __m128 fa = _mm_setr_ps(static_cast<float>(ca.r), static_cast<float>(ca.g),
-                                      static_cast<float>(ca.b), 128.0f);
-        const __m128 fd = _mm_setr_ps(static_cast<float>(cb.r - ca.r), static_cast<float>(cb.g - ca.g),
-                                      static_cast<float>(cb.b - ca.b), 0.0f);
+        const __m128 fa = _mm_setr_ps(fa0.r, fa0.g, fa0.b, 128.0f);
+        const __m128 fd = _mm_setr_ps(fb0.r - fa0.r, fb0.g - fa0.g, fb0.b - fa0.b, 0.0f);
         const __m128 centres = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
         const __m128 vReach = _mm_set1_ps(reach), one = _mm_set1_ps(1.0f), zeroF = _mm_setzero_ps();
         const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
@@ -203,6 +212,11 @@ void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca,
         }
         return;
     }
+#endif
+    const Hot ca = Truncate(fa0), cb = Truncate(fb0);
+#if defined(__SSE2__)
+    const bool sameColour = ca.r == cb.r && ca.g == cb.g && ca.b == cb.b;
+    __m128i lanes = HotLanes(ca);
 #endif
     for (int i = i0; i <= i1; ++i) {
         float off = i + 0.5f - a.x;
@@ -270,7 +284,7 @@ void LineAlong(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca,
 
 // An anti-aliased line from a (colour ca) to b (colour cb), `half` pixels either side of its
 // centre, drawn from a up to but not including b so that joined segments do not double up.
-void Line(const Target& t, Vector2 a, Vector2 b, float half, const Hot& ca, const Hot& cb) {
+void Line(const Target& t, Vector2 a, Vector2 b, float half, const HotF& ca, const HotF& cb) {
     float dx = b.x - a.x, dy = b.y - a.y;
     if (std::fabs(dy) > std::fabs(dx)) {
         if (std::fabs(dy) < 1e-6f) return;
@@ -501,10 +515,10 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
                     Color c{base.r * (r0.r + (r1.r - r0.r) * f), base.g * (r0.g + (r1.g - r0.g) * f),
                             base.b * (r0.b + (r1.b - r0.b) * f), base.a * (r0.a + (r1.a - r0.a) * f)};
                     float fade = w < 1 ? std::max(w, 0.0f) : 1.0f;  // thinner than a pixel: fainter
-                    return ToHot(c, fade);
+                    return ToHotF(c, fade);
                 };
                 float w0 = 0;
-                Hot c0 = at(0, w0);
+                HotF c0 = at(0, w0);
                 for (int k = 0; k < n; ++k) {
                     const TrailPointSample& s = trailScratch_[k];
                     Vector2 q = toPixels.Apply({s.position.x, s.position.y});
@@ -512,10 +526,10 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
                     if (k + 1 < n && std::fabs(q.x - prev.x) < 1.0f && std::fabs(q.y - prev.y) < 1.0f) continue;
                     float u = std::clamp(static_cast<float>(age0 - s.time) / p.trailLifetime, 0.0f, 1.0f);
                     float w1 = 0;
-                    Hot c1 = at(u, w1);
+                    HotF c1 = at(u, w1);
                     float half = std::max((w0 + w1) * 0.25f, 0.5f);
                     if (trailHalo > 0) {
-                        Hot h0{c0.r / 4, c0.g / 4, c0.b / 4}, h1{c1.r / 4, c1.g / 4, c1.b / 4};
+                        HotF h0{c0.r / 4, c0.g / 4, c0.b / 4}, h1{c1.r / 4, c1.g / 4, c1.b / 4};
                         Line(t, prev, q, half * trailHalo, h0, h1);
                     }
                     Line(t, prev, q, half, c0, c1);

@@ -515,10 +515,12 @@ int ParticleSystem::GetTrail(int index, std::span<TrailPointSample> out) const {
     if (p.trailLifetime <= 0) return 0;
     const TrailPointSample* ring = &trailPool_[static_cast<size_t>(index) * trailCapacity_];
     int n = 0;
+    int slot = ((p.trailHead - 1) % trailCapacity_ + trailCapacity_) % trailCapacity_;
     for (int k = 1; k <= p.trailCount && n < static_cast<int>(out.size()); ++k) {
-        const TrailPointSample& s = ring[(p.trailHead - k + trailCapacity_ * 2) % trailCapacity_];
+        const TrailPointSample& s = ring[slot];
         if (simClock_ - s.time > p.trailLifetime) break;  // older points have faded
         out[n++] = s;
+        slot = slot == 0 ? trailCapacity_ - 1 : slot - 1;
     }
     return n;
 }
