@@ -217,7 +217,7 @@ struct Worker;
 
 struct LoadPlayer : std::enable_shared_from_this<LoadPlayer> {
     LoadPlayer(Worker& w, asio::io_context& ioc, std::string room)
-        : worker(w), ws(ioc), room(std::move(room)), phase(net::RoomTickPhaseNanos(this->room, kTickNs)) {}
+        : worker(w), ws(ioc), room(std::move(room)) {}
 
     Worker& worker;
     websocket::stream<beast::tcp_stream> ws;
@@ -226,7 +226,7 @@ struct LoadPlayer : std::enable_shared_from_this<LoadPlayer> {
     bool writeInFlight = false, ready = false, active = false, failed = false;
     std::int32_t viewId = 0;
     std::int64_t nextCall = 0, nextStream = 0;
-    std::int64_t phase = 0, nextTick = 0;  // the room's send ticks, on the wall clock
+    std::int64_t phase = 0, nextTick = 0;  // the room's send ticks (the server's phase), on the wall clock
     std::vector<net::ServerMessage> decoded;
 
     void Start(const tcp::endpoint& server);
@@ -351,6 +351,7 @@ void LoadPlayer::OnFrame(std::string_view frame) {
             if (!stream->Values.empty()) worker.latency.Add(now - stream->Values[0].AsInt());
         } else if (auto* joined = std::get_if<net::JoinedRoomMsg>(&m)) {
             viewId = joined->ActorNumber * net::kViewIdsPerActor + 1;
+            phase = net::TickPhaseNanos(joined->TickPhase, kTickNs);
             Queue(net::InstantiateMsg{viewId, "Load", {}, {}, 0, {}});
             // Comes back once the server has the object: then this player may send.
             Queue(net::RpcMsg{viewId, net::RpcMode::AllViaServer, "ready", {}});

@@ -158,7 +158,7 @@ void Client::SetSendTicks(double ticksPerSecond) {
     const std::int64_t period = SendTickPeriodNanos(ticksPerSecond);
     if (period == tickPeriod_) return;
     tickPeriod_ = period;
-    tickPhase_ = RoomTickPhaseNanos(roomName_, tickPeriod_);
+    tickPhase_ = TickPhaseNanos(roomTickPhase_, tickPeriod_);
 }
 
 void Client::Ping(std::int64_t token) { SendMessage(PingMsg{token}); }
@@ -231,7 +231,8 @@ void Client::OnJoined(JoinedRoomMsg& m) {
     state_ = State::InRoom;
     inLobby_ = false;
     roomName_ = m.RoomName;
-    tickPhase_ = RoomTickPhaseNanos(roomName_, tickPeriod_);
+    roomTickPhase_ = m.TickPhase;
+    tickPhase_ = TickPhaseNanos(roomTickPhase_, tickPeriod_);
     localActor_ = m.ActorNumber;
     players_ = std::move(m.Players);
     roomProps_ = std::move(m.Props);

@@ -46,7 +46,7 @@ template <class V> void Fields(V&, LeftLobbyMsg&) {}
 template <class V> void Fields(V& v, RoomListMsg& m) { v(m.Full), v(m.Rooms); }
 template <class V> void Fields(V& v, JoinedRoomMsg& m) {
     v(m.RoomName), v(m.ActorNumber), v(m.Created), v(m.MaxPlayers), v(m.IsOpen), v(m.IsVisible),
-        v(m.Props), v(m.Players);
+        v(m.Props), v(m.Players), v(m.TickPhase);
 }
 template <class V> void Fields(V& v, JoinRoomFailedMsg& m) { v(m.Code), v(m.Message); }
 template <class V> void Fields(V&, LeftRoomMsg&) {}

@@ -194,6 +194,7 @@ struct JoinedRoomMsg {
     bool IsVisible = true;
     Properties Props;
     std::vector<PlayerInfo> Players;  // everyone in the room, this player too
+    std::uint32_t TickPhase = 0;      // the room's send-tick phase, in 65536ths of a tick
 };
 struct JoinRoomFailedMsg {
     std::int16_t Code = 0;

@@ -9,14 +9,14 @@ std::int64_t SendTickPeriodNanos(double ticksPerSecond) {
     return static_cast<std::int64_t>(1e9 / ticksPerSecond + 0.5);
 }
 
-std::int64_t RoomTickPhaseNanos(std::string_view roomName, std::int64_t periodNanos) {
+std::uint32_t RoomTickPhase(std::uint64_t n) {
+    // 40503 / 65536 is the golden ratio's fractional part, 0.618...
+    return static_cast<std::uint32_t>((n * 40503u) % kTickPhaseUnits);
+}
+
+std::int64_t TickPhaseNanos(std::uint32_t phase, std::int64_t periodNanos) {
     if (periodNanos <= 0) return 0;
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : roomName) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return static_cast<std::int64_t>(h % static_cast<std::uint64_t>(periodNanos));
+    return static_cast<std::int64_t>(static_cast<double>(phase % kTickPhaseUnits) / kTickPhaseUnits * static_cast<double>(periodNanos));
 }
 
 std::int64_t NextSendTickNanos(std::int64_t wallNanos, std::int64_t periodNanos, std::int64_t phaseNanos) {

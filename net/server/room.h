@@ -71,6 +71,7 @@ public:
     RoomOptions Options;
     std::vector<Peer*> Members;  // in order of joining
     std::int32_t NextActor = 1;
+    std::uint32_t TickPhase = 0;  // when its clients send, in 65536ths of a tick
     std::size_t KeptCount = 0;
     double EmptySince = -1;  // >= 0 while empty and waiting out its time to live
 

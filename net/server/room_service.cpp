@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "net/protocol/codec.h"
+#include "net/protocol/send_clock.h"
 #include "net/server/room.h"
 
 namespace net {
@@ -230,6 +231,7 @@ void RoomService::OnJoinOrCreate(Peer& peer, JoinOrCreateRoomMsg& m) {
     }
     auto room = std::make_unique<Room>(m.RoomName, m.Lobby, std::move(m.Options));
     Room& r = *room;
+    r.TickPhase = RoomTickPhase(roomsOpened_++);
     rooms_.emplace(r.Name, std::move(room));
     EnterRoom(peer, r, true);
 }
@@ -244,7 +246,7 @@ void RoomService::EnterRoom(Peer& peer, Room& room, bool created) {
                       "\" as actor " + std::to_string(peer.Actor));
 
     SendMessage(peer, JoinedRoomMsg{room.Name, peer.Actor, created, room.Options.MaxPlayers, room.Options.IsOpen,
-                                    room.Options.IsVisible, room.Options.CustomRoomProperties, room.Players()});
+                                    room.Options.IsVisible, room.Options.CustomRoomProperties, room.Players(), room.TickPhase});
     // The joiner gets each object followed at once by its kept calls, in the order they were sent.
     room.ForEachObject([&](NetObject& object) {
         Send(peer, object.Encoded);

@@ -99,6 +99,7 @@ private:
     Clock clock_;
     RoomServiceStats stats_;
     PeerId nextPeerId_ = 1;
+    std::uint64_t roomsOpened_ = 0;
     std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
     std::unordered_map<std::string, std::vector<Peer*>> lobbies_;

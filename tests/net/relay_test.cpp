@@ -1,6 +1,8 @@
 // Rooms, objects and calls between real clients through a real server on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "net/client/call_registry.h"
 #include "net/protocol/send_clock.h"
 #include "net_test_util.h"
@@ -138,14 +140,19 @@ TEST_F(RelayTest, HeldStreamsGoOutOnTheTickOrWithTheNextCallInSendOrder) {
     EXPECT_EQ(b.Seen.Streams[1].Values, (Array{2}));
 }
 
-TEST(SendClockTest, TicksFallOnTheRoomsPhase) {
+TEST(SendClockTest, RoomsTicksLieEvenlyApartAndFallOnTheirPhase) {
     const std::int64_t period = SendTickPeriodNanos(10);
     EXPECT_EQ(period, 100'000'000);
     EXPECT_EQ(SendTickPeriodNanos(0), 0);
-    const std::int64_t phase = RoomTickPhaseNanos("DevRoom1", period);
-    EXPECT_EQ(phase, RoomTickPhaseNanos("DevRoom1", period)) << "every client works out the same phase";
-    EXPECT_NE(phase, RoomTickPhaseNanos("DevRoom2", period));
-    EXPECT_LT(phase, period);
+    for (std::uint64_t rooms : {10u, 100u}) {
+        std::vector<std::uint32_t> phases;
+        for (std::uint64_t n = 0; n < rooms; ++n) phases.push_back(RoomTickPhase(n));
+        std::sort(phases.begin(), phases.end());
+        std::uint32_t smallest = kTickPhaseUnits - phases.back() + phases.front();
+        for (std::size_t i = 1; i < phases.size(); ++i) smallest = std::min(smallest, phases[i] - phases[i - 1]);
+        EXPECT_GT(smallest, kTickPhaseUnits / rooms / 3) << rooms << " rooms: no two bursts close together";
+    }
+    EXPECT_EQ(TickPhaseNanos(kTickPhaseUnits / 4, period), 25'000'000);
     struct Case {
         std::int64_t wall, phase, next;
     };
