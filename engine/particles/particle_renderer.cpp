@@ -295,16 +295,24 @@ void Line(const Target& t, Vector2 a, Vector2 b, float half, const HotF& ca, con
     }
 }
 
-void Stamp(const Target& t, Vector2 p, const uint16_t* w, const int16_t* from, const int16_t* to,
-           int r, const Hot& c) {
-    int cx = static_cast<int>(std::floor(p.x)), cy = static_cast<int>(std::floor(p.y));
+// A glow sprite of radius r centred on pixel (cx, cy), `count` glows' worth of it: the colour
+// is their sum (each at most 255, the sum at most kMaxStampColour) and the alpha grows by
+// count × weight / 2.
+constexpr int kMaxStampColour = 4095;
+constexpr int kMaxStampCount = 15;
+constexpr int kMaxStampWeight = 4095;
+
+void Stamp(const Target& t, int cx, int cy, const uint16_t* w, const int16_t* from, const int16_t* to,
+           int r, const Hot& c, int count) {
     int size = 2 * r + 1;
-    int cr = std::min(c.r, 255), cg = std::min(c.g, 255), cb = std::min(c.b, 255);
+    int cr = std::min(c.r, kMaxStampColour), cg = std::min(c.g, kMaxStampColour), cb = std::min(c.b, kMaxStampColour);
+    int ca = 128 * std::clamp(count, 1, kMaxStampCount);
 #if defined(__SSE2__)
-    // Two pixels at a time: 16-bit lanes, (colour << 8) × weight >> 16, saturating adds.
-    const __m128i colour = _mm_set_epi16(128 << 8, static_cast<short>(cb << 8), static_cast<short>(cg << 8),
-                                         static_cast<short>(cr << 8), 128 << 8, static_cast<short>(cb << 8),
-                                         static_cast<short>(cg << 8), static_cast<short>(cr << 8));
+    // 16-bit lanes, (colour << 4) × (weight << 4) >> 16 = colour × weight >> 8, saturating adds.
+    const __m128i colour = _mm_set_epi16(static_cast<short>(ca << 4), static_cast<short>(cb << 4),
+                                         static_cast<short>(cg << 4), static_cast<short>(cr << 4),
+                                         static_cast<short>(ca << 4), static_cast<short>(cb << 4),
+                                         static_cast<short>(cg << 4), static_cast<short>(cr << 4));
     const __m128i zero = _mm_setzero_si128();
 #endif
     for (int row = 0; row < size; ++row) {
@@ -319,7 +327,7 @@ void Stamp(const Target& t, Vector2 p, const uint16_t* w, const int16_t* from, c
 #if defined(__SSE2__)
         for (; col + 3 <= b; col += 4) {
             // Four weights spread to their pixels' four channels.
-            __m128i w4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wr + col));
+            __m128i w4 = _mm_slli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(wr + col)), 4);
             __m128i w2 = _mm_unpacklo_epi16(w4, w4);
             __m128i wLo = _mm_unpacklo_epi32(w2, w2), wHi = _mm_unpackhi_epi32(w2, w2);
             __m128i* dp = reinterpret_cast<__m128i*>(px + col);
@@ -329,7 +337,7 @@ void Stamp(const Target& t, Vector2 p, const uint16_t* w, const int16_t* from, c
             _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
         }
         for (; col + 1 <= b; col += 2) {
-            short w0 = static_cast<short>(wr[col]), w1 = static_cast<short>(wr[col + 1]);
+            short w0 = static_cast<short>(wr[col] << 4), w1 = static_cast<short>(wr[col + 1] << 4);
             __m128i wv = _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0);
             __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + col));
             __m128i sum = _mm_adds_epu16(_mm_unpacklo_epi8(d, zero), _mm_mulhi_epu16(colour, wv));
@@ -342,10 +350,48 @@ void Stamp(const Target& t, Vector2 p, const uint16_t* w, const int16_t* from, c
             d.r = Sat(d.r + ((cr * wt) >> 8));
             d.g = Sat(d.g + ((cg * wt) >> 8));
             d.b = Sat(d.b + ((cb * wt) >> 8));
-            d.a = Sat(d.a + (wt >> 1));
+            d.a = Sat(d.a + ((ca * wt) >> 8));
         }
     }
 }
+
+// Glows waiting to be stamped. Glows of one system often share a centre pixel and a radius
+// (a halo laid again and again around the same point); those are stamped once with their
+// colours summed. Additive saturating adds do not depend on order, so waiting changes nothing.
+struct PendingStamps {
+    struct Entry {
+        int r, cx, cy, count;
+        Hot c;
+    };
+    static constexpr int kSize = 32;
+    Entry entries[kSize];
+    int n = 0;
+
+    template <class Flush>
+    void Add(int r, int cx, int cy, Hot c, Flush&& flush) {
+        c = {std::min(c.r, 255), std::min(c.g, 255), std::min(c.b, 255)};
+        for (int i = n - 1; i >= 0; --i) {
+            Entry& e = entries[i];
+            if (e.r != r || e.cx != cx || e.cy != cy) continue;
+            if (e.count < kMaxStampCount) {
+                e.c = {e.c.r + c.r, e.c.g + c.g, e.c.b + c.b};
+                ++e.count;
+                return;
+            }
+            break;
+        }
+        if (n == kSize) {
+            for (int i = 0; i < n; ++i) flush(entries[i]);
+            n = 0;
+        }
+        entries[n++] = {r, cx, cy, 1, c};
+    }
+    template <class Flush>
+    void FlushAll(Flush&& flush) {
+        for (int i = 0; i < n; ++i) flush(entries[i]);
+        n = 0;
+    }
+};
 
 bool Same(const Gradient& a, const Gradient& b) {
     if (a.mode != b.mode || a.colorKeys.size() != b.colorKeys.size() || a.alphaKeys.size() != b.alphaKeys.size())
@@ -423,6 +469,7 @@ const ParticleSystemRenderer::GlowSprite& ParticleSystemRenderer::Sprite(int rad
             float qc = Rc > 0 ? d2 / (Rc * Rc) : 1.0f;
             if (qc < 1) v += coreIntensity * (1 - qc) * (1 - qc);
             int w = static_cast<int>(std::min(v, 255.0f) * 256.0f);
+            w = std::min(w, kMaxStampWeight);  // a glow hotter than 16 saturates anyway
             if (w <= 0) continue;
             g.weights[static_cast<size_t>(y) * size + x] = static_cast<uint16_t>(std::min(w, 65535));
             g.spanFrom[y] = std::min<int16_t>(g.spanFrom[y], static_cast<int16_t>(x));
@@ -487,6 +534,11 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
     const float unitScale = ps->main.simulationSpace == ParticleSystemSimulationSpace::Local
                                 ? std::sqrt(std::fabs(toPixels.Determinant())) / std::max(pxPerUnit, 1e-6f)
                                 : 1.0f;
+    PendingStamps pending;
+    auto stamp = [&](const PendingStamps::Entry& e) {
+        const GlowSprite& g = Sprite(e.r);
+        Stamp(t, e.cx, e.cy, g.weights.data(), g.spanFrom.data(), g.spanTo.data(), e.r, e.c, e.count);
+    };
     auto span = ps->particles();
     for (int i = 0; i < static_cast<int>(span.size()); ++i) {
         const Particle& p = span[i];
@@ -551,13 +603,14 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
         }
         int r = static_cast<int>(std::lround(radius - 0.5f));
         if (r >= 1 && r <= kMaxSpriteRadius) {
-            const GlowSprite& g = Sprite(r);
-            Stamp(t, at, g.weights.data(), g.spanFrom.data(), g.spanTo.data(), r, ToHot(color, 1.0f));
+            pending.Add(r, static_cast<int>(std::floor(at.x)), static_cast<int>(std::floor(at.y)), ToHot(color, 1.0f),
+                        stamp);
         } else {
             Glow(t, at, radius, ToHot(color, glowIntensity), size * 0.5f * coreScale,
                  ToHot(color, coreIntensity));
         }
     }
+    pending.FlushAll(stamp);
 }
 
 }  // namespace engine

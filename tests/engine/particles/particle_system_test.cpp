@@ -331,5 +331,52 @@ TEST_F(DrawFixture, TrailsDrawTheirPathInTheTrailColoursInEveryDirection) {
     }
 }
 
+// Glows and trails half off the picture are cut at its edges: nothing wraps round to the far
+// side of the rows next to them.
+TEST_F(DrawFixture, GlowsAndTrailsAtThePictureEdgesAreCutThere) {
+    struct Case {
+        const char* where;
+        Vector3 from, velocity;
+        float acrossX;  // the column on the far side to stay black
+    };
+    // The view is 2.8125 units either side of the centre and 5 up and down.
+    const Case cases[] = {
+        {"left edge", {-2.8125f, 0, 0}, {0, 3, 0}, 2.81f},
+        {"right edge", {2.8125f, 0, 0}, {0, -3, 0}, -2.81f},
+        {"top right corner", {2.8125f, 4.95f, 0}, {-3, 0, 0}, -2.81f},
+    };
+    for (const Case& c : cases) {
+        auto* ps = Make("edge");
+        ps->main.startSize = 0.3f;  // glow radius about 29 px
+        ps->main.startColor = Color(1, 0, 0, 1);
+        ps->trails.enabled = true;
+        ps->trails.lifetime = 0.5f;
+        ps->trails.minVertexDistance = 0.02f;
+        ps->trails.sizeAffectsWidth = false;
+        ps->trails.widthOverTrail = 0.02f;  // about 2 pixels: a thin line
+        // Two on one spot: their glows are stamped together.
+        for (int k = 0; k < 2; ++k) {
+            EmitParams at;
+            at.hasPosition = at.hasVelocity = true;
+            at.position = c.from;
+            at.velocity = c.velocity;
+            ps->Emit(at, 1);
+        }
+        Frames(5);  // 0.1 s: 0.3 units along the edge
+        Vector3 head = ps->particles()[0].position;
+        Vector3 inward = c.from.x > 0 ? Vector3{-0.02f, 0, 0} : Vector3{0.02f, 0, 0};
+        for (float f : {0.3f, 0.6f, 1.0f}) {  // the trail's first point is one step on
+            Vector3 p = c.from + (head - c.from) * f;
+            EXPECT_GT(At(p + inward).r, 40) << c.where << " at " << f;
+            for (float dy : {-0.2f, 0.0f, 0.2f}) {
+                Vector3 far{c.acrossX, std::min(p.y + dy, 4.99f), 0};
+                EXPECT_EQ(At(far), Color32(0, 0, 0, 255)) << c.where << " far side at " << f << ", " << dy;
+            }
+        }
+        world.Destroy(ps->gameObject());
+        world.Frame(0.02f);
+    }
+}
+
 }  // namespace
 }  // namespace engine
