@@ -34,6 +34,8 @@ const char* AppUsage() {
            "  --timeout SECONDS   time limit of the scripted visit (default 600)\n"
            "  --frames N          headless without autoplay: stop after N frames\n"
            "  --scene NAME        start in this scene (e.g. Demo_Room, the stream-synced sparkler)\n"
+           "  --presenter NAME    how the window shows frames: auto (default), surface (the window's\n"
+           "                      own pixels), or an SDL renderer (opengl, opengles2, software)\n"
            "exit status: 0 done; 1 the scripted visit failed; 2 could not start;\n"
            "  77 the scripted visit could not finish because this build lacks one of its scenes\n";
 }
@@ -80,6 +82,7 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::st
             }
         } else if (arg == "--data") { if (!value(out.DataDir)) return false; }
         else if (arg == "--scene") { if (!value(out.Scene)) return false; }
+        else if (arg == "--presenter") { if (!value(out.Presenter)) return false; }
         else if (arg == "--config") { if (!value(out.ConfigFile)) return false; }
         else if (arg == "--screenshots") { if (!value(out.ScreenshotsDir)) return false; }
         else if (arg == "--name") { if (!value(out.Name)) return false; }

@@ -21,6 +21,7 @@ struct AppOptions {
     double Timeout = 600;        // seconds of game real time the scripted visit may take
     long Frames = -1;            // headless without autoplay: stop after this many frames
     std::string Scene;           // start in this scene instead of the start scene (e.g. "Demo_Room")
+    std::string Presenter;       // the window's way of showing frames ("" or "auto": its own choice)
     bool Help = false;
 };
 

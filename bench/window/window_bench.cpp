@@ -2,11 +2,18 @@
 // framebuffer, then uploaded and presented in a real SDL window (vsync off, so the wait for
 // the display is not counted). Goal: at most 8 ms per frame on one core. Without a display
 // it falls back to SDL's offscreen driver (present then costs what the upload costs).
-// Run under a display, e.g. xvfb-run -s "-screen 0 540x960x24" build/release/bench/window/bench_window
+// Counters split each frame: draw_ms (simulating and drawing the world), upload_ms (the
+// framebuffer into the texture or the window's pixels), present_ms (showing it), all wall time.
+// The frame benchmarks use the window's own choice of presenter; BM_Present/<name> measures each
+// way of presenting this display offers.
+// Run under a display, on one core:
+//   xvfb-run -a -s "-screen 0 540x960x24" taskset -c 6 build/window-rel/bench/window/bench_window
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -26,7 +33,7 @@ constexpr int kPlayers = 20;
 
 // The room with 20 sparklers spread over the screen, lit and held in `stage`.
 struct WindowedRoom {
-    explicit WindowedRoom(int stage) {
+    explicit WindowedRoom(int stage, std::string presenter = "") {
         engine::Log::SetEcho(false);
         if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -35,6 +42,7 @@ struct WindowedRoom {
         world.LoadScene(scenes::ROOM_SCENE_NAME);
         engine::window::WindowOptions options;
         options.vsync = false;
+        options.presenter = std::move(presenter);
         window = std::make_unique<engine::window::SdlWindow>(options);
         opened = window->Open(world);
         for (int i = 0; i < 10; ++i) world.Frame(kDt);
@@ -62,33 +70,62 @@ struct WindowedRoom {
     std::vector<game::SparklerController*> Sparklers() { return world.FindObjectsOfType<game::SparklerController>(); }
     void Frame() {
         window->PumpEvents();
+        const auto start = std::chrono::steady_clock::now();
         world.Frame(kDt);
+        draw += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         window->Present(kDt);
+        Count();
     }
+    void Count() {
+        upload += window->LastTimes().upload;
+        present += window->LastTimes().present;
+        ++frames;
+    }
+    void Report(benchmark::State& state) {
+        state.SetLabel(window->PresenterName());
+        if (frames == 0) return;
+        state.counters["draw_ms"] = draw / frames;
+        state.counters["upload_ms"] = upload / frames;
+        state.counters["present_ms"] = present / frames;
+    }
+    void ResetCounts() { draw = upload = present = 0, frames = 0; }
 
     engine::World world{engine::WorldOptions{.seed = 3, .randomSeed = false}};
     std::unique_ptr<engine::window::SdlWindow> window;
     bool opened = false;
+    double draw = 0, upload = 0, present = 0;
+    long frames = 0;
 };
 
 void BM_WindowedRoomFrame(benchmark::State& state) {
     WindowedRoom room(static_cast<int>(state.range(0)));
     if (!room.opened) return state.SkipWithError("no window could be opened");
+    room.ResetCounts();
     for (auto _ : state) room.Frame();
     state.counters["players"] = static_cast<double>(room.Sparklers().size());
+    room.Report(state);
 }
 BENCHMARK(BM_WindowedRoomFrame)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
-// The window's own share: upload of the framebuffer and present, nothing drawn.
-void BM_PresentOnly(benchmark::State& state) {
-    WindowedRoom room(2);
+// The window's own share, upload and present with nothing drawn, for each way of presenting:
+// the window's choice, its own pixels, and SDL's renderers (skipped where this display has none).
+const std::vector<std::string> kPresenters = {"", "surface", "opengl", "opengles2", "software"};
+
+void BM_Present(benchmark::State& state) {
+    const std::string& want = kPresenters[static_cast<size_t>(state.range(0))];
+    WindowedRoom room(2, want);
     if (!room.opened) return state.SkipWithError("no window could be opened");
+    const std::string& got = room.window->PresenterName();
+    if (!want.empty() && got.rfind(want, 0) != 0) return state.SkipWithError(("no " + want + " here").c_str());
+    room.ResetCounts();
     for (auto _ : state) {
         room.window->PumpEvents();
         room.window->Present(kDt);
+        room.Count();
     }
+    room.Report(state);
 }
-BENCHMARK(BM_PresentOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Present)->DenseRange(0, static_cast<int>(kPresenters.size()) - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -45,8 +48,7 @@ SdlWindow::SdlWindow(WindowOptions options) : options_(std::move(options)) {}
 
 SdlWindow::~SdlWindow() {
     if (audioDevice_) SDL_CloseAudioDevice(audioDevice_);
-    if (texture_) SDL_DestroyTexture(T(texture_));
-    if (renderer_) SDL_DestroyRenderer(R(renderer_));
+    CloseRenderer();
     if (window_) SDL_DestroyWindow(W(window_));
     if (initedAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (initedVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -69,14 +71,7 @@ bool SdlWindow::Open(World& world) {
         Log::Error(std::string("window: cannot create the window: ") + SDL_GetError());
         return false;
     }
-    Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    renderer_ = SDL_CreateRenderer(W(window_), -1, rendererFlags);
-    if (!renderer_) {
-        Log::Warning(std::string("window: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
-        renderer_ = SDL_CreateRenderer(W(window_), -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!renderer_) {
-        Log::Error(std::string("window: cannot create a renderer: ") + SDL_GetError());
+    if (!OpenPresenter()) {
         SDL_DestroyWindow(W(window_));
         window_ = nullptr;
         return false;
@@ -87,11 +82,97 @@ bool SdlWindow::Open(World& world) {
     SDL_StartTextInput();
     UpdateLayout();
     if (options_.audio) OpenAudio();
+    Log::Info(std::string("window: ") + std::to_string(options_.width) + "x" + std::to_string(options_.height) +
+              " on " + SDL_GetCurrentVideoDriver() + " through " + presenterName_ + " at " +
+              std::to_string(refreshRate_) + " Hz");
+    return true;
+}
+
+bool SdlWindow::OpenPresenter() {
+    // The window's pixels go to the display directly (X11: shared memory), not through a
+    // texture of a hidden renderer, unless the player's environment says otherwise.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const std::string& want = options_.presenter;
+    if (want == "surface") {
+        if (OpenSurface()) return true;
+        return OpenRenderer("");
+    }
+    if (!want.empty() && want != "auto") {
+        if (OpenRenderer(want)) return true;
+        Log::Warning("window: no \"" + want + "\" renderer here; choosing one");
+    }
+    if (OpenRenderer("") && RendererIsRealGpu()) return true;
+    CloseRenderer();
+    if (OpenSurface()) return true;
+    if (OpenRenderer("")) return true;
+    Log::Error(std::string("window: cannot show anything: ") + SDL_GetError());
+    return false;
+}
+
+bool SdlWindow::OpenRenderer(const std::string& driver) {
+    int index = -1;
+    if (!driver.empty()) {
+        for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+            SDL_RendererInfo info;
+            if (SDL_GetRenderDriverInfo(i, &info) == 0 && driver == info.name) index = i;
+        }
+        if (index < 0) return false;
+    }
+    const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    const Uint32 kind = driver == "software" ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    renderer_ = SDL_CreateRenderer(W(window_), index, kind | vsync);
+    if (!renderer_ && driver.empty()) renderer_ = SDL_CreateRenderer(W(window_), -1, SDL_RENDERER_SOFTWARE | vsync);
+    if (!renderer_) {
+        Log::Warning(std::string("window: no renderer") + (driver.empty() ? "" : " \"" + driver + "\"") + " (" +
+                     SDL_GetError() + ")");
+        return false;
+    }
     SDL_RendererInfo info;
     SDL_GetRendererInfo(R(renderer_), &info);
-    Log::Info(std::string("window: ") + std::to_string(options_.width) + "x" + std::to_string(options_.height) +
-              " on " + SDL_GetCurrentVideoDriver() + " with the " + info.name + " renderer at " +
-              std::to_string(refreshRate_) + " Hz");
+    presenterName_ = info.name;
+    displayPaces_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    surfacePath_ = false;
+    if (presenterName_.rfind("opengl", 0) == 0 && SDL_GL_GetCurrentContext()) {
+        using GetString = const unsigned char* (*)(unsigned);
+        constexpr unsigned GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+        if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+            if (const unsigned char* gl = get(GL_RENDERER_NAME))
+                presenterName_ += std::string(" (") + reinterpret_cast<const char*>(gl) + ")";
+    }
+    return true;
+}
+
+bool SdlWindow::RendererIsRealGpu() {
+    if (!renderer_) return false;
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(R(renderer_), &info);
+    if ((info.flags & SDL_RENDERER_ACCELERATED) == 0 || std::string(info.name) == "software") return false;
+    // GL drivers that rasterise on the CPU: uploading and drawing a texture there only adds copies.
+    std::string name = presenterName_;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader", "gdi generic"})
+        if (name.find(cpu) != std::string::npos) return false;
+    return true;
+}
+
+void SdlWindow::CloseRenderer() {
+    if (texture_) SDL_DestroyTexture(T(texture_));
+    texture_ = nullptr;
+    textureWidth_ = textureHeight_ = 0;
+    if (renderer_) SDL_DestroyRenderer(R(renderer_));
+    renderer_ = nullptr;
+}
+
+bool SdlWindow::OpenSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(W(window_));
+    if (!surface) {
+        Log::Info(std::string("window: the window's own pixels are not available (") + SDL_GetError() + ")");
+        return false;
+    }
+    surfacePath_ = true;
+    surfaceStale_ = true;
+    displayPaces_ = false;
+    presenterName_ = std::string("surface (") + SDL_GetPixelFormatName(surface->format->format) + ")";
     return true;
 }
 
@@ -126,12 +207,18 @@ void SdlWindow::AudioCallback(void* self, unsigned char* stream, int length) {
 
 void SdlWindow::UpdateLayout() {
     int ow = 0, oh = 0, ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(R(renderer_), &ow, &oh);
+    if (surfacePath_) {
+        if (SDL_Surface* surface = SDL_GetWindowSurface(W(window_))) ow = surface->w, oh = surface->h;
+        surfaceStale_ = true;
+    } else {
+        SDL_GetRendererOutputSize(R(renderer_), &ow, &oh);
+    }
     SDL_GetWindowSize(W(window_), &ww, &wh);
     outputScale_ = ww > 0 ? static_cast<float>(ow) / ww : 1.0f;
     int fw = RenderSystem::DEFAULT_WIDTH, fh = RenderSystem::DEFAULT_HEIGHT;
     if (auto* rs = RenderSystem::Of(*world_)) fw = rs->ScreenWidth(), fh = rs->ScreenHeight();
     shown_ = FitLetterbox(ow, oh, fw, fh);
+    outputWidth_ = ow, outputHeight_ = oh, frameWidth_ = fw, frameHeight_ = fh;
 }
 
 Vector2 SdlWindow::ToFramebuffer(float windowX, float windowY) const {
@@ -218,21 +305,116 @@ void SdlWindow::Present(float dt) {
     if (!window_) return;
     if (audioFeed_) audioFeed_->MixFrame(world_->audio(), dt);
     auto* rs = RenderSystem::Of(*world_);
-    SDL_SetRenderDrawColor(R(renderer_), 0, 0, 0, 255);
-    SDL_RenderClear(R(renderer_));
-    if (rs) {
-        RenderTexture& screen = rs->Screen();
-        if (screen.width() != textureWidth_ || screen.height() != textureHeight_) UpdateLayout();
-        EnsureTexture(screen.width(), screen.height());
+    RenderTexture* screen = rs ? &rs->Screen() : nullptr;
+    if (surfacePath_) PresentToSurface(screen);
+    else PresentWithRenderer(screen);
+    Pace();
+}
+
+namespace {
+double MsSince(Uint64 start) {
+    return static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// The byte order of 32-bit window pixels the copy writes itself; others are converted by SDL.
+bool DirectOrder(const SDL_PixelFormat& f, PixelOrder& order) {
+    if (f.BytesPerPixel != 4) return false;
+    auto byteOf = [](Uint32 mask) {
+        for (int b = 0; b < 4; ++b) {
+            Uint32 at;
+            unsigned char bytes[4] = {0, 0, 0, 0};
+            bytes[b] = 0xFF;
+            std::memcpy(&at, bytes, 4);
+            if (mask == at) return b;
+        }
+        return -1;
+    };
+    const int r = byteOf(f.Rmask), g = byteOf(f.Gmask), b = byteOf(f.Bmask);
+    if (r == 0 && g == 1 && b == 2) order = PixelOrder::Rgba;
+    else if (r == 2 && g == 1 && b == 0) order = PixelOrder::Bgra;
+    else return false;
+    return true;
+}
+}  // namespace
+
+void SdlWindow::PresentToSurface(const RenderTexture* screen) {
+    const Uint64 start = SDL_GetPerformanceCounter();
+    SDL_Surface* surface = SDL_GetWindowSurface(W(window_));  // remade after a resize
+    if (!surface) return;
+    if (surface->w != outputWidth_ || surface->h != outputHeight_ ||
+        (screen && (screen->width() != frameWidth_ || screen->height() != frameHeight_)))
+        UpdateLayout();
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+    PixelOrder order;
+    if (DirectOrder(*surface->format, order)) {
+        if (surfaceStale_) ClearOutside(pixels, surface->pitch, surface->w, surface->h, shown_);
+        if (screen)
+            copy_.Copy(reinterpret_cast<const std::uint8_t*>(screen->Pixels().Data()), screen->width(),
+                       screen->height(), pixels, surface->pitch, surface->w, surface->h, shown_, PixelOrder::Rgba);
+    } else {
+        // An unusual window format (16-bit colour, say): scale in RGBA, then let SDL convert.
+        const int pitch = surface->w * 4;
+        converted_.resize(static_cast<size_t>(pitch) * surface->h);
+        ClearOutside(converted_.data(), pitch, surface->w, surface->h, shown_);
+        if (screen)
+            copy_.Copy(reinterpret_cast<const std::uint8_t*>(screen->Pixels().Data()), screen->width(),
+                       screen->height(), converted_.data(), pitch, surface->w, surface->h, shown_, PixelOrder::Rgba);
+        SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGBA32, converted_.data(), pitch,
+                          surface->format->format, pixels, surface->pitch);
+    }
+    surfaceStale_ = false;
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    times_.upload = MsSince(start);
+    const Uint64 shown = SDL_GetPerformanceCounter();
+    if (SDL_UpdateWindowSurface(W(window_)) != 0) {
+        // The window's pixels went away under us (a resize): remade on the next frame.
+        surfaceStale_ = true;
+    }
+    times_.present = MsSince(shown);
+}
+
+void SdlWindow::PresentWithRenderer(RenderTexture* screen) {
+    const Uint64 start = SDL_GetPerformanceCounter();
+    times_.upload = 0;
+    if (screen) {
+        if (screen->width() != textureWidth_ || screen->height() != textureHeight_) UpdateLayout();
+        EnsureTexture(screen->width(), screen->height());
         if (texture_) {
             // The screen keeps its rows top first, as the texture wants them.
-            const PixelBuffer& px = screen.Pixels();
-            SDL_UpdateTexture(T(texture_), nullptr, px.Data(), screen.width() * 4);
-            SDL_Rect dst{shown_.x, shown_.y, shown_.w, shown_.h};
-            SDL_RenderCopy(R(renderer_), T(texture_), nullptr, &dst);
+            const PixelBuffer& px = screen->Pixels();
+            SDL_UpdateTexture(T(texture_), nullptr, px.Data(), screen->width() * 4);
         }
+        times_.upload = MsSince(start);
+    }
+    const Uint64 drawn = SDL_GetPerformanceCounter();
+    SDL_SetRenderDrawColor(R(renderer_), 0, 0, 0, 255);
+    SDL_RenderClear(R(renderer_));
+    if (texture_) {
+        SDL_Rect dst{shown_.x, shown_.y, shown_.w, shown_.h};
+        SDL_RenderCopy(R(renderer_), T(texture_), nullptr, &dst);
     }
     SDL_RenderPresent(R(renderer_));
+    times_.present = MsSince(drawn);
+}
+
+// One frame per refresh when nothing else waits for the display, so the game neither spins a
+// core nor runs ahead of what can be seen.
+void SdlWindow::Pace() {
+    times_.wait = 0;
+    if (!options_.vsync || displayPaces_) return;
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    const Uint64 period = freq / static_cast<Uint64>(std::max(1, refreshRate_));
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (nextFrame_ == 0 || now > nextFrame_ + period) nextFrame_ = now;  // first frame, or fell behind
+    if (now < nextFrame_) {
+        const Uint64 start = now;
+        std::this_thread::sleep_for(std::chrono::nanoseconds((nextFrame_ - now) * 1000000000ull / freq));
+        now = SDL_GetPerformanceCounter();
+        times_.wait = static_cast<double>(now - start) * 1000.0 / static_cast<double>(freq);
+    }
+    nextFrame_ += period;
 }
 
 std::unique_ptr<IClipboard> SdlWindow::MakeClipboard() const { return std::make_unique<SdlClipboard>(); }

@@ -19,7 +19,7 @@ TEST(AppOptions, ReadsEveryOption) {
     std::string error;
     ASSERT_TRUE(Parse({"--headless", "--autoplay", "--bots", "3", "--server", "ws://127.0.0.1:7351", "--data", "/tmp/d",
                        "--width", "720", "--height", "1280", "--screenshots", "shots", "--fast", "--room", "R",
-                       "--light-from-other", "--timeout", "90", "--name", "Hana"},
+                       "--light-from-other", "--timeout", "90", "--name", "Hana", "--presenter", "surface"},
                       o, error))
         << error;
     EXPECT_TRUE(o.Headless && o.Autoplay && o.Fast && o.LightFromOther);
@@ -32,6 +32,7 @@ TEST(AppOptions, ReadsEveryOption) {
     EXPECT_EQ(o.Room, "R");
     EXPECT_EQ(o.Name, "Hana");
     EXPECT_EQ(o.Timeout, 90);
+    EXPECT_EQ(o.Presenter, "surface");
     AppOptions defaults;
     ASSERT_TRUE(Parse({}, defaults, error));
     EXPECT_FALSE(defaults.Headless);

@@ -1,13 +1,19 @@
-// The window's letterbox arithmetic and its sound queue, without a display or a sound card.
+// The window's letterbox arithmetic, its copy of the frame into window pixels and its sound
+// queue, without a display or a sound card; and a frame shown through SDL's dummy display.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "engine/core/audio.h"
 #include "engine/core/world.h"
 #include "engine/window/audio_feed.h"
+#include "engine/render/render_system.h"
+#include "engine/window/frame_copy.h"
 #include "engine/window/letterbox.h"
+#include "engine/window/sdl_window.h"
 
 namespace engine::window {
 namespace {
@@ -49,6 +55,111 @@ TEST(Letterbox, WindowPointsMapToFramebufferPixelsWithYUp) {
         EXPECT_NEAR(p.x, c.expected.x, 0.01f) << c.window.x << "," << c.window.y;
         EXPECT_NEAR(p.y, c.expected.y, 0.01f) << c.window.x << "," << c.window.y;
     }
+}
+
+// 32-bit pixels in a buffer of `w` x `h` with a guard row of known bytes above and below.
+struct Target {
+    int w, h, pitch;
+    std::vector<std::uint8_t> bytes;
+    Target(int w_, int h_) : w(w_), h(h_), pitch(w_ * 4 + 8), bytes(static_cast<size_t>(pitch) * (h_ + 2), 0x5A) {}
+    std::uint8_t* Pixels() { return bytes.data() + pitch; }
+    const std::uint8_t* At(int x, int y) const { return bytes.data() + pitch + static_cast<size_t>(y) * pitch + x * 4; }
+    bool GuardsIntact() const {
+        for (int x = 0; x < pitch; ++x)
+            if (bytes[x] != 0x5A || bytes[static_cast<size_t>(pitch) * (h + 1) + x] != 0x5A) return false;
+        for (int y = 0; y < h; ++y)  // the padding at the end of each row
+            for (int x = w * 4; x < pitch; ++x)
+                if (*(At(0, y) + x) != 0x5A) return false;
+        return true;
+    }
+};
+
+std::vector<std::uint8_t> Gradient(int w, int h) {
+    std::vector<std::uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<std::uint8_t>(10 * x), p[1] = static_cast<std::uint8_t>(20 * y);
+            p[2] = static_cast<std::uint8_t>(200 - x), p[3] = 128;
+        }
+    return px;
+}
+
+TEST(FrameCopy, OneToOneIntoBgraWindowPixelsSwapsRedAndBlueAndPaintsTheBars) {
+    const int sw = 4, sh = 3;
+    const auto src = Gradient(sw, sh);
+    Target t(8, 5);
+    const PixelRect inside{2, 1, sw, sh};
+    FrameCopy copy;
+    ClearOutside(t.Pixels(), t.pitch, t.w, t.h, inside);
+    copy.Copy(src.data(), sw, sh, t.Pixels(), t.pitch, t.w, t.h, inside, PixelOrder::Bgra);
+    for (int y = 0; y < t.h; ++y)
+        for (int x = 0; x < t.w; ++x) {
+            const std::uint8_t* p = t.At(x, y);
+            const bool in = x >= 2 && x < 6 && y >= 1 && y < 4;
+            if (!in) {
+                EXPECT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 255) << x << "," << y;
+                continue;
+            }
+            const std::uint8_t* s = &src[((y - 1) * sw + (x - 2)) * 4];
+            EXPECT_EQ(p[0], s[2]);
+            EXPECT_EQ(p[1], s[1]);
+            EXPECT_EQ(p[2], s[0]);
+            EXPECT_EQ(p[3], 255);
+        }
+    EXPECT_TRUE(t.GuardsIntact());
+}
+
+TEST(FrameCopy, WholeScalesRepeatPixelsAndOtherScalesBlendNeighbours) {
+    const int sw = 4, sh = 3;
+    const auto src = Gradient(sw, sh);
+    FrameCopy copy;
+    {  // twice the size (a high-density window): 2x2 blocks of the very bytes, order kept
+        Target t(8, 6);
+        copy.Copy(src.data(), sw, sh, t.Pixels(), t.pitch, t.w, t.h, {0, 0, 8, 6}, PixelOrder::Rgba);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(t.At(x, y)[c], src[((y / 2) * sw + x / 2) * 4 + c]) << x << "," << y;
+        EXPECT_TRUE(t.GuardsIntact());
+    }
+    {  // 1.75 times: smooth, monotonic along the gradient, exact in flat colour, and clipped
+        // where the picture runs past the window's edge
+        const int tw = 7, th = 5;
+        Target t(tw - 2, th);
+        copy.Copy(src.data(), sw, sh, t.Pixels(), t.pitch, t.w, t.h, {-2, 0, tw, th}, PixelOrder::Rgba);
+        EXPECT_TRUE(t.GuardsIntact());
+        for (int y = 0; y < th; ++y) {
+            for (int x = 1; x < t.w; ++x) EXPECT_GE(t.At(x, y)[0], t.At(x - 1, y)[0]);
+            for (int x = 0; x < t.w; ++x) EXPECT_EQ(t.At(x, y)[3], 128);
+        }
+        for (int y = 1; y < th; ++y) EXPECT_GE(t.At(0, y)[1], t.At(0, y - 1)[1]);
+        EXPECT_EQ(t.At(t.w - 1, th - 1)[0], src[((sh - 1) * sw + sw - 1) * 4]);  // the far corner itself
+        const std::uint8_t mid = t.At(1, 0)[0];  // between source columns 1 and 2 (10 and 20)
+        EXPECT_GT(mid, 10);
+        EXPECT_LT(mid, 20);
+    }
+}
+
+// A frame through SDL's dummy display: without a GPU the window shows its own pixels.
+TEST(SdlWindow, ShowsTheFrameThroughTheWindowsOwnPixelsWithoutAGpu) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    World world;
+    World::Scope scope(world);
+    RenderSystem::Install(world);
+    world.Frame(0.02f);
+    WindowOptions options;
+    options.width = 270, options.height = 480, options.vsync = false, options.audio = false;
+    SdlWindow window(options);
+    ASSERT_TRUE(window.Open(world));
+    EXPECT_TRUE(window.UsesWindowSurface()) << window.PresenterName();
+    EXPECT_EQ(window.Shown(), (PixelRect{0, 0, 270, 480}));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(window.PumpEvents());
+        world.Frame(0.02f);
+        window.Present(0.02f);
+    }
+    EXPECT_GT(window.LastTimes().upload, 0.0);
 }
 
 // A world playing one looping source of constant level through the master mixer.
