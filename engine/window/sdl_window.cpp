@@ -352,7 +352,7 @@ void SdlWindow::PresentToSurface(const RenderTexture* screen) {
         if (surfaceStale_) ClearOutside(pixels, surface->pitch, surface->w, surface->h, shown_);
         if (screen)
             copy_.Copy(reinterpret_cast<const std::uint8_t*>(screen->Pixels().Data()), screen->width(),
-                       screen->height(), pixels, surface->pitch, surface->w, surface->h, shown_, PixelOrder::Rgba);
+                       screen->height(), pixels, surface->pitch, surface->w, surface->h, shown_, order);
     } else {
         // An unusual window format (16-bit colour, say): scale in RGBA, then let SDL convert.
         const int pitch = surface->w * 4;

@@ -75,6 +75,8 @@ public:
     const std::string& PresenterName() const { return presenterName_; }
     bool UsesWindowSurface() const { return surfacePath_; }
     const PresentTimes& LastTimes() const { return times_; }
+    // The SDL_Window*, for tools and tests that drive the window from outside.
+    void* SdlHandle() const { return window_; }
 
 private:
     void UpdateLayout();

@@ -1,8 +1,11 @@
 // The window's letterbox arithmetic, its copy of the frame into window pixels and its sound
 // queue, without a display or a sound card; and a frame shown through SDL's dummy display.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -141,25 +144,55 @@ TEST(FrameCopy, WholeScalesRepeatPixelsAndOtherScalesBlendNeighbours) {
     }
 }
 
-// A frame through SDL's dummy display: without a GPU the window shows its own pixels.
-TEST(SdlWindow, ShowsTheFrameThroughTheWindowsOwnPixelsWithoutAGpu) {
+// A frame through SDL's dummy display: without a GPU the window shows its own pixels, and a
+// resized window shows the picture letterboxed and scaled.
+TEST(SdlWindow, ShowsTheFrameInTheWindowsOwnPixelsLetterboxedAfterAResize) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     World world;
     World::Scope scope(world);
-    RenderSystem::Install(world);
-    world.Frame(0.02f);
+    RenderSystem& rs = RenderSystem::Install(world);
     WindowOptions options;
-    options.width = 270, options.height = 480, options.vsync = false, options.audio = false;
+    options.width = 540, options.height = 960, options.vsync = false, options.audio = false;
     SdlWindow window(options);
     ASSERT_TRUE(window.Open(world));
-    EXPECT_TRUE(window.UsesWindowSurface()) << window.PresenterName();
-    EXPECT_EQ(window.Shown(), (PixelRect{0, 0, 270, 480}));
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(window.UsesWindowSurface()) << window.PresenterName();
+    auto* sdl = static_cast<SDL_Window*>(window.SdlHandle());
+    // Each frame: the top half red, the bottom half blue.
+    auto frame = [&] {
         ASSERT_TRUE(window.PumpEvents());
         world.Frame(0.02f);
+        Color32* px = rs.Screen().MutablePixels().MutableData();
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) px[y * 540 + x] = y < 480 ? Color32(255, 0, 0) : Color32(0, 0, 255);
         window.Present(0.02f);
-    }
+    };
+    auto pixel = [&](int x, int y) {
+        SDL_Surface* s = SDL_GetWindowSurface(sdl);
+        Uint32 v;
+        std::memcpy(&v, static_cast<std::uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
+        Uint8 r, g, b;
+        SDL_GetRGB(v, s->format, &r, &g, &b);
+        return std::array<int, 3>{r, g, b};
+    };
+    frame();
+    EXPECT_EQ(window.Shown(), (PixelRect{0, 0, 540, 960}));
+    EXPECT_EQ(pixel(10, 10), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(pixel(530, 950), (std::array<int, 3>{0, 0, 255}));
     EXPECT_GT(window.LastTimes().upload, 0.0);
+
+    SDL_SetWindowSize(sdl, 800, 600);  // landscape: bars left and right, picture 337x600
+    frame();
+    frame();
+    const PixelRect shown = window.Shown();
+    EXPECT_EQ(shown, (PixelRect{231, 0, 337, 600}));
+    EXPECT_EQ(pixel(100, 300), (std::array<int, 3>{0, 0, 0}));  // bar
+    EXPECT_EQ(pixel(700, 300), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(pixel(400, 100), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(pixel(400, 500), (std::array<int, 3>{0, 0, 255}));
+    // A click on the picture's middle lands in the framebuffer's middle.
+    const Vector2 mid = WindowToFramebuffer({400, 300}, window.OutputScale(), shown, 540, 960);
+    EXPECT_NEAR(mid.x, 270, 2);
+    EXPECT_NEAR(mid.y, 480, 2);
 }
 
 // A world playing one looping source of constant level through the master mixer.
