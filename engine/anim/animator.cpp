@@ -354,11 +354,8 @@ Animator::~Animator() {
         if (auto* s = AnimatorSystem::Of(world())) s->Remove(this);
 }
 
-AnimatorSystem::AnimatorSystem(World& world) : world_(world) {
-    hook_ = world_.AddHook(Phase::Animate, [this](float dt) { Step(dt); });
-}
-
-AnimatorSystem::~AnimatorSystem() { world_.RemoveHook(hook_); }
+AnimatorSystem::AnimatorSystem(World& world)
+    : PhaseRegistry(world, Phase::Animate, [](Animator& a, float dt) { a.Advance(dt); }) {}
 
 AnimatorSystem& AnimatorSystem::Install(World& world) {
     if (auto* existing = world.GetService<AnimatorSystem>()) return *existing;
@@ -366,35 +363,5 @@ AnimatorSystem& AnimatorSystem::Install(World& world) {
 }
 
 AnimatorSystem* AnimatorSystem::Of(const World& world) { return world.GetService<AnimatorSystem>(); }
-
-void AnimatorSystem::Add(Animator* a) {
-    if (std::find(animators_.begin(), animators_.end(), a) == animators_.end()) animators_.push_back(a);
-}
-
-void AnimatorSystem::Remove(Animator* a) {
-    auto it = std::find(animators_.begin(), animators_.end(), a);
-    if (it == animators_.end()) return;
-    if (stepping_)
-        *it = nullptr;
-    else
-        animators_.erase(it);
-}
-
-void AnimatorSystem::Step(float dt) {
-    stepping_ = true;
-    // Animators enabled during the step wait for the next one.
-    size_t n = animators_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Animator* a = animators_[i];
-        if (a && a->isActiveAndEnabled() && !a->IsDestroyRequested()) a->Advance(dt);
-    }
-    stepping_ = false;
-    animators_.erase(std::remove(animators_.begin(), animators_.end(), nullptr), animators_.end());
-}
-
-int AnimatorSystem::Count() const {
-    return static_cast<int>(std::count_if(animators_.begin(), animators_.end(),
-                                          [](Animator* a) { return a != nullptr; }));
-}
 
 }  // namespace engine

@@ -22,6 +22,7 @@
 
 #include "engine/anim/animation_curve.h"
 #include "engine/core/component.h"
+#include "engine/core/phase_registry.h"
 
 namespace engine {
 
@@ -212,23 +213,11 @@ private:
 };
 
 // The world's animators, advanced in the Animate phase. Installed by the first animator.
-class AnimatorSystem {
+class AnimatorSystem : public PhaseRegistry<Animator> {
 public:
     explicit AnimatorSystem(World& world);
-    ~AnimatorSystem();
     static AnimatorSystem& Install(World& world);
     static AnimatorSystem* Of(const World& world);
-
-    void Add(Animator* a);
-    void Remove(Animator* a);
-    void Step(float dt);
-    int Count() const;
-
-private:
-    World& world_;
-    int hook_ = 0;
-    bool stepping_ = false;
-    std::vector<Animator*> animators_;
 };
 
 }  // namespace engine

@@ -543,11 +543,14 @@ float ParticleSystem::CurrentSize(const Particle& p) const {
 
 // ---------------------------------------------------------------- manager
 
-ParticleSystemManager::ParticleSystemManager(World& world) : world_(world) {
-    hook_ = world_.AddHook(Phase::LateAnimate, [this](float dt) { Step(dt); });
-}
-
-ParticleSystemManager::~ParticleSystemManager() { world_.RemoveHook(hook_); }
+ParticleSystemManager::ParticleSystemManager(World& world)
+    : PhaseRegistry(world, Phase::LateAnimate, [](ParticleSystem& s, float dt) {
+          try {
+              s.Step(dt);
+          } catch (const std::exception& e) {
+              Log::Error("Particle system '" + s.name() + "' failed: " + e.what());
+          }
+      }) {}
 
 ParticleSystemManager& ParticleSystemManager::Install(World& world) {
     if (auto* existing = world.GetService<ParticleSystemManager>()) return *existing;
@@ -556,41 +559,6 @@ ParticleSystemManager& ParticleSystemManager::Install(World& world) {
 
 ParticleSystemManager* ParticleSystemManager::Of(const World& world) {
     return world.GetService<ParticleSystemManager>();
-}
-
-void ParticleSystemManager::Add(ParticleSystem* s) {
-    if (std::find(systems_.begin(), systems_.end(), s) == systems_.end()) systems_.push_back(s);
-}
-
-void ParticleSystemManager::Remove(ParticleSystem* s) {
-    auto it = std::find(systems_.begin(), systems_.end(), s);
-    if (it == systems_.end()) return;
-    if (stepping_)
-        *it = nullptr;
-    else
-        systems_.erase(it);
-}
-
-void ParticleSystemManager::Step(float dt) {
-    stepping_ = true;
-    size_t n = systems_.size();
-    for (size_t i = 0; i < n; ++i) {
-        ParticleSystem* s = systems_[i];
-        if (!s || s->IsDestroyRequested() || !s->isActiveAndEnabled()) continue;
-        try {
-            s->Step(dt);
-        } catch (const std::exception& e) {
-            Log::Error("Particle system '" + s->name() + "' failed: " + e.what());
-        }
-    }
-    stepping_ = false;
-    systems_.erase(std::remove(systems_.begin(), systems_.end(), nullptr), systems_.end());
-}
-
-int ParticleSystemManager::Count() const {
-    return static_cast<int>(std::count(systems_.begin(), systems_.end(), nullptr) == 0
-                                ? systems_.size()
-                                : systems_.size() - std::count(systems_.begin(), systems_.end(), nullptr));
 }
 
 }  // namespace engine

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/phase_registry.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/particles/gradient.h"
@@ -332,22 +333,11 @@ private:
 };
 
 // The world's particle systems, stepped in the LateAnimate phase. Installed by the first one.
-class ParticleSystemManager {
+class ParticleSystemManager : public PhaseRegistry<ParticleSystem> {
 public:
     explicit ParticleSystemManager(World& world);
-    ~ParticleSystemManager();
     static ParticleSystemManager& Install(World& world);
     static ParticleSystemManager* Of(const World& world);
-    void Add(ParticleSystem* s);
-    void Remove(ParticleSystem* s);
-    void Step(float dt);
-    int Count() const;
-
-private:
-    World& world_;
-    int hook_ = 0;
-    bool stepping_ = false;
-    std::vector<ParticleSystem*> systems_;
 };
 
 }  // namespace engine
