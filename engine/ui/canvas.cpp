@@ -1,6 +1,7 @@
 #include "engine/ui/canvas.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
@@ -8,9 +9,57 @@
 #include "engine/ui/rect_transform.h"
 
 namespace engine::ui {
+namespace {
+
+// The world's enabled canvases (OnEnable to OnDisable), so finding the root canvases each
+// frame does not search every object. `ordered` is the same canvases in the world's object
+// order, rebuilt when a canvas joins or leaves or its object changes scene.
+struct CanvasRegistry {
+    std::vector<Canvas*> enabled;
+    std::vector<std::pair<Canvas*, const Scene*>> ordered;
+    bool dirty = true;
+
+    void Order(World& world) {
+        std::unordered_set<GameObject*> objects;
+        for (auto* c : enabled) objects.insert(c->gameObject());
+        std::unordered_set<Canvas*> members(enabled.begin(), enabled.end());
+        ordered.clear();
+        world.ForEachObject([&](GameObject* go) {
+            if (!objects.contains(go)) return;
+            for (auto* c : go->GetComponents<Canvas>())
+                if (members.contains(c)) ordered.emplace_back(c, go->scene());
+        });
+        dirty = false;
+    }
+    bool Moved() const {
+        for (auto& [c, scene] : ordered)
+            if (c->gameObject()->scene() != scene) return true;
+        return false;
+    }
+};
+
+CanvasRegistry& Registry(World& world) {
+    if (auto* r = world.GetService<CanvasRegistry>()) return *r;
+    return world.EmplaceService<CanvasRegistry>();
+}
+
+}  // namespace
 
 void Canvas::Awake() {
     if (!GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
+}
+
+void Canvas::OnEnable() {
+    auto& r = Registry(world());
+    r.enabled.push_back(this);
+    r.dirty = true;
+}
+
+void Canvas::OnDisable() {
+    auto* r = world().GetService<CanvasRegistry>();
+    if (!r) return;
+    std::erase(r->enabled, this);
+    r->dirty = true;
 }
 
 RectTransform* Canvas::rectTransform() const { return GetComponent<RectTransform>(); }
@@ -58,8 +107,14 @@ void Canvas::UpdateCanvasLayout(Vector2Int screenSize) {
 
 std::vector<Canvas*> Canvas::ActiveRootCanvases(World& world) {
     std::vector<Canvas*> out;
-    for (auto* c : world.FindObjectsOfType<Canvas>())
-        if (c->enabled() && c->isRootCanvas()) out.push_back(c);
+    auto* r = world.GetService<CanvasRegistry>();
+    if (!r) return out;
+    if (r->dirty || r->Moved()) r->Order(world);
+    // As a search of the objects would see them: marked-for-destruction ones already gone.
+    for (auto& [c, scene] : r->ordered)
+        if (!c->IsDestroyRequested() && !c->gameObject()->IsDestroyRequested() && c->enabled() &&
+            c->gameObject()->activeInHierarchy() && c->isRootCanvas())
+            out.push_back(c);
     // Overlays come last: they sit on top of whatever cameras drew.
     auto key = [](Canvas* c) {
         return std::pair{c->renderMode == RenderMode::ScreenSpaceOverlay ? 1 : 0, c->sortingOrder};

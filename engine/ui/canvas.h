@@ -46,6 +46,8 @@ public:
     ICanvasCamera* worldCamera = nullptr;
 
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
     RectTransform* rectTransform() const;
     // The pixel size of the picture this canvas draws into.
