@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -29,6 +30,8 @@ using engine::Log;
 
 constexpr float HEADLESS_DT = 1.0f / 60.0f;
 constexpr float FAST_DT = 1.0f / 20.0f;
+// The room's mid-burn picture waits at most this long more for the extra players to settle.
+constexpr double BOTS_SETTLE_WAIT = 30.0;
 // A scene's picture is taken this long after it appears, once its fade-in is over.
 constexpr double SCENE_SHOT_DELAY = 2.5;
 // The mid-burn picture of the room, this long into the burn.
@@ -94,6 +97,24 @@ struct GameWorld {
     bool started = false;
 };
 
+// Where the scripted player rests its lit sparkler, from where it lit it at the candle: out of
+// the flame (so the next sparkler does not light there) and well inside the camera's dead zone.
+constexpr float PLAYER_REST_OFFSET_X = -1.1f;
+
+// Where extra player `i` rests its lit sparkler (room x). The player's camera stays centred
+// (the view spans x -2.8 to 2.8) while the player rests at about 0.6, so the first two stand
+// in its view more than a name plate's width (1 unit) from each other, the player, the
+// candle's flame (1.7) and the spare sticks' bucket (-1.4 to -2.2); the third stands by the
+// bucket, and later ones beyond the view on either side, as in a full room.
+float BotRestX(int i) {
+    constexpr float IN_VIEW[] = {-0.65f, 2.28f, -1.95f};
+    constexpr int SEEN = static_cast<int>(std::size(IN_VIEW));
+    if (i < SEEN) return IN_VIEW[i];
+    const int j = i - SEEN;
+    const float side = j % 2 == 0 ? -1.0f : 1.0f;
+    return side * (3.4f + 1.2f * static_cast<float>(j / 2));
+}
+
 std::shared_ptr<engine::PlatformServices> MakePlatform(const AppOptions& o, const fs::path& root) {
     std::optional<fs::path> configFile;
     if (!o.ConfigFile.empty()) configFile = fs::path(o.ConfigFile);
@@ -118,6 +139,7 @@ struct App::Impl {
     std::unique_ptr<SceneShots> shots;
     std::vector<std::string> standIns;  // scenes of the visit this build lacks
     std::string sheetHost, downloadServer;  // as the player's config has them, for the bots
+    double burnShotAt = -1;  // the mid-burn picture, once every extra player rests too
 
     bool StartBackend(engine::InstallConfig& config);
     void SetUp(GameWorld& g, std::shared_ptr<engine::PlatformServices> platform);
@@ -196,9 +218,7 @@ void App::Impl::AddBots() {
         v.TakePicture = false;
         v.GoToResult = false;
         v.StayInRoom = true;
-        // Spread out leftwards from the candle (the player stays at it), a stick's width and
-        // more apart so name plates do not meet, within the camera's follow dead zone.
-        v.RestOffsetX = -0.9f * static_cast<float>(2 + i % 4);
+        v.RestAtX = BotRestX(i);
         v.PicturesFolder = bot->platform->paths.PicturesFolder();
         bot->visit = std::make_unique<game::autoplay::VisitScript>(*bot->world, v);
         {
@@ -224,6 +244,7 @@ int App::Run() {
         engine::window::WindowOptions wo;
         wo.width = o.Width;
         wo.height = o.Height;
+        wo.presenter = o.Presenter;
         m.window = std::make_unique<engine::window::SdlWindow>(wo);
         if (!m.window->Open(*m.player.world)) {
             std::fprintf(stderr,
@@ -264,7 +285,13 @@ int App::Run() {
         v.RoomName = o.Room;
         v.LightFromOther = o.LightFromOther;
         v.TimeoutSeconds = o.Timeout;
-        v.RestOffsetX = -0.9f;  // out of the candle's flame, so the next sparkler does not light there
+        v.RestOffsetX = PLAYER_REST_OFFSET_X;
+        // With extra players the picture by hand waits until they stand at their places.
+        v.PictureWhen = [&m] {
+            for (auto& bot : m.bots)
+                if (!bot->visit->Resting()) return false;
+            return true;
+        };
         if (o.Fast) v.BurnSeconds = 12;  // the picture by hand and two automatic ones, then on
         v.PicturesFolder = m.player.platform->paths.PicturesFolder();
         if (m.shots) v.MinSceneSeconds = SCENE_SHOT_DELAY + 0.5;
@@ -275,8 +302,7 @@ int App::Run() {
                 const std::string scene = world.ActiveSceneName();
                 if (step == "title: start" && scene.find("Title") != std::string::npos)
                     m.shots->Request(scene + "-filled", now, scene);
-                if (step == "room: the burn" && scene == "20_Room")
-                    m.shots->Request("20_Room-burning", now + BURN_SHOT_DELAY, scene);
+                if (step == "room: the burn" && scene == "20_Room") m.burnShotAt = now + BURN_SHOT_DELAY;
             };
         }
     }
@@ -312,6 +338,16 @@ int App::Impl::Loop() {
             bot->started = true;
             bot->visit->BeforeFrame();
             bot->world->Frame(dt);
+        }
+        if (shots && burnShotAt >= 0) {
+            const double now = world.time().unscaledTime;
+            bool settled = true;
+            for (auto& bot : bots) settled = settled && bot->visit->Resting();
+            if (now >= burnShotAt && (settled || now >= burnShotAt + BOTS_SETTLE_WAIT)) {
+                if (!settled) Log::Warning("screenshots: the extra players are still walking");
+                shots->Request("20_Room-burning", now, world.ActiveSceneName());
+                burnShotAt = -1;
+            }
         }
         if (shots) shots->AfterFrame(world);
         if (window) window->Present(dt);

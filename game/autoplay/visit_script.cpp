@@ -37,8 +37,6 @@ const std::vector<std::string> SAVE_WORDS = {"save", "保存"};
 constexpr float HOLD_STEP_PIXELS = 4.0f;
 constexpr float HOLD_STEP_WORLD = 0.03f;
 
-float Distance(Vector2 a, Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
 }  // namespace
 
 VisitScript::VisitScript(engine::World& world, VisitOptions options)
@@ -372,16 +370,23 @@ bool VisitScript::RoomBurn() {
     // do not pile up) in small steps towards its resting place, then let it burn.
     if (substep_ == 0) {
         GameObject* own = OwnSparkler();
-        if (!own || options_.RestOffsetX == 0) {
+        if (!own || (options_.RestOffsetX == 0 && !options_.RestAtX)) {
             substep_ = 1;
+            resting_ = true;
             return false;
         }
-        if (!restTarget_) restTarget_ = own->transform()->position() + engine::Vector3{options_.RestOffsetX, 0, 0};
         const engine::Vector3 at = own->transform()->position();
+        if (!restTarget_) {
+            restTarget_ = at + engine::Vector3{options_.RestOffsetX, 0, 0};
+            if (options_.RestAtX) restTarget_->x = *options_.RestAtX;
+        }
         engine::Vector3 d{restTarget_->x - at.x, restTarget_->y - at.y, 0};
         const float len = std::hypot(d.x, d.y);
-        if (len < 0.05f || StepTime() > 8 || !hand_.IsDown()) {
+        // A step every other frame (the hand's move is its frame): ten units take 11 s at 60 Hz.
+        if (len < 0.05f || StepTime() > 30 || !hand_.IsDown()) {
+            engine::Log::Info("autoplay: " + options_.Name + " rests at x " + std::to_string(at.x));
             substep_ = 1;
+            resting_ = true;
             return false;
         }
         const float k = std::min(1.0f, HOLD_STEP_WORLD / len);
@@ -391,7 +396,8 @@ bool VisitScript::RoomBurn() {
         return false;
     }
     if (options_.StayInRoom) return true;
-    if (options_.TakePicture && !pictureTaken_ && StepTime() > 6) {
+    const bool othersReady = !options_.PictureWhen || options_.PictureWhen() || StepTime() > 25;
+    if (options_.TakePicture && !pictureTaken_ && StepTime() > 6 && othersReady) {
         // Let go (the sparkler stays where it is), press the camera button, take it up again.
         auto c = FindControl<engine::ui::Button>(world_, PICTURE_WORDS);
         if (!c) ShowInterface();
@@ -406,7 +412,7 @@ bool VisitScript::RoomBurn() {
             pictureTaken_ = true;
             return false;
         }
-        if (StepTime() > 20) {
+        if (StepTime() > 40) {
             engine::Log::Warning("autoplay: no picture button in the room; the visit goes on without one");
             pictureTaken_ = true;
         }

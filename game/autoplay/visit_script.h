@@ -28,6 +28,7 @@ struct VisitOptions {
     std::string RoomName;            // a lobby row to pick; empty: the first row, else create one
     bool LightFromOther = false;     // wait for another burning sparkler and light from it
     bool TakePicture = true;         // a picture by hand while burning
+    std::function<bool()> PictureWhen;  // the picture also waits for this (at most 25 s into the burn)
     bool GoToResult = true;          // the result screen and saving a picture
     bool StayInRoom = false;         // a bot: stays holding its sparkler until the run ends
     double TimeoutSeconds = 600;     // the whole visit, in the world's real time
@@ -36,6 +37,7 @@ struct VisitOptions {
     double RoomWaitSeconds = 60;     // how long the title waits for a room row (or to create one)
     bool MayCreateRoom = true;       // false: only join a room someone else made (bots)
     float RestOffsetX = 0;           // once lit, carry the sparkler this far sideways (world units)
+    std::optional<float> RestAtX;    // or to this x of the room (world units), when set
     std::filesystem::path PicturesFolder;  // where saved pictures appear (the gallery)
     double MinSceneSeconds = 0;      // rest this long in each new scene first (for screenshots)
 };
@@ -58,6 +60,8 @@ public:
     double StepSeconds() const { return StepTime(); }
     // True once the script has its sparkler in hand in the room.
     bool InRoom() const { return inRoom_; }
+    // True once the lit sparkler has been carried to its resting place (or has none to go to).
+    bool Resting() const { return resting_; }
     // Called with a step's name when it begins (screenshots of moments inside a scene).
     std::function<void(const std::string& step)> OnStepStarted;
 
@@ -107,6 +111,7 @@ private:
     int substep_ = 0;
     double mark_ = 0;
     bool inRoom_ = false;
+    bool resting_ = false;
     bool pictureTaken_ = false;
     bool started_ = false;
     bool roomStandIn_ = false;
