@@ -106,6 +106,9 @@ public:
     void DrawTriangles(std::span<const Vertex2D> vertices, std::span<const uint32_t> indices,
                        const TextureSource* texture, BlendMode mode = BlendMode::Alpha);
 
+    // A convex polygon of one colour (up to 8 corners, in order), its sides anti-aliased: cheaper
+    // than the same shape as triangles, which each walk the rows it covers.
+    void FillConvex(std::span<const Vector2> corners, Color32 color, BlendMode mode = BlendMode::Alpha);
     void DrawLine(Vector2 from, Vector2 to, float width, Color color,
                   BlendMode mode = BlendMode::Alpha);
     // A smooth strip through the points, its width and colour following them: spark trails.

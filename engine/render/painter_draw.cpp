@@ -117,6 +117,22 @@ void Painter::DrawTriangles(std::span<const Vertex2D> vertices, std::span<const 
     }
 }
 
+void Painter::FillConvex(std::span<const Vector2> corners, Color32 color, BlendMode mode) {
+    if (!target_.IsValid() || corners.size() < 3 || corners.size() > 8) return;
+    // The colour as a vertex colour of DrawTriangles would come out.
+    Color32 tint = Effective(Color::White(), mode);
+    auto mul = [](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>(std::clamp(static_cast<float>(a) * b / 255.0f, 0.0f, 255.0f) + 0.5f);
+    };
+    Color32 c{mul(color.r, tint.r), mul(color.g, tint.g), mul(color.b, tint.b), mul(color.a, tint.a)};
+    float xy[8][2];
+    for (size_t i = 0; i < corners.size(); ++i) {
+        Vector2 p = state_.transform.Apply(corners[i]);
+        xy[i][0] = p.x, xy[i][1] = p.y;
+    }
+    detail::RasterConvex({target_, state_.clip}, xy, static_cast<int>(corners.size()), c, mode);
+}
+
 void Painter::DrawLine(Vector2 from, Vector2 to, float width, Color color, BlendMode mode) {
     Color32 c(color);
     TrailPoint points[2] = {{from, width, c}, {to, width, c}};

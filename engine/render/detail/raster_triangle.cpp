@@ -205,3 +205,88 @@ void RasterTriangle(const RasterTarget& target, const RasterVertex (&v)[3], unsi
 }
 
 }  // namespace engine::detail
+
+namespace engine::detail {
+
+void RasterConvex(const RasterTarget& target, const float (*xy)[2], int n, Color32 color, BlendMode mode) {
+    constexpr int MAX = 8;
+    if (n < 3 || n > MAX) return;
+    float area2 = 0;
+    for (int i = 0; i < n; ++i) {
+        const float* p = xy[i];
+        const float* q = xy[(i + 1) % n];
+        area2 += p[0] * q[1] - q[0] * p[1];
+    }
+    if (!(std::fabs(area2) > 1e-6f)) return;  // also refuses NaN coordinates
+    const float sign = area2 > 0 ? 1.0f : -1.0f;
+    // Signed distances to the sides, positive inside, as the triangles' anti-aliased edges.
+    float ea[MAX], eb[MAX], ec[MAX];
+    int m = 0;
+    float minY = xy[0][1], maxY = xy[0][1];
+    for (int i = 0; i < n; ++i) {
+        const float* p = xy[i];
+        const float* q = xy[(i + 1) % n];
+        minY = std::min(minY, p[1]), maxY = std::max(maxY, p[1]);
+        float ex = q[0] - p[0], ey = q[1] - p[1];
+        float len = std::sqrt(ex * ex + ey * ey);
+        if (!(len > 1e-6f)) continue;  // a repeated corner has no side
+        ea[m] = -ey * sign / len;
+        eb[m] = ex * sign / len;
+        ec[m] = -(ea[m] * p[0] + eb[m] * p[1]);
+        ++m;
+    }
+    const RectInt& clip = target.clip;
+    int y0 = std::max(clip.y, static_cast<int>(std::ceil(minY - 1.0f)));
+    int y1 = std::min(clip.yMax(), static_cast<int>(std::floor(maxY)) + 1);
+    if (y1 <= y0) return;
+    const uint32_t flat = Pack(color);
+    const float lowLimit = clip.x - 2.0f, highLimit = clip.xMax() + 2.0f;
+    DispatchBlend(mode, [&]<BlendMode M>() {
+        const uint32_t base = M == BlendMode::Opaque ? 256 : To256(AlphaOf(flat));
+        if (!base) return;
+        for (int y = y0; y < y1; ++y) {
+            const float py = y + 0.5f;
+            float lo = lowLimit, hi = highLimit, loIn = lowLimit, hiIn = highLimit;
+            float rowDist[MAX];
+            bool empty = false, innerEmpty = false;
+            for (int i = 0; i < m; ++i) {
+                const float val = eb[i] * py + ec[i];
+                rowDist[i] = val;
+                if (ea[i] > 1e-7f) {
+                    lo = std::max(lo, (-0.5f - val) / ea[i]);
+                    loIn = std::max(loIn, (0.5f - val) / ea[i]);
+                } else if (ea[i] < -1e-7f) {
+                    hi = std::min(hi, (-0.5f - val) / ea[i]);
+                    hiIn = std::min(hiIn, (0.5f - val) / ea[i]);
+                } else {
+                    empty |= val < -0.5f;
+                    innerEmpty |= val < 0.5f;
+                }
+            }
+            if (empty) continue;
+            const int xs = std::max(clip.x, static_cast<int>(std::ceil(lo - 0.5f)));
+            const int xe = std::min(clip.xMax(), static_cast<int>(std::floor(hi - 0.5f)) + 1);
+            if (xe <= xs) continue;
+            int xi0 = xe, xi1 = xe;
+            if (!innerEmpty) {
+                xi0 = std::max(xs, static_cast<int>(std::ceil(loIn - 0.5f)));
+                xi1 = std::min(xe, static_cast<int>(std::floor(hiIn - 0.5f)) + 1);
+                if (xi1 <= xi0) xi0 = xi1 = xe;
+            }
+            Color32* row = target.surface.Row(y);
+            auto fringe = [&](int x) {
+                const float cx = x + 0.5f;
+                float cov = 1.0f;
+                for (int i = 0; i < m; ++i) cov = std::min(cov, ea[i] * cx + rowDist[i] + 0.5f);
+                if (cov <= 0) return;
+                const uint32_t a256 = cov < 1 ? static_cast<uint32_t>(base * cov + 0.5f) : base;
+                if (a256) BlendPixel<M>(row + x, flat, a256);
+            };
+            for (int x = xs; x < std::min(xi0, xe); ++x) fringe(x);
+            for (int x = xi0; x < xi1; ++x) BlendPixel<M>(row + x, flat, base);
+            for (int x = std::max(xi1, xi0); x < xe; ++x) fringe(x);
+        }
+    });
+}
+
+}  // namespace engine::detail
