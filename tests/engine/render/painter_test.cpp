@@ -87,6 +87,42 @@ TEST(Painter, TrianglesOfOneQuadShareTheirDiagonalWithoutASeam) {
     EXPECT_TRUE(Near(b.At(8, 6), {128, 128, 128, 255}));
 }
 
+TEST(Painter, ConvexFillMatchesTheSameQuadAsTrianglesInEitherWinding) {
+    const Vector2 corners[4] = {{2, 2}, {14, 3}, {13, 14}, {3, 13}};
+    const Color32 half(255, 255, 255, 128);
+    Board tri(16, 16, {0, 0, 0, 255});
+    Vertex2D quad[4];
+    for (int i = 0; i < 4; ++i) quad[i] = {corners[i], {}, half};
+    tri.painter.DrawQuad(quad, nullptr, BlendMode::Additive);
+    const Vector2 reversed[4] = {corners[3], corners[2], corners[1], corners[0]};
+    for (auto* points : {corners, reversed}) {
+        Board b(16, 16, {0, 0, 0, 255});
+        b.painter.FillConvex({points, 4}, half, BlendMode::Additive);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) ASSERT_TRUE(Near(b.At(x, y), tri.At(x, y), 1)) << x << "," << y;
+    }
+
+    // A pentagon's pixels add up to its area; a degenerate or oversized polygon draws nothing.
+    Board p(32, 32, {0, 0, 0, 255});
+    const Vector2 pentagon[5] = {{16, 4.3f}, {27.2f, 12.5f}, {22.9f, 25.7f}, {9.1f, 25.7f}, {4.8f, 12.5f}};
+    p.painter.FillConvex(pentagon, Color32(255, 255, 255, 255));
+    double area = 0, covered = 0;
+    for (int i = 0; i < 5; ++i) {
+        const Vector2 a = pentagon[i], c = pentagon[(i + 1) % 5];
+        area += 0.5 * (a.x * c.y - c.x * a.y);
+    }
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) covered += p.At(x, y).r / 255.0;
+    EXPECT_NEAR(covered, area, area * 0.01);
+    Board n(8, 8, {0, 0, 0, 255});
+    const Vector2 line[3] = {{1, 1}, {4, 4}, {7, 7}};
+    n.painter.FillConvex(line, Color32(255, 255, 255, 255));
+    const Vector2 many[9] = {{1, 1}, {6, 1}, {7, 2}, {7, 6}, {6, 7}, {2, 7}, {1, 6}, {1, 3}, {1, 2}};
+    n.painter.FillConvex(many, Color32(255, 255, 255, 255));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(n.At(x, y), Color32(0, 0, 0, 255));
+}
+
 TEST(Painter, PicturesStayUprightInPixelAndWorldSpace) {
     Texture2D t(1, 2);
     t.filterMode = FilterMode::Point;
