@@ -7,6 +7,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/detail/canvas_walk.h"
+#include "engine/ui/detail/ui_parts.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/vertical_layout_group.h"
@@ -53,17 +54,20 @@ void UiSystem::UpdateLayout() {
             scaler->Apply(sizeF);
         canvas->UpdateCanvasLayout(size);
         detail::WalkCanvas(*canvas, {[&](GameObject* go) {
-                                         if (auto* rt = go->GetComponent<RectTransform>()) rt->UpdateLayout();
-                                         if (auto* f = go->GetComponent<ContentSizeFitter>(); f && f->enabled()) {
+                                         const detail::UiParts& parts = detail::PartsOf(go);
+                                         RectTransform* rt = parts.rectTransform;
+                                         ContentSizeFitter* f = parts.fitter;
+                                         HorizontalLayoutGroup* h = parts.horizontal;
+                                         VerticalLayoutGroup* v = parts.vertical;
+                                         if (rt) rt->UpdateLayout();
+                                         if (f && f->enabled()) {
                                              f->SetLayout();
-                                             if (auto* rt = go->GetComponent<RectTransform>()) rt->UpdateLayout();
+                                             if (rt) rt->UpdateLayout();
                                          }
-                                         if (auto* g = go->GetComponent<HorizontalLayoutGroup>(); g && g->enabled())
-                                             g->SetLayout();
-                                         if (auto* g = go->GetComponent<VerticalLayoutGroup>(); g && g->enabled())
-                                             g->SetLayout();
+                                         if (h && h->enabled()) h->SetLayout();
+                                         if (v && v->enabled()) v->SetLayout();
                                          if (tick)
-                                             for (auto* gr : go->GetComponents<Graphic>()) gr->TickTint(dt, udt);
+                                             for (auto* gr : detail::PartsOf(go).graphics) gr->TickTint(dt, udt);
                                          return true;
                                      },
                                      nullptr});
@@ -100,11 +104,12 @@ void UiSystem::DrawCanvas(Canvas& canvas, RenderTexture* target) {
     std::vector<GameObject*> clipped;
     detail::WalkCanvas(canvas, {[&](GameObject* go) {
                                     float a = alphas.back();
-                                    for (auto* g : go->GetComponents<CanvasGroup>())
+                                    const detail::UiParts& parts = detail::PartsOf(go);
+                                    for (auto* g : parts.groups)
                                         if (g->enabled()) a = (g->ignoreParentGroups ? 1 : a) * Mathf::Clamp01(g->alpha);
                                     alphas.push_back(a);
                                     if (a <= 0) return true;  // children may ignore this group
-                                    for (auto* g : go->GetComponents<Graphic>()) {
+                                    for (auto* g : parts.graphics) {
                                         if (!g->enabled()) continue;
                                         painter.PushTransform(g->LocalToWorld());
                                         painter.PushOpacity(a);
@@ -112,8 +117,8 @@ void UiSystem::DrawCanvas(Canvas& canvas, RenderTexture* target) {
                                         painter.PopOpacity();
                                         painter.PopTransform();
                                     }
-                                    auto* mask = go->GetComponent<RectMask2D>();
-                                    auto* rt = go->GetComponent<RectTransform>();
+                                    auto* mask = detail::PartsOf(go).mask;
+                                    auto* rt = detail::PartsOf(go).rectTransform;
                                     if (mask && mask->enabled() && rt) {
                                         Transform* t = go->transform();
                                         Vector3 o = t->TransformPoint({0, 0, 0});

@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/detail/ui_parts.h"
 #include "engine/ui/graphic.h"
 
 namespace engine::ui::detail {
@@ -10,7 +11,7 @@ namespace {
 void Walk(GameObject* go, const Canvas& root, const CanvasVisitor& v) {
     if (!go->activeSelf()) return;
     // A disabled nested canvas hides its part of the tree (name plates switch this way).
-    if (auto* c = go->GetComponent<Canvas>(); c && c != &root && !c->enabled()) return;
+    if (auto* c = PartsOf(go).canvas; c && c != &root && !c->enabled()) return;
     if (v.enter && !v.enter(go)) return;
     // Index walk: a handler may add children while we go.
     auto* t = go->transform();
@@ -28,7 +29,7 @@ void WalkCanvas(Canvas& canvas, const CanvasVisitor& visitor) {
 std::vector<Graphic*> GraphicsInDrawOrder(Canvas& canvas) {
     std::vector<Graphic*> out;
     WalkCanvas(canvas, {[&](GameObject* go) {
-                            for (auto* g : go->GetComponents<Graphic>())
+                            for (auto* g : PartsOf(go).graphics)
                                 if (g->enabled()) out.push_back(g);
                             return true;
                         },

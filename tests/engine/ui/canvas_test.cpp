@@ -53,5 +53,37 @@ TEST_F(CanvasListTest, RootCanvasesFollowActivationNestingAndDestruction) {
     EXPECT_EQ(Roots(), (std::vector<Canvas*>{later, canvas, kept, nested}));
 }
 
+// What an element is drawn with follows its components as they come and go between frames,
+// including a new component where a destroyed one was.
+TEST_F(CanvasListTest, DrawingFollowsComponentsAddedAndDestroyed) {
+    Image* red = Panel("Panel", {100, 100}, {}, nullptr, Color(1, 0, 0, 1));
+    GameObject* go = red->gameObject();
+    auto centre = [&] { return Pixel(270, 480); };
+    // Nothing else clears the screen here: each frame starts from black.
+    auto Frame = [&] {
+        screen->Clear(Color::Black());
+        UiFixture::Frame();
+    };
+    Frame();
+    EXPECT_EQ(centre().r, 255);
+
+    auto* group = go->AddComponent<CanvasGroup>();
+    group->alpha = 0;
+    Frame();
+    EXPECT_EQ(centre().r, 0);
+    world.Destroy(static_cast<Component*>(group));
+    Frame();
+    EXPECT_EQ(centre().r, 255);
+
+    world.Destroy(static_cast<Component*>(red));
+    Frame();
+    EXPECT_EQ(centre().r, 0);
+    auto* blue = go->AddComponent<Image>();
+    blue->color = Color(0, 0, 1, 1);
+    Frame();
+    EXPECT_EQ(centre().b, 255);
+    EXPECT_EQ(centre().r, 0);
+}
+
 }  // namespace
 }  // namespace engine::ui::test
