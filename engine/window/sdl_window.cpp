@@ -51,7 +51,8 @@ SdlWindow::~SdlWindow() {
     CloseRenderer();
     if (window_) SDL_DestroyWindow(W(window_));
     if (initedAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (initedVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Video stays initialised until the process ends: quitting it would unload the GL driver
+    // the presenter's probe loaded, orphaning what Mesa keeps for the whole process.
 }
 
 bool SdlWindow::Open(World& world) {
@@ -101,6 +102,9 @@ bool SdlWindow::OpenPresenter() {
         if (OpenRenderer(want)) return true;
         Log::Warning("window: no \"" + want + "\" renderer here; choosing one");
     }
+    // Mesa keeps a little for the whole process once its GL driver was loaded: one more load of
+    // the library (SDL counts them) keeps it loaded, and that reachable, after the probe.
+    SDL_GL_LoadLibrary(nullptr);
     if (OpenRenderer("") && RendererIsRealGpu()) return true;
     CloseRenderer();
     if (OpenSurface()) return true;
