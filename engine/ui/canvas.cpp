@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/render/render_texture.h"
+#include "engine/ui/detail/ui_parts.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine::ui {
@@ -82,7 +83,7 @@ Matrix2D Canvas::WorldToPixels() const {
 Canvas* Canvas::rootCanvas() const {
     Canvas* root = const_cast<Canvas*>(this);
     for (auto* t = transform()->parent(); t; t = t->parent())
-        if (auto* c = t->gameObject()->GetComponent<Canvas>(); c && c->enabled()) root = c;
+        if (auto* c = detail::PartsOf(t->gameObject()).canvas; c && c->enabled()) root = c;
     return root;
 }
 

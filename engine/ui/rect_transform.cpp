@@ -4,13 +4,14 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/detail/ui_parts.h"
 
 namespace engine::ui {
 
 RectTransform* RectTransform::parentRect() const {
     if (isRoot_) return nullptr;
     Transform* p = transform() ? transform()->parent() : nullptr;
-    return p ? p->gameObject()->GetComponent<RectTransform>() : nullptr;
+    return p ? detail::PartsOf(p->gameObject()).rectTransform : nullptr;
 }
 
 Vector2 RectTransform::ParentSize() const {
