@@ -139,7 +139,13 @@ WeatherBackground::WeatherBackground()
 WeatherBackground::~WeatherBackground() = default;
 
 std::optional<float> WeatherBackground::DownloadProgress() const {
-    auto* manager = world().FindObjectOfType<AssetBundleManager>();
+    // Asked every frame: the manager is looked up again only now and then while there is none.
+    const int64_t frame = world().time().frameCount;
+    if (!bundles_ && frame >= nextBundleSearch_) {
+        bundles_ = world().FindObjectOfType<AssetBundleManager>();
+        if (!bundles_) nextBundleSearch_ = frame + 30;
+    }
+    AssetBundleManager* manager = bundles_.get();
     if (!manager || manager->ActiveDownloads().empty()) return std::nullopt;
     return manager->ActiveDownloads().front()->DownloadProgress();
 }

@@ -10,6 +10,7 @@
 // and under everything else the scene draws (orders from -60 up); the weather is read once,
 // when the scene starts.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,7 @@
 
 namespace game {
 
+class AssetBundleManager;
 class VideoLoader;
 class Lightning;
 class ScrollUV_Clouds;
@@ -46,6 +48,8 @@ public:
 private:
     std::unique_ptr<engine::RenderTexture> target_;
     int passId_ = 0;
+    mutable engine::Ref<AssetBundleManager> bundles_;
+    mutable int64_t nextBundleSearch_ = 0;
 };
 
 // Builds the sky in the current scene in front of `camera` (the main camera when null).
