@@ -115,8 +115,15 @@ void BuildField(World& world) {
                            {r[0], -2.7f, r[1], r[2] + 0.3f},
                            {0.06f, 0.055f, 0.09f, 1},
                            0.05f});
-    for (float x : {-6.3f, -2.2f, 1.0f, 5.4f})
-        horizon.push_back({Kind::Circle, {x, -1.75f, 0.55f, 0}, {0.03f, 0.045f, 0.05f, 1}});
+    // Trees stand on the ground: a trunk under a crown of three overlapping rounds, a shade
+    // greener than the roofs so they read as leaves against the sky, not as holes in it.
+    const Color trunk{0.05f, 0.045f, 0.05f, 1}, leaves{0.035f, 0.06f, 0.055f, 1};
+    for (float x : {-6.3f, -2.2f, 1.0f, 5.4f}) {
+        horizon.push_back({Kind::Rect, {x - 0.06f, -2.7f, 0.12f, 0.6f}, trunk});
+        horizon.push_back({Kind::Circle, {x - 0.28f, -1.95f, 0.36f, 0}, leaves});
+        horizon.push_back({Kind::Circle, {x + 0.3f, -1.9f, 0.38f, 0}, leaves});
+        horizon.push_back({Kind::Circle, {x, -1.6f, 0.45f, 0}, leaves});
+    }
     Prop(world, "Horizon", {0, 0, 6}, horizon, -60);
     field->layer = engine::LayerMask::NameToLayer("Field");
     auto* surface = field->AddComponent<engine::BoxCollider>();
