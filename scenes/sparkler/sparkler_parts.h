@@ -28,6 +28,9 @@ engine::ParticleSystem* MakeSystem(engine::World& world, engine::Transform* pare
                                    const std::function<void(engine::ParticleSystem&)>& setup);
 // A soft trail from `color` at the head to nothing at the tail.
 engine::Gradient FadingTrail(engine::Color color);
+// Sparks of colour `c` with short fading trails, the given speed, lifetime and size.
+void TrailedSparks(engine::ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax,
+                   float size, engine::Color c);
 
 // The stage group of `slot` below `parent`, wired to `controller`.
 game::SparklerParticleInfo* BuildStageGroup(engine::World& world, engine::Transform* parent, int slot,

@@ -41,6 +41,23 @@ engine::Gradient FadingTrail(Color color) {
     return engine::Gradient({{color, 0}, {color * 0.6f + Color(0.4f, 0.1f, 0, 0), 1}}, {{color.a, 0}, {0, 1}});
 }
 
+void TrailedSparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax, float size,
+                   Color c) {
+    s.main.startSpeed = engine::MinMaxCurve(speedMin, speedMax);
+    s.main.startLifetime = engine::MinMaxCurve(lifeMin, lifeMax);
+    s.main.startSize = size;
+    s.main.startColor = c;
+    s.trails.enabled = true;
+    s.trails.lifetime = std::min(lifeMax, 0.25f);
+    s.trails.minVertexDistance = 0.03f;
+    s.trails.maxPoints = 10;
+    s.trails.widthMultiplier = 0.5f;
+    s.trails.colorOverTrail = FadingTrail(c);
+    // White-hot at birth, cooling to amber as each spark dies.
+    s.colorOverLifetime.enabled = true;
+    s.colorOverLifetime.color = engine::Gradient({{Color::White(), 0}, {Color(1, 0.6f, 0.3f), 1}}, {{1, 0}, {1, 0.6f}, {0, 1}});
+}
+
 }  // namespace detail
 
 namespace {
@@ -67,20 +84,9 @@ void Look(ParticleSystem& s, float glowScale, float coreScale, float glowIntensi
 }
 
 void Sparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax, float size, Color c) {
-    s.main.startSpeed = engine::MinMaxCurve(speedMin, speedMax);
-    s.main.startLifetime = engine::MinMaxCurve(lifeMin, lifeMax);
-    s.main.startSize = size;
-    s.main.startColor = c;
-    s.trails.enabled = true;
-    s.trails.lifetime = std::min(lifeMax, 0.25f);
-    s.trails.minVertexDistance = 0.03f;
-    s.trails.maxPoints = 10;
-    s.trails.widthMultiplier = 0.5f;
-    s.trails.colorOverTrail = detail::FadingTrail(c);
+    detail::TrailedSparks(s, speedMin, speedMax, lifeMin, lifeMax, size, c);
     // Trails taper from the spark's head to a hair at the tail: sharp, not ribbons.
     s.trails.widthOverTrail = engine::MinMaxCurve(1, engine::AnimationCurve({{0, 1}, {1, 0.25f}}));
-    s.colorOverLifetime.enabled = true;
-    s.colorOverLifetime.color = engine::Gradient({{Color::White(), 0}, {Color(1, 0.6f, 0.3f), 1}}, {{1, 0}, {1, 0.6f}, {0, 1}});
     Look(s, 2.0f, 0.6f, 0.45f, 1.3f);
 }
 

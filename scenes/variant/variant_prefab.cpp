@@ -84,19 +84,7 @@ engine::AnimationCurve StageCurve(int slot) {
 
 void Sparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax,
             float size, Color c) {
-    s.main.startSpeed = engine::MinMaxCurve(speedMin, speedMax);
-    s.main.startLifetime = engine::MinMaxCurve(lifeMin, lifeMax);
-    s.main.startSize = size;
-    s.main.startColor = c;
-    s.trails.enabled = true;
-    s.trails.lifetime = std::min(lifeMax, 0.25f);
-    s.trails.minVertexDistance = 0.03f;
-    s.trails.maxPoints = 10;
-    s.trails.widthMultiplier = 0.5f;
-    s.trails.colorOverTrail = detail::FadingTrail(c);
-    s.colorOverLifetime.enabled = true;
-    s.colorOverLifetime.color = engine::Gradient({{Color::White(), 0}, {Color(1, 0.6f, 0.3f), 1}},
-                                                 {{1, 0}, {1, 0.6f}, {0, 1}});
+    detail::TrailedSparks(s, speedMin, speedMax, lifeMin, lifeMax, size, c);
 }
 
 void Glow(ParticleSystem& s, float size, Color c) {
