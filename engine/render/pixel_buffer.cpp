@@ -37,8 +37,7 @@ PixelBuffer::PixelBuffer(int width, int height, Color32 fill) { Reset(width, hei
 
 std::shared_ptr<Color32[]> PixelBuffer::Allocate(size_t count) {
     // Uninitialised on purpose: every caller fills or overwrites the pixels it allocates.
-    return std::shared_ptr<Color32[]>(static_cast<Color32*>(::operator new(count * sizeof(Color32))),
-                                      [](Color32* p) { ::operator delete(p); });
+    return AllocateForOverwrite(count);
 }
 
 Color32* PixelBuffer::MutableData() {
@@ -56,12 +55,7 @@ Color32* PixelBuffer::OverwriteData() {
 }
 
 void PixelBuffer::Reset(int width, int height, Color32 fill) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    size_t count = static_cast<size_t>(width) * height;
-    if (count != PixelCount() || IsShared() || !data_) data_ = count ? Allocate(count) : nullptr;
-    width_ = count ? width : 0;
-    height_ = count ? height : 0;
+    ResetForOverwrite(width, height);
     Fill(fill);
 }
 
@@ -69,7 +63,7 @@ void PixelBuffer::ResetForOverwrite(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     size_t count = static_cast<size_t>(width) * height;
-    if (count != PixelCount() || IsShared() || !data_) data_ = count ? AllocateForOverwrite(count) : nullptr;
+    if (count != PixelCount() || IsShared() || !data_) data_ = count ? Allocate(count) : nullptr;
     width_ = count ? width : 0;
     height_ = count ? height : 0;
 }

@@ -47,6 +47,24 @@ uint32_t Channel(int32_t fixed) {
 }
 
 // Pixels [xs, xe) of row y; [xi0, xi1) of them are fully covered.
+// The pixels of a row whose centres lie inside [lo, hi), clipped, and within them those wholly
+// inside [loIn, hiIn) (empty: both at xe).
+struct RowSpan {
+    int xs, xe, xi0, xi1;
+};
+RowSpan PixelSpan(const RectInt& clip, float lo, float hi, float loIn, float hiIn, bool innerEmpty) {
+    RowSpan r;
+    r.xs = std::max(clip.x, static_cast<int>(std::ceil(lo - 0.5f)));
+    r.xe = std::min(clip.xMax(), static_cast<int>(std::floor(hi - 0.5f)) + 1);
+    r.xi0 = r.xi1 = r.xe;
+    if (!innerEmpty && r.xe > r.xs) {
+        r.xi0 = std::max(r.xs, static_cast<int>(std::ceil(loIn - 0.5f)));
+        r.xi1 = std::min(r.xe, static_cast<int>(std::floor(hiIn - 0.5f)) + 1);
+        if (r.xi1 <= r.xi0) r.xi0 = r.xi1 = r.xe;
+    }
+    return r;
+}
+
 template <BlendMode M, int TEX, bool GOURAUD>
 void Span(const RasterTarget& target, const TextureSource* tex, const Setup& s, int y, int xs,
           int xe, int xi0, int xi1, const float (&rowDist)[3]) {
@@ -118,16 +136,9 @@ void Rows(const RasterTarget& target, const TextureSource* tex, const Setup& s, 
             }
         }
         if (empty) continue;
-        int xs = std::max(clip.x, static_cast<int>(std::ceil(lo - 0.5f)));
-        int xe = std::min(clip.xMax(), static_cast<int>(std::floor(hi - 0.5f)) + 1);
-        if (xe <= xs) continue;
-        int xi0 = xe, xi1 = xe;
-        if (!innerEmpty) {
-            xi0 = std::max(xs, static_cast<int>(std::ceil(loIn - 0.5f)));
-            xi1 = std::min(xe, static_cast<int>(std::floor(hiIn - 0.5f)) + 1);
-            if (xi1 <= xi0) xi0 = xi1 = xe;
-        }
-        Span<M, TEX, GOURAUD>(target, tex, s, y, xs, xe, xi0, xi1, rowDist);
+        const RowSpan r = PixelSpan(clip, lo, hi, loIn, hiIn, innerEmpty);
+        if (r.xe <= r.xs) continue;
+        Span<M, TEX, GOURAUD>(target, tex, s, y, r.xs, r.xe, r.xi0, r.xi1, rowDist);
     }
 }
 
@@ -264,15 +275,8 @@ void RasterConvex(const RasterTarget& target, const float (*xy)[2], int n, Color
                 }
             }
             if (empty) continue;
-            const int xs = std::max(clip.x, static_cast<int>(std::ceil(lo - 0.5f)));
-            const int xe = std::min(clip.xMax(), static_cast<int>(std::floor(hi - 0.5f)) + 1);
+            const auto [xs, xe, xi0, xi1] = PixelSpan(clip, lo, hi, loIn, hiIn, innerEmpty);
             if (xe <= xs) continue;
-            int xi0 = xe, xi1 = xe;
-            if (!innerEmpty) {
-                xi0 = std::max(xs, static_cast<int>(std::ceil(loIn - 0.5f)));
-                xi1 = std::min(xe, static_cast<int>(std::floor(hiIn - 0.5f)) + 1);
-                if (xi1 <= xi0) xi0 = xi1 = xe;
-            }
             Color32* row = target.surface.Row(y);
             auto fringe = [&](int x) {
                 const float cx = x + 0.5f;
