@@ -82,11 +82,6 @@ engine::AnimationCurve StageCurve(int slot) {
     }
 }
 
-void Sparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax,
-            float size, Color c) {
-    detail::TrailedSparks(s, speedMin, speedMax, lifeMin, lifeMax, size, c);
-}
-
 void Glow(ParticleSystem& s, float size, Color c) {
     s.main.simulationSpace = engine::ParticleSystemSimulationSpace::Local;
     s.main.startLifetime = 0.12f;
@@ -110,9 +105,9 @@ void BuildStageSystems(World& world, engine::Transform* parent, int slot,
     switch (slot) {
         case 0:  // botan: a red ball that swells and sputters now and then
             add("Sputter", 6,
-                [&](ParticleSystem& s) { Sparks(s, 0.2f, 0.5f, 0.15f, 0.3f, 0.03f, red); });
+                [&](ParticleSystem& s) { detail::TrailedSparks(s, 0.2f, 0.5f, 0.15f, 0.3f, 0.03f, red); });
             add("Pop", 3,
-                [&](ParticleSystem& s) { Sparks(s, 0.5f, 0.9f, 0.08f, 0.15f, 0.02f, hot); });
+                [&](ParticleSystem& s) { detail::TrailedSparks(s, 0.5f, 0.9f, 0.08f, 0.15f, 0.02f, hot); });
             look.glow = detail::MakeSystem(world, parent, "Glow",
                                            [&](ParticleSystem& s) { Glow(s, 0.55f, red); });
             look.glowSize = 0.55f;
@@ -120,12 +115,12 @@ void BuildStageSystems(World& world, engine::Transform* parent, int slot,
         case 1: {  // matsuba: fast straight sparks whose ends split like pine needles
             ParticleSystem* sub =
                 detail::MakeSystem(world, parent, "Branch", [&](ParticleSystem& s) {
-                    Sparks(s, 1.2f, 2.0f, 0.1f, 0.2f, 0.025f, white);
+                    detail::TrailedSparks(s, 1.2f, 2.0f, 0.1f, 0.2f, 0.025f, white);
                     s.emission.enabled = false;
                     s.trails.lifetime = 0.08f;
                 });
             add("Needles", 45, [&](ParticleSystem& s) {
-                Sparks(s, 3.0f, 4.5f, 0.25f, 0.4f, 0.035f, hot);
+                detail::TrailedSparks(s, 3.0f, 4.5f, 0.25f, 0.4f, 0.035f, hot);
                 s.trails.lifetime = 0.12f;
                 s.trails.widthMultiplier = 0.8f;
                 s.subEmitters.AddSubEmitter(sub, engine::ParticleSystemSubEmitterType::Death,
@@ -135,7 +130,7 @@ void BuildStageSystems(World& world, engine::Transform* parent, int slot,
         }
         case 2:  // yanagi: long golden sparks that droop like willow twigs
             add("Willow", 26, [&](ParticleSystem& s) {
-                Sparks(s, 1.4f, 2.2f, 1.1f, 1.5f, 0.025f, gold);
+                detail::TrailedSparks(s, 1.4f, 2.2f, 1.1f, 1.5f, 0.025f, gold);
                 s.main.gravityModifier = 0.55f;
                 s.shape.shapeType = engine::ParticleSystemShapeType::Cone;
                 s.shape.rotation = {-90, 0, 0};
@@ -148,7 +143,7 @@ void BuildStageSystems(World& world, engine::Transform* parent, int slot,
             break;
         case 3:  // chirigiku: small pale sparks, fewer and fewer
             add("Petals", 60, [&](ParticleSystem& s) {
-                Sparks(s, 2.0f, 3.2f, 0.18f, 0.32f, 0.035f, white);
+                detail::TrailedSparks(s, 2.0f, 3.2f, 0.18f, 0.32f, 0.035f, white);
                 s.main.gravityModifier = 0.1f;
                 s.trails.lifetime = 0.1f;
                 s.trails.widthMultiplier = 0.6f;
