@@ -113,6 +113,15 @@ void Client::JoinOrCreateRoom(const std::string& roomName, const RoomOptions& op
     SendMessage(JoinOrCreateRoomMsg{roomName, options, lobby, expectedUsers});
 }
 
+void Client::RejoinRoom(const std::string& roomName, std::int32_t actor, const std::string& secret) {
+    if (!IsReady() || IsInRoom()) {
+        engine::Log::Warning("net: rejoin \"" + roomName + "\" ignored: not at the matchmaking server");
+        return;
+    }
+    state_ = State::Joining;
+    SendMessage(RejoinRoomMsg{roomName, actor, secret});
+}
+
 void Client::LeaveRoom() {
     if (IsInRoom()) SendMessage(LeaveRoomMsg{});
 }
@@ -180,6 +189,7 @@ void Client::ClearRoom() {
     players_.clear();
     roomProps_.clear();
     objects_.clear();
+    inactive_.clear();
     nextViewNumber_ = 1;
 }
 
@@ -234,7 +244,10 @@ void Client::OnJoined(JoinedRoomMsg& m) {
     roomTickPhase_ = m.TickPhase;
     tickPhase_ = TickPhaseNanos(roomTickPhase_, tickPeriod_);
     localActor_ = m.ActorNumber;
+    lastRoom_ = {m.RoomName, m.ActorNumber, std::move(m.RejoinSecret)};
     players_ = std::move(m.Players);
+    // A rejoining player gets the nickname it had in the room.
+    if (const PlayerInfo* self = FindPlayer(localActor_)) nickName_ = self->NickName;
     roomProps_ = std::move(m.Props);
     roomState_ = {m.IsOpen, m.IsVisible, m.MaxPlayers};
     listener_->OnJoinedRoom();
@@ -267,6 +280,7 @@ void Client::Dispatch(ServerMessage& message) {
                 listener_->OnJoinRoomFailed(m.Code, m.Message);
             } else if constexpr (std::is_same_v<M, LeftRoomMsg>) {
                 ClearRoom();
+                lastRoom_ = {};
                 state_ = State::Master;
                 listener_->OnLeftRoom();
                 listener_->OnConnectedToMaster();  // back at the matchmaking stage
@@ -277,7 +291,18 @@ void Client::Dispatch(ServerMessage& message) {
                 auto it = std::find_if(players_.begin(), players_.end(), [&](const PlayerInfo& p) { return p.ActorNumber == m.ActorNumber; });
                 PlayerInfo left = it != players_.end() ? *it : PlayerInfo{m.ActorNumber, ""};
                 if (it != players_.end()) players_.erase(it);
+                inactive_.erase(m.ActorNumber);
                 listener_->OnPlayerLeftRoom(left);
+            } else if constexpr (std::is_same_v<M, PlayerInactiveMsg>) {
+                inactive_.insert(m.ActorNumber);
+                const PlayerInfo* p = FindPlayer(m.ActorNumber);
+                listener_->OnPlayerInactive(p ? *p : PlayerInfo{m.ActorNumber, ""});
+            } else if constexpr (std::is_same_v<M, PlayerReturnedMsg>) {
+                inactive_.erase(m.Player.ActorNumber);
+                auto it = std::find_if(players_.begin(), players_.end(), [&](const PlayerInfo& p) { return p.ActorNumber == m.Player.ActorNumber; });
+                if (it != players_.end()) *it = m.Player;
+                else players_.push_back(m.Player);
+                listener_->OnPlayerReturned(m.Player);
             } else if constexpr (std::is_same_v<M, NickChangedMsg>) {
                 for (auto& p : players_)
                     if (p.ActorNumber == m.ActorNumber) p.NickName = m.NickName;
@@ -292,6 +317,9 @@ void Client::Dispatch(ServerMessage& message) {
                 roomState_ = m;
                 listener_->OnRoomStateChanged();
             } else if constexpr (std::is_same_v<M, ObjectCreatedMsg>) {
+                // A rejoining player gets its own objects back: new ids must come after theirs.
+                if (localActor_ != 0 && m.ViewId / kViewIdsPerActor == localActor_)
+                    nextViewNumber_ = std::max(nextViewNumber_, m.ViewId % kViewIdsPerActor + 1);
                 objects_[m.ViewId] = m;
                 listener_->OnObjectCreated(m);
             } else if constexpr (std::is_same_v<M, ObjectDestroyedMsg>) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
     virtual void OnPlayerEnteredRoom(const PlayerInfo& player) {}
     virtual void OnPlayerLeftRoom(const PlayerInfo& player) {}
     virtual void OnPlayerNickChanged(const PlayerInfo& player) {}
+    // A member's connection is lost; the room keeps it for its PlayerTtl. It stays in Players().
+    virtual void OnPlayerInactive(const PlayerInfo& player) {}
+    // An inactive player is back on a new connection (or took its place over from an old one).
+    virtual void OnPlayerReturned(const PlayerInfo& player) {}
     virtual void OnRoomPropertiesChanged(const Properties& changed) {}
     virtual void OnRoomStateChanged() {}
     virtual void OnObjectCreated(const ObjectCreatedMsg& object) {}
@@ -81,6 +86,9 @@ public:
     void LeaveLobby();
     void JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options, const std::string& lobby = "",
                           const std::vector<std::string>& expectedUsers = {});
+    // Comes back to a room that keeps lost players, as the player `actor` was, with the secret
+    // its JoinedRoom gave (see LastRoom). OnJoinedRoom or OnJoinRoomFailed follows.
+    void RejoinRoom(const std::string& roomName, std::int32_t actor, const std::string& secret);
     void LeaveRoom();
     void SetRoomProperties(const Properties& props);
     void SetRoomState(const SetRoomStateMsg& state);
@@ -113,6 +121,19 @@ public:
     const std::map<std::int32_t, ObjectCreatedMsg>& Objects() const { return objects_; }
     std::int32_t OwnerOf(std::int32_t viewId) const;
     const std::string& ServerName() const { return serverName_; }
+    // True for a member whose connection is lost and who may still come back.
+    bool IsPlayerInactive(std::int32_t actor) const { return inactive_.count(actor) != 0; }
+
+    // What RejoinRoom needs: the room this client is in or was last in, and its place there.
+    // Kept when the connection is lost; cleared by leaving the room. The secret is "" when the
+    // room keeps no lost players. Keep it to this player: it is its proof.
+    struct RoomTicket {
+        std::string RoomName;
+        std::int32_t Actor = 0;
+        std::string Secret;
+    };
+    const RoomTicket& LastRoom() const { return lastRoom_; }
+    const std::string& RejoinSecret() const { return lastRoom_.Secret; }
 
 private:
     enum class State { Disconnected, Connecting, Master, Joining, InRoom };
@@ -140,6 +161,8 @@ private:
     Properties roomProps_;
     RoomStateChangedMsg roomState_;
     std::map<std::int32_t, ObjectCreatedMsg> objects_;
+    std::set<std::int32_t> inactive_;
+    RoomTicket lastRoom_;
     std::string outgoing_;
     std::int64_t tickPeriod_ = 0, tickPhase_ = 0;  // nanoseconds; the phase follows the room
     std::uint32_t roomTickPhase_ = 0;              // as the server gave it

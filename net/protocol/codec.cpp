@@ -28,6 +28,7 @@ template <class V> void Fields(V& v, JoinOrCreateRoomMsg& m) {
     v(m.RoomName), v(m.Options), v(m.Lobby), v(m.ExpectedUsers);
 }
 template <class V> void Fields(V&, LeaveRoomMsg&) {}
+template <class V> void Fields(V& v, RejoinRoomMsg& m) { v(m.RoomName), v(m.ActorNumber), v(m.Secret); }
 template <class V> void Fields(V& v, SetRoomPropertiesMsg& m) { v(m.Props); }
 template <class V> void Fields(V& v, SetRoomStateMsg& m) {
     v(m.IsOpen), v(m.IsVisible), v(m.MaxPlayers);
@@ -46,7 +47,7 @@ template <class V> void Fields(V&, LeftLobbyMsg&) {}
 template <class V> void Fields(V& v, RoomListMsg& m) { v(m.Full), v(m.Rooms); }
 template <class V> void Fields(V& v, JoinedRoomMsg& m) {
     v(m.RoomName), v(m.ActorNumber), v(m.Created), v(m.MaxPlayers), v(m.IsOpen), v(m.IsVisible),
-        v(m.Props), v(m.Players), v(m.TickPhase);
+        v(m.Props), v(m.Players), v(m.TickPhase), v(m.RejoinSecret);
 }
 template <class V> void Fields(V& v, JoinRoomFailedMsg& m) { v(m.Code), v(m.Message); }
 template <class V> void Fields(V&, LeftRoomMsg&) {}
@@ -56,6 +57,10 @@ template <class V> void Fields(V& v, PlayerEnteredMsg& m) {
 template <class V> void Fields(V& v, PlayerLeftMsg& m) { v(m.ActorNumber); }
 template <class V> void Fields(V& v, NickChangedMsg& m) { v(m.ActorNumber), v(m.NickName); }
 template <class V> void Fields(V& v, RoomPropertiesChangedMsg& m) { v(m.Sender), v(m.Props); }
+template <class V> void Fields(V& v, PlayerInactiveMsg& m) { v(m.ActorNumber); }
+template <class V> void Fields(V& v, PlayerReturnedMsg& m) {
+    v(m.Player.ActorNumber), v(m.Player.NickName);
+}
 template <class V> void Fields(V& v, RoomStateChangedMsg& m) {
     v(m.IsOpen), v(m.IsVisible), v(m.MaxPlayers);
 }
@@ -78,6 +83,7 @@ template <> constexpr MessageType kTypeOf<JoinOrCreateRoomMsg> = MessageType::Jo
 template <> constexpr MessageType kTypeOf<LeaveRoomMsg> = MessageType::LeaveRoom;
 template <> constexpr MessageType kTypeOf<SetRoomPropertiesMsg> = MessageType::SetRoomProperties;
 template <> constexpr MessageType kTypeOf<SetRoomStateMsg> = MessageType::SetRoomState;
+template <> constexpr MessageType kTypeOf<RejoinRoomMsg> = MessageType::RejoinRoom;
 template <> constexpr MessageType kTypeOf<InstantiateMsg> = MessageType::Instantiate;
 template <> constexpr MessageType kTypeOf<DestroyMsg> = MessageType::Destroy;
 template <> constexpr MessageType kTypeOf<RpcMsg> = MessageType::Rpc;
@@ -96,6 +102,8 @@ template <> constexpr MessageType kTypeOf<NickChangedMsg> = MessageType::NickCha
 template <>
 constexpr MessageType kTypeOf<RoomPropertiesChangedMsg> = MessageType::RoomPropertiesChanged;
 template <> constexpr MessageType kTypeOf<RoomStateChangedMsg> = MessageType::RoomStateChanged;
+template <> constexpr MessageType kTypeOf<PlayerInactiveMsg> = MessageType::PlayerInactive;
+template <> constexpr MessageType kTypeOf<PlayerReturnedMsg> = MessageType::PlayerReturned;
 template <> constexpr MessageType kTypeOf<ObjectCreatedMsg> = MessageType::ObjectCreated;
 template <> constexpr MessageType kTypeOf<ObjectDestroyedMsg> = MessageType::ObjectDestroyed;
 template <> constexpr MessageType kTypeOf<RpcEventMsg> = MessageType::RpcEvent;
@@ -378,6 +386,7 @@ bool ReadClient(MessageType type, const msgpack::object& a, std::vector<ClientMe
         case MessageType::LeaveRoom: return ReadMessage<LeaveRoomMsg>(a, out, error);
         case MessageType::SetRoomProperties: return ReadMessage<SetRoomPropertiesMsg>(a, out, error);
         case MessageType::SetRoomState: return ReadMessage<SetRoomStateMsg>(a, out, error);
+        case MessageType::RejoinRoom: return ReadMessage<RejoinRoomMsg>(a, out, error);
         case MessageType::Instantiate: return ReadMessage<InstantiateMsg>(a, out, error);
         case MessageType::Destroy: return ReadMessage<DestroyMsg>(a, out, error);
         case MessageType::Rpc: return ReadMessage<RpcMsg>(a, out, error);
@@ -401,6 +410,8 @@ bool ReadServer(MessageType type, const msgpack::object& a, std::vector<ServerMe
         case MessageType::NickChanged: return ReadMessage<NickChangedMsg>(a, out, error);
         case MessageType::RoomPropertiesChanged: return ReadMessage<RoomPropertiesChangedMsg>(a, out, error);
         case MessageType::RoomStateChanged: return ReadMessage<RoomStateChangedMsg>(a, out, error);
+        case MessageType::PlayerInactive: return ReadMessage<PlayerInactiveMsg>(a, out, error);
+        case MessageType::PlayerReturned: return ReadMessage<PlayerReturnedMsg>(a, out, error);
         case MessageType::ObjectCreated: return ReadMessage<ObjectCreatedMsg>(a, out, error);
         case MessageType::ObjectDestroyed: return ReadMessage<ObjectDestroyedMsg>(a, out, error);
         case MessageType::RpcEvent: return ReadMessage<RpcEventMsg>(a, out, error);
@@ -490,6 +501,7 @@ const char* ToString(MessageType type) {
         case MessageType::LeaveRoom: return "LeaveRoom";
         case MessageType::SetRoomProperties: return "SetRoomProperties";
         case MessageType::SetRoomState: return "SetRoomState";
+        case MessageType::RejoinRoom: return "RejoinRoom";
         case MessageType::Instantiate: return "Instantiate";
         case MessageType::Destroy: return "Destroy";
         case MessageType::Rpc: return "Rpc";
@@ -507,6 +519,8 @@ const char* ToString(MessageType type) {
         case MessageType::NickChanged: return "NickChanged";
         case MessageType::RoomPropertiesChanged: return "RoomPropertiesChanged";
         case MessageType::RoomStateChanged: return "RoomStateChanged";
+        case MessageType::PlayerInactive: return "PlayerInactive";
+        case MessageType::PlayerReturned: return "PlayerReturned";
         case MessageType::ObjectCreated: return "ObjectCreated";
         case MessageType::ObjectDestroyed: return "ObjectDestroyed";
         case MessageType::RpcEvent: return "RpcEvent";

@@ -27,6 +27,7 @@ enum class MessageType : std::uint8_t {
     LeaveRoom = 14,
     SetRoomProperties = 15,
     SetRoomState = 16,
+    RejoinRoom = 17,
     Instantiate = 20,
     Destroy = 21,
     Rpc = 22,
@@ -45,6 +46,8 @@ enum class MessageType : std::uint8_t {
     NickChanged = 109,
     RoomPropertiesChanged = 110,
     RoomStateChanged = 111,
+    PlayerInactive = 112,
+    PlayerReturned = 113,
     ObjectCreated = 120,
     ObjectDestroyed = 121,
     RpcEvent = 122,
@@ -60,6 +63,8 @@ enum class ErrorCode : std::int16_t {
     AlreadyInRoom = 4,
     NotInRoom = 5,
     RoomExhausted = 6,
+    RoomNotFound = 7,   // rejoin: no room of that name
+    RejoinRefused = 8,  // rejoin: no such player waiting, a wrong secret, or its time ran out
     NotOwner = 10,
     UnknownObject = 11,
     FrameTooLarge = 12,
@@ -92,7 +97,7 @@ struct RoomOptions {
     Properties CustomRoomProperties;
     std::vector<std::string> CustomRoomPropertiesForLobby;
     std::int32_t EmptyRoomTtl = 0;  // milliseconds an empty room is kept
-    std::int32_t PlayerTtl = 0;     // milliseconds a lost player is kept
+    std::int32_t PlayerTtl = 0;     // milliseconds a lost player is kept as inactive
     bool CleanupCacheOnLeave = true;
     bool BroadcastPropsChangeToAll = true;
     bool operator==(const RoomOptions&) const = default;
@@ -132,6 +137,12 @@ struct JoinOrCreateRoomMsg {
     std::vector<std::string> ExpectedUsers;
 };
 struct LeaveRoomMsg {};
+// A lost player comes back on a new connection, proving itself with the secret of its JoinedRoom.
+struct RejoinRoomMsg {
+    std::string RoomName;
+    std::int32_t ActorNumber = 0;
+    std::string Secret;
+};
 struct SetRoomPropertiesMsg {
     Properties Props;  // a nil value removes the key
 };
@@ -169,7 +180,7 @@ struct PingMsg {
 using ClientMessage =
     std::variant<SetNickNameMsg, JoinLobbyMsg, LeaveLobbyMsg, JoinOrCreateRoomMsg, LeaveRoomMsg,
                  SetRoomPropertiesMsg, SetRoomStateMsg, InstantiateMsg, DestroyMsg, RpcMsg,
-                 StreamMsg, PingMsg>;
+                 StreamMsg, PingMsg, RejoinRoomMsg>;
 
 // ---- server to client
 
@@ -195,6 +206,9 @@ struct JoinedRoomMsg {
     Properties Props;
     std::vector<PlayerInfo> Players;  // everyone in the room, this player too
     std::uint32_t TickPhase = 0;      // the room's send-tick phase, in 65536ths of a tick
+    // This player's proof for RejoinRoom; "" when the room keeps no lost players. Only ever sent
+    // to the player it belongs to.
+    std::string RejoinSecret;
 };
 struct JoinRoomFailedMsg {
     std::int16_t Code = 0;
@@ -214,6 +228,14 @@ struct NickChangedMsg {
 struct RoomPropertiesChangedMsg {
     std::int32_t Sender = 0;
     Properties Props;  // the keys that changed; nil for a removed key
+};
+// A member's connection is lost; it keeps its place for the room's PlayerTtl.
+struct PlayerInactiveMsg {
+    std::int32_t ActorNumber = 0;
+};
+// An inactive (or replaced) player is back on a new connection.
+struct PlayerReturnedMsg {
+    PlayerInfo Player;
 };
 struct RoomStateChangedMsg {
     bool IsOpen = true;
@@ -250,6 +272,7 @@ using ServerMessage =
     std::variant<WelcomeMsg, JoinedLobbyMsg, LeftLobbyMsg, RoomListMsg, JoinedRoomMsg,
                  JoinRoomFailedMsg, LeftRoomMsg, PlayerEnteredMsg, PlayerLeftMsg, NickChangedMsg,
                  RoomPropertiesChangedMsg, RoomStateChangedMsg, ObjectCreatedMsg,
-                 ObjectDestroyedMsg, RpcEventMsg, StreamMsg, PongMsg, ErrorMsg>;
+                 ObjectDestroyedMsg, RpcEventMsg, StreamMsg, PongMsg, ErrorMsg,
+                 PlayerInactiveMsg, PlayerReturnedMsg>;
 
 }  // namespace net

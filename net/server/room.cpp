@@ -34,7 +34,7 @@ void Room::RemoveObject(std::int32_t viewId) {
 RoomInfo Room::Info(bool removed) const {
     RoomInfo info;
     info.Name = Name;
-    info.PlayerCount = removed ? 0 : static_cast<std::int32_t>(Members.size());
+    info.PlayerCount = removed ? 0 : static_cast<std::int32_t>(PlayerCount());
     info.MaxPlayers = Options.MaxPlayers;
     info.IsOpen = Options.IsOpen;
     info.IsVisible = Options.IsVisible;
@@ -48,8 +48,11 @@ RoomInfo Room::Info(bool removed) const {
 
 std::vector<PlayerInfo> Room::Players() const {
     std::vector<PlayerInfo> players;
-    players.reserve(Members.size());
+    players.reserve(PlayerCount());
     for (const Peer* p : Members) players.push_back({p->Actor, p->NickName});
+    for (const auto& [actor, p] : Inactive) players.push_back({actor, p.NickName});
+    // Actor numbers are handed out in joining order and never reused.
+    std::sort(players.begin(), players.end(), [](const PlayerInfo& a, const PlayerInfo& b) { return a.ActorNumber < b.ActorNumber; });
     return players;
 }
 

@@ -34,8 +34,16 @@ struct Peer {
     std::optional<std::string> Lobby;
     Room* CurrentRoom = nullptr;
     std::int32_t Actor = 0;
+    std::string RejoinSecret;  // while in a room that keeps lost players
     TokenBucket Messages, Bytes;
     std::uint64_t Refusals = 0;
+};
+
+// A member whose connection was lost, holding its place until it comes back or its time runs out.
+struct InactivePlayer {
+    std::string NickName;
+    std::string RejoinSecret;
+    double Until = 0;  // service clock seconds
 };
 
 struct KeptCall {
@@ -62,18 +70,23 @@ public:
         for (auto& [seq, object] : objects_) f(object);
     }
     std::size_t ObjectCount() const { return objects_.size(); }
-    bool IsFull() const { return Options.MaxPlayers != 0 && Members.size() >= Options.MaxPlayers; }
+    // Inactive players keep their places.
+    std::size_t PlayerCount() const { return Members.size() + Inactive.size(); }
+    bool IsFull() const { return Options.MaxPlayers != 0 && PlayerCount() >= Options.MaxPlayers; }
+    bool IsEmpty() const { return PlayerCount() == 0; }
     RoomInfo Info(bool removed) const;
+    // Active and inactive players, in joining order.
     std::vector<PlayerInfo> Players() const;
 
     const std::string Name;
     const std::string Lobby;
     RoomOptions Options;
-    std::vector<Peer*> Members;  // in order of joining
+    std::vector<Peer*> Members;  // the active players; a returning one goes to the end
+    std::map<std::int32_t, InactivePlayer> Inactive;  // by actor number
     std::int32_t NextActor = 1;
     std::uint32_t TickPhase = 0;  // when its clients send, in 65536ths of a tick
     std::size_t KeptCount = 0;
-    double EmptySince = -1;  // >= 0 while empty and waiting out its time to live
+    double EmptySince = -1;  // >= 0 while empty (nobody active or inactive) and waiting out its time to live
 
 private:
     std::map<std::uint64_t, NetObject> objects_;  // by creation sequence

@@ -1,7 +1,12 @@
 #include "net/server/room_service.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <random>
 
 #include "engine/core/log.h"
 #include "net/protocol/codec.h"
@@ -34,6 +39,36 @@ bool IsValidText(std::string_view s, std::size_t maxBytes) {
 
 std::string Client(const Peer& peer) { return "client " + std::to_string(peer.Id); }
 
+// 128 bits from the kernel's generator, as 32 hex digits.
+std::string NewRejoinSecret() {
+    std::array<unsigned char, 16> bytes{};
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = getrandom(bytes.data() + got, bytes.size() - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got < bytes.size()) {
+        std::random_device device;
+        for (std::size_t i = got; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(device());
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string secret;
+    secret.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) secret += kHex[b >> 4], secret += kHex[b & 0xF];
+    return secret;
+}
+
+// Takes the same time for every wrong secret of the right length, wherever it differs.
+bool SecretMatches(std::string_view expected, std::string_view given) {
+    if (expected.empty() || expected.size() != given.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        diff |= static_cast<unsigned char>(expected[i] ^ given[i]);
+    return diff == 0;
+}
+
 }  // namespace
 
 RoomService::RoomService(ServerConfig config, Clock clock)
@@ -51,19 +86,22 @@ PeerId RoomService::Connect(PeerLink* link, std::string remote) {
     return p.Id;
 }
 
-void RoomService::Disconnect(PeerId id, std::string_view reason) {
+void RoomService::Disconnect(PeerId id, std::string_view reason) { Disconnect(id, reason, true); }
+
+void RoomService::Disconnect(PeerId id, std::string_view reason, bool lost) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
     Peer& peer = *it->second;
     engine::Log::Info("net: " + Client(peer) + " disconnected (" + std::string(reason) + ")");
-    if (peer.CurrentRoom) LeaveRoom(peer, false);
+    if (peer.CurrentRoom) LeaveRoom(peer, false, lost);
     RemoveFromLobby(peer);
     peers_.erase(it);
 }
 
+// A client thrown out for flooding leaves its room for good: it does not keep its place.
 void RoomService::Drop(Peer& peer, const std::string& reason) {
     PeerLink* link = peer.Link;
-    Disconnect(peer.Id, reason);
+    Disconnect(peer.Id, reason, false);
     link->Close(reason);
 }
 
@@ -128,6 +166,7 @@ void RoomService::Handle(Peer& peer, ClientMessage& message) {
             else if constexpr (std::is_same_v<M, LeaveLobbyMsg>) OnLeaveLobby(peer);
             else if constexpr (std::is_same_v<M, JoinOrCreateRoomMsg>) OnJoinOrCreate(peer, m);
             else if constexpr (std::is_same_v<M, LeaveRoomMsg>) OnLeaveRoom(peer);
+            else if constexpr (std::is_same_v<M, RejoinRoomMsg>) OnRejoinRoom(peer, m);
             else if constexpr (std::is_same_v<M, SetRoomPropertiesMsg>) OnSetRoomProperties(peer, m);
             else if constexpr (std::is_same_v<M, SetRoomStateMsg>) OnSetRoomState(peer, m);
             else if constexpr (std::is_same_v<M, InstantiateMsg>) OnInstantiate(peer, m);
@@ -240,35 +279,55 @@ void RoomService::EnterRoom(Peer& peer, Room& room, bool created) {
     RemoveFromLobby(peer);
     peer.CurrentRoom = &room;
     peer.Actor = room.NextActor++;
+    peer.RejoinSecret = room.Options.PlayerTtl > 0 ? NewRejoinSecret() : std::string();
     room.Members.push_back(&peer);
     room.EmptySince = -1;
     engine::Log::Info("net: " + Client(peer) + " " + (created ? "created" : "joined") + " room \"" + room.Name +
                       "\" as actor " + std::to_string(peer.Actor));
+    SendRoomState(peer, room, created);
+    Broadcast(room, PlayerEnteredMsg{{peer.Actor, peer.NickName}}, &peer);
+    if (room.Options.IsVisible) PublishRoom(room, false);
+}
 
+void RoomService::SendRoomState(Peer& peer, Room& room, bool created) {
     SendMessage(peer, JoinedRoomMsg{room.Name, peer.Actor, created, room.Options.MaxPlayers, room.Options.IsOpen,
-                                    room.Options.IsVisible, room.Options.CustomRoomProperties, room.Players(), room.TickPhase});
+                                    room.Options.IsVisible, room.Options.CustomRoomProperties, room.Players(), room.TickPhase,
+                                    peer.RejoinSecret});
     // The joiner gets each object followed at once by its kept calls, in the order they were sent.
     room.ForEachObject([&](NetObject& object) {
         Send(peer, object.Encoded);
         for (const auto& call : object.Kept) Send(peer, call.Encoded);
     });
-    Broadcast(room, PlayerEnteredMsg{{peer.Actor, peer.NickName}}, &peer);
-    if (room.Options.IsVisible) PublishRoom(room, false);
+    for (const auto& [actor, inactive] : room.Inactive) SendMessage(peer, PlayerInactiveMsg{actor});
 }
 
 void RoomService::OnLeaveRoom(Peer& peer) {
     if (!peer.CurrentRoom) return Refuse(peer, ErrorCode::NotInRoom, "leave: not in a room");
-    LeaveRoom(peer, true);
+    LeaveRoom(peer, true, false);
 }
 
-void RoomService::LeaveRoom(Peer& peer, bool tellPeer) {
+void RoomService::LeaveRoom(Peer& peer, bool tellPeer, bool lost) {
     Room& room = *peer.CurrentRoom;
     std::erase(room.Members, &peer);
     peer.CurrentRoom = nullptr;
     const std::int32_t actor = peer.Actor;
     peer.Actor = 0;
+    std::string secret = std::move(peer.RejoinSecret);
+    peer.RejoinSecret.clear();
+    if (lost && room.Options.PlayerTtl > 0) {
+        // The others keep seeing the player; its objects and kept calls wait with it.
+        room.Inactive[actor] = InactivePlayer{peer.NickName, std::move(secret), clock_() + room.Options.PlayerTtl / 1000.0};
+        engine::Log::Info("net: " + Client(peer) + " lost its place in room \"" + room.Name + "\"; actor " +
+                          std::to_string(actor) + " is kept for " + std::to_string(room.Options.PlayerTtl) + " ms");
+        Broadcast(room, PlayerInactiveMsg{actor}, nullptr);
+        return;
+    }
     engine::Log::Info("net: " + Client(peer) + " left room \"" + room.Name + "\"");
+    RemovePlayer(room, actor);
+    if (tellPeer) SendMessage(peer, LeftRoomMsg{});
+}
 
+void RoomService::RemovePlayer(Room& room, std::int32_t actor) {
     std::vector<std::int32_t> owned;
     room.ForEachObject([&](NetObject& object) {
         if (object.Created.Owner == actor) owned.push_back(object.Created.ViewId);
@@ -291,9 +350,9 @@ void RoomService::LeaveRoom(Peer& peer, bool tellPeer) {
         }
     }
     Broadcast(room, PlayerLeftMsg{actor}, nullptr);
-    if (tellPeer) SendMessage(peer, LeftRoomMsg{});
 
-    if (!room.Members.empty()) {
+    // Inactive players keep a room alive; its empty-room time counts once they are gone too.
+    if (!room.IsEmpty()) {
         if (room.Options.IsVisible) PublishRoom(room, false);
     } else if (room.Options.EmptyRoomTtl > 0) {
         room.EmptySince = clock_();
@@ -301,6 +360,61 @@ void RoomService::LeaveRoom(Peer& peer, bool tellPeer) {
     } else {
         RemoveRoom(room);
     }
+}
+
+void RoomService::OnRejoinRoom(Peer& peer, RejoinRoomMsg& m) {
+    if (peer.CurrentRoom) return FailJoin(peer, ErrorCode::AlreadyInRoom, "already in room \"" + peer.CurrentRoom->Name + "\"");
+    if (m.RoomName.empty() || !IsValidText(m.RoomName, kMaxNameBytes))
+        return FailJoin(peer, ErrorCode::InvalidRequest, "room names must be UTF-8 text of 1 to 128 bytes");
+    auto it = rooms_.find(m.RoomName);
+    if (it == rooms_.end()) return FailJoin(peer, ErrorCode::RoomNotFound, "no room \"" + m.RoomName + "\" to rejoin");
+    Room& room = *it->second;
+    const std::int32_t actor = m.ActorNumber;
+
+    // The player may be waiting as inactive, or still look connected when its old connection has
+    // not been noticed as lost yet: then the new connection takes over.
+    auto inactive = room.Inactive.find(actor);
+    Peer* current = nullptr;
+    for (Peer* member : room.Members)
+        if (member->Actor == actor) current = member;
+    const std::string* expected = inactive != room.Inactive.end() ? &inactive->second.RejoinSecret
+                                  : current                      ? &current->RejoinSecret
+                                                                 : nullptr;
+    const char* refusal = nullptr;
+    if (room.Options.PlayerTtl <= 0) refusal = "the room keeps no lost players";
+    else if (!expected) refusal = "no such player";
+    else if (!SecretMatches(*expected, m.Secret)) refusal = "wrong secret";
+    else if (inactive != room.Inactive.end() && clock_() >= inactive->second.Until) refusal = "its time ran out";
+    if (refusal) {
+        // The client is not told which check failed.
+        engine::Log::Info("net: " + Client(peer) + " rejoin of actor " + std::to_string(actor) + " refused: " + refusal);
+        return FailJoin(peer, ErrorCode::RejoinRefused,
+                        "cannot rejoin room \"" + room.Name + "\" as actor " + std::to_string(actor));
+    }
+
+    std::string nickName;
+    if (current) {
+        std::erase(room.Members, current);
+        current->CurrentRoom = nullptr;
+        current->Actor = 0;
+        current->RejoinSecret.clear();
+        nickName = current->NickName;
+        engine::Log::Info("net: " + Client(peer) + " takes actor " + std::to_string(actor) + " of room \"" + room.Name +
+                          "\" over from " + Client(*current));
+        SendMessage(*current, LeftRoomMsg{});
+    } else {
+        nickName = std::move(inactive->second.NickName);
+        room.Inactive.erase(inactive);
+    }
+    RemoveFromLobby(peer);
+    peer.CurrentRoom = &room;
+    peer.Actor = actor;
+    peer.NickName = std::move(nickName);
+    peer.RejoinSecret = NewRejoinSecret();  // a fresh one: the old proof is spent
+    room.Members.push_back(&peer);
+    engine::Log::Info("net: " + Client(peer) + " rejoined room \"" + room.Name + "\" as actor " + std::to_string(actor));
+    SendRoomState(peer, room, false);
+    Broadcast(room, PlayerReturnedMsg{{actor, peer.NickName}}, &peer);
 }
 
 void RoomService::RemoveRoom(Room& room) {
@@ -311,6 +425,19 @@ void RoomService::RemoveRoom(Room& room) {
 
 void RoomService::Tick() {
     const double now = clock_();
+    std::vector<std::pair<std::string, std::int32_t>> lapsed;
+    for (auto& [name, room] : rooms_)
+        for (const auto& [actor, inactive] : room->Inactive)
+            if (now >= inactive.Until) lapsed.emplace_back(name, actor);
+    for (const auto& [name, actor] : lapsed) {
+        auto it = rooms_.find(name);
+        if (it == rooms_.end()) continue;  // removed when an earlier one left
+        Room& room = *it->second;
+        if (room.Inactive.erase(actor) == 0) continue;
+        engine::Log::Info("net: actor " + std::to_string(actor) + " of room \"" + name + "\" did not come back in time");
+        RemovePlayer(room, actor);
+    }
+
     std::vector<Room*> expired;
     for (auto& [name, room] : rooms_)
         if (room->EmptySince >= 0 && now - room->EmptySince >= room->Options.EmptyRoomTtl / 1000.0)

@@ -1,7 +1,7 @@
 #pragma once
 // The room service's logic: lobby, rooms, networked objects, relays and the authority rules.
 // It knows nothing of sockets: a transport hands it whole frames and gives it one PeerLink per
-// connection to deliver encoded messages to. Single-threaded: call it from one thread only.
+// connection to deliver encoded messages to. Not thread-safe: one caller at a time.
 
 #include <cstdint>
 #include <functional>
@@ -55,9 +55,11 @@ public:
     void Receive(PeerId peer, std::string_view frame);
     // The transport dropped a frame over MaxFrameBytes without buffering it.
     void RefuseOversizeFrame(PeerId peer, std::size_t bytes);
-    // The connection is gone (closed or lost). Unknown ids are ignored.
+    // The connection is gone (closed or lost). In a room with a PlayerTtl its player stays as an
+    // inactive player until it rejoins or its time runs out. Unknown ids are ignored.
     void Disconnect(PeerId peer, std::string_view reason);
-    // Removes empty rooms whose time to live has run out.
+    // Lets inactive players whose time ran out leave, and removes empty rooms whose time to live
+    // has run out.
     void Tick();
 
     const ServerConfig& Config() const { return config_; }
@@ -72,6 +74,7 @@ private:
     void OnLeaveLobby(Peer& peer);
     void OnJoinOrCreate(Peer& peer, JoinOrCreateRoomMsg& m);
     void OnLeaveRoom(Peer& peer);
+    void OnRejoinRoom(Peer& peer, RejoinRoomMsg& m);
     void OnSetRoomProperties(Peer& peer, SetRoomPropertiesMsg& m);
     void OnSetRoomState(Peer& peer, SetRoomStateMsg& m);
     void OnInstantiate(Peer& peer, InstantiateMsg& m);
@@ -83,7 +86,13 @@ private:
     void Refuse(Peer& peer, ErrorCode code, const std::string& why);
     void FailJoin(Peer& peer, ErrorCode code, const std::string& why);
     void EnterRoom(Peer& peer, Room& room, bool created);
-    void LeaveRoom(Peer& peer, bool tellPeer);
+    // JoinedRoom, then the room's objects with their kept calls and the inactive players.
+    void SendRoomState(Peer& peer, Room& room, bool created);
+    // `lost`: the connection went without a LeaveRoom; the room may keep the player.
+    void LeaveRoom(Peer& peer, bool tellPeer, bool lost);
+    // The player is gone for good (already out of Members and Inactive); may remove the room.
+    void RemovePlayer(Room& room, std::int32_t actor);
+    void Disconnect(PeerId peer, std::string_view reason, bool lost);
     void RemoveFromLobby(Peer& peer);
     void RemoveRoom(Room& room);
     void PublishRoom(const Room& room, bool removed);
