@@ -5,9 +5,10 @@
 //    server CPU-second (user + system), and p50/p99 relay latency at 50 % and 90 % of that load;
 //  - a late joiner receiving 1,000 kept calls and 200 objects;
 //  - the server's memory per idle connection with 20,000 connections.
-// Usage: net_load_bench [--quick] [--only load|late|idle|floor] [--flush-us N] [--quiet-us N] [--spin] [--spread]
+// Usage: net_load_bench [--quick] [--only load|late|idle|floor] [--flush-us N] [--quiet-us N] [--spin] [--spread] [--players-apart]
 //        [--threads N] (other arguments, such as Google Benchmark's, are ignored).
 // --spread sends each player on its own phase instead of on the shared wall-clock ticks;
+// --players-apart deals a room's players over the load threads instead of one thread per room;
 // --rooms N measures that load alone (for --seconds S) instead of the ramp;
 // --flush-us and --quiet-us override the server's FlushIntervalMicros and FlushQuietMicros.
 #include <utility>  // before Asio: its awaitable header needs std::exchange
@@ -55,6 +56,7 @@ namespace {
 
 bool g_spin = false;
 bool g_aligned = true;
+bool g_playersApart = false;
 int g_serverCpu = -1;
 constexpr std::uint32_t kDefaultFlush = 0xFFFFFFFF;  // the server's own setting
 std::uint32_t g_quietMicros = kDefaultFlush;  // the core the server child runs on; the load runs on the others
@@ -428,8 +430,10 @@ struct LoadGenerator {
         for (int i = 0; i < count; ++i) {
             while (i - (Ready() + Failed() - start) >= inFlight && Clock::now() < end) std::this_thread::yield();
             const std::string room = roomOf(i);
-            // A room's players share a worker: their tick's sends go out back to back.
-            const std::size_t slot = room.empty() ? static_cast<std::size_t>(opened) : std::stoul(room.substr(5));
+            // A room's players share a worker: their tick's sends go out back to back, and its
+            // thread is awake for most of the room's frames. Apart, a room's players are dealt
+            // over the workers like separate machines.
+            const std::size_t slot = room.empty() || g_playersApart ? static_cast<std::size_t>(opened) : std::stoul(room.substr(5));
             ++opened;
             Worker& w = *workers[slot % workers.size()];
             w.Run([&] {
@@ -546,10 +550,11 @@ void RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixedRooms
         quick ? std::vector<int>{10, 40, 80} : std::vector<int>{5, 10, 15, 20, 25, 30, 40, 50, 60, 80, 100, 125, 150, 200, 250, 300};
     int connected = 0, best = 0;
     Measurement bestM;
-    std::printf("== room load: %d players per room, %g calls/s and a %g Hz stream each, %s, server flush %s, %d load threads, server on core %d\n",
+    std::printf("== room load: %d players per room, %g calls/s and a %g Hz stream each, %s, server flush %s, %d load threads (%s), server on core %d\n",
                 kPlayersPerRoom, kCallsPerSecond, kStreamsPerSecond, g_aligned ? "sent on shared wall-clock ticks" : "each player on its own phase",
                 server.quietMicros ? ("when quiet for " + std::to_string(server.quietMicros) + " us, at most " + std::to_string(server.flushMicros) + " us after the first").c_str()
-                : server.flushMicros ? (std::to_string(server.flushMicros) + " us window").c_str() : "every IO round", threads, g_serverCpu);
+                : server.flushMicros ? (std::to_string(server.flushMicros) + " us window").c_str() : "every IO round", threads,
+                g_playersApart ? "a room's players dealt over them" : "one per room", g_serverCpu);
     std::printf("   latency: from the sender's write (stamped as it goes out) to the recipient's read of the frame, one clock\n");
     for (int rooms : steps) {
         if (!gen.Open((rooms - connected) * kPlayersPerRoom,
@@ -717,6 +722,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
         if (std::strcmp(argv[i], "--spin") == 0) g_spin = true;
         if (std::strcmp(argv[i], "--spread") == 0) g_aligned = false;
+        if (std::strcmp(argv[i], "--players-apart") == 0) g_playersApart = true;
         if (std::strcmp(argv[i], "--rooms") == 0 && i + 1 < argc) fixedRooms = std::max(1, std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
         if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
