@@ -21,6 +21,35 @@ RoomOptions KeepingOptions(std::int32_t playerTtl, std::int32_t emptyRoomTtl = 0
     return options;
 }
 
+TEST(PlayerTtlProtocolTest, NewMessagesRoundTripAndTheSecretIsJoinedRoomsLastField) {
+    std::string frame;
+    Encode(frame, ClientMessage{RejoinRoomMsg{"R", 3, "00ff"}});
+    std::vector<ClientMessage> client;
+    std::string error;
+    ASSERT_TRUE(DecodeClientFrame(frame, client, error)) << error;
+    const auto& rejoin = std::get<RejoinRoomMsg>(client.at(0));
+    EXPECT_EQ(rejoin.RoomName, "R");
+    EXPECT_EQ(rejoin.ActorNumber, 3);
+    EXPECT_EQ(rejoin.Secret, "00ff");
+    EXPECT_EQ(static_cast<unsigned char>(frame[1]), 17) << "type code";
+
+    JoinedRoomMsg joined;
+    joined.RoomName = "R";
+    joined.RejoinSecret = "s3cr3t";
+    frame.clear();
+    for (const ServerMessage& m : {ServerMessage{joined}, ServerMessage{PlayerInactiveMsg{2}},
+                                   ServerMessage{PlayerReturnedMsg{{2, "B"}}}})
+        Encode(frame, m);
+    std::vector<ServerMessage> server;
+    ASSERT_TRUE(DecodeServerFrame(frame, server, error)) << error;
+    ASSERT_EQ(server.size(), 3u);
+    EXPECT_EQ(std::get<JoinedRoomMsg>(server[0]).RejoinSecret, "s3cr3t");
+    EXPECT_EQ(std::get<PlayerInactiveMsg>(server[1]).ActorNumber, 2);
+    EXPECT_EQ(std::get<PlayerReturnedMsg>(server[2]).Player, (PlayerInfo{2, "B"}));
+    EXPECT_EQ(static_cast<unsigned char>(frame[1]), 104);
+    EXPECT_EQ(static_cast<unsigned char>(frame[0]), 0x9B) << "JoinedRoom: type and ten fields";
+}
+
 // ---- the room service alone, on a clock the test moves
 
 // Decodes what the service delivers to one connection.
