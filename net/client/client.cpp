@@ -95,6 +95,7 @@ void Client::SendMessage(const ClientMessage& message) {
 
 void Client::SetNickName(std::string nickName) {
     nickName_ = std::move(nickName);
+    takeRoomNickName_ = false;
     if (IsConnected()) SendMessage(SetNickNameMsg{nickName_});
     for (auto& p : players_)
         if (p.ActorNumber == localActor_) p.NickName = nickName_;
@@ -110,6 +111,7 @@ void Client::JoinOrCreateRoom(const std::string& roomName, const RoomOptions& op
         return;
     }
     state_ = State::Joining;
+    takeRoomNickName_ = false;
     SendMessage(JoinOrCreateRoomMsg{roomName, options, lobby, expectedUsers});
 }
 
@@ -119,6 +121,7 @@ void Client::RejoinRoom(const std::string& roomName, std::int32_t actor, const s
         return;
     }
     state_ = State::Joining;
+    takeRoomNickName_ = true;
     SendMessage(RejoinRoomMsg{roomName, actor, secret});
 }
 
@@ -247,7 +250,8 @@ void Client::OnJoined(JoinedRoomMsg& m) {
     lastRoom_ = {m.RoomName, m.ActorNumber, std::move(m.RejoinSecret)};
     players_ = std::move(m.Players);
     // A rejoining player gets the nickname it had in the room.
-    if (const PlayerInfo* self = FindPlayer(localActor_)) nickName_ = self->NickName;
+    if (const PlayerInfo* self = FindPlayer(localActor_); self && takeRoomNickName_) nickName_ = self->NickName;
+    takeRoomNickName_ = false;
     roomProps_ = std::move(m.Props);
     roomState_ = {m.IsOpen, m.IsVisible, m.MaxPlayers};
     listener_->OnJoinedRoom();

@@ -163,6 +163,7 @@ private:
     std::map<std::int32_t, ObjectCreatedMsg> objects_;
     std::set<std::int32_t> inactive_;
     RoomTicket lastRoom_;
+    bool takeRoomNickName_ = false;  // a rejoin is on its way and no nickname was set since
     std::string outgoing_;
     std::int64_t tickPeriod_ = 0, tickPhase_ = 0;  // nanoseconds; the phase follows the room
     std::uint32_t roomTickPhase_ = 0;              // as the server gave it

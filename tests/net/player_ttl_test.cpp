@@ -235,6 +235,21 @@ TEST_F(TtlServiceTest, RejoinAfterTheTimeIsRefusedEvenBeforeTheTick) {
     EXPECT_EQ(back.Link.Last<JoinRoomFailedMsg>().Code, Code(ErrorCode::RejoinRefused));
 }
 
+TEST_F(TtlServiceTest, FullClosedRoomTakesItsReturningPlayerBack) {
+    const RoomOptions options = KeepingOptions(5000, 0, 2);
+    Conn& a = Join("R", "A", options);
+    Conn& b = Join("R", "B", options);
+    const auto ticket = a.Link.Last<JoinedRoomMsg>();
+    service_.Disconnect(a.Id, "lost");
+    Send(b, SetRoomStateMsg{false, Value(), Value()});
+    Conn& back = Connect();
+    Send(back, RejoinRoomMsg{"R", ticket.ActorNumber, ticket.RejoinSecret});
+    const auto joined = back.Link.Last<JoinedRoomMsg>();
+    EXPECT_EQ(joined.ActorNumber, ticket.ActorNumber);
+    EXPECT_FALSE(joined.IsOpen);
+    EXPECT_EQ(joined.Players.size(), 2u);
+}
+
 TEST_F(TtlServiceTest, RejoinWhileTheOldConnectionStillLooksActiveTakesItOver) {
     const RoomOptions options = KeepingOptions(5000);
     Conn& a = Join("R", "A", options);
