@@ -317,7 +317,7 @@ void RoomService::LeaveRoom(Peer& peer, bool tellPeer, bool lost) {
     if (lost && room.Options.PlayerTtl > 0) {
         // The others keep seeing the player; its objects and kept calls wait with it.
         room.Inactive[actor] = InactivePlayer{peer.NickName, std::move(secret), clock_() + room.Options.PlayerTtl / 1000.0};
-        engine::Log::Info("net: " + Client(peer) + " lost its place in room \"" + room.Name + "\"; actor " +
+        engine::Log::Info("net: " + Client(peer) + " is inactive in room \"" + room.Name + "\": actor " +
                           std::to_string(actor) + " is kept for " + std::to_string(room.Options.PlayerTtl) + " ms");
         Broadcast(room, PlayerInactiveMsg{actor}, nullptr);
         return;
