@@ -20,7 +20,7 @@ TEST(ProtocolTest, EveryMessageRoundTripsInOneFrame) {
     const std::vector<ServerMessage> server = {
         WelcomeMsg{1, "yomibi"}, JoinedLobbyMsg{""}, LeftLobbyMsg{},
         RoomListMsg{true, {RoomInfo{"R", 3, 20, true, false, true, {{"CityName", "東京"}}}}},
-        JoinedRoomMsg{"R", 2, true, 20, true, true, {{"a", 1}}, {{1, "A"}, {2, "B"}}}, JoinRoomFailedMsg{1, "full"},
+        JoinedRoomMsg{"R", 2, true, 20, true, true, {{"a", 1}}, {{1, "A"}, {2, "B"}}, 0x8000, "00ff00ff00ff00ff00ff00ff00ff00ff"}, JoinRoomFailedMsg{1, "full"},
         LeftRoomMsg{}, PlayerEnteredMsg{{3, "C"}}, PlayerLeftMsg{3}, NickChangedMsg{2, "D"}, RoomPropertiesChangedMsg{1, {{"x", 1}}},
         RoomStateChangedMsg{false, true, 5}, ObjectCreatedMsg{200001, 2, "P", {1, 2, 3}, {0, 0, 0, 1}, 0, args},
         ObjectDestroyedMsg{200001}, RpcEventMsg{200001, 2, "RPC_X", args}, StreamMsg{200001, 0, {}}, PongMsg{7},
