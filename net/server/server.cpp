@@ -152,8 +152,7 @@ public:
 
     void Close(std::string_view reason) override {
         gone_ = true;
-        closeReason_ = std::string(reason.substr(0, 120));
-        closeRequested_ = true;
+        closeReason_ = std::make_unique<std::string>(reason.substr(0, 120));
         // What was delivered before goes out first; the write's completion then closes.
         if (writing_) return;
         if (pending_.empty()) return DoClose();
@@ -229,12 +228,12 @@ private:
         if (ec) return Lost(ec);
         if (!pending_.empty()) return StartWrite();
         if (pending_.capacity() > kKeepBufferBytes) pending_.shrink_to_fit();
-        if (closeRequested_) DoClose();
+        if (closeReason_) DoClose();
     }
 
     void DoClose() {
-        closeRequested_ = false;
-        ws_.async_close(websocket::close_reason(websocket::close_code::policy_error, closeReason_),
+        const auto reason = std::move(closeReason_);
+        ws_.async_close(websocket::close_reason(websocket::close_code::policy_error, reason ? *reason : std::string()),
                         [self = shared_from_this()](beast::error_code) {});
     }
 
@@ -255,10 +254,11 @@ private:
     std::string remote_;
     PeerId id_ = 0;
     beast::flat_buffer readBuf_;
-    std::string pending_, outgoing_, closeReason_;
+    std::string pending_, outgoing_;
+    std::unique_ptr<std::string> closeReason_;  // while a close waits for the last write; rare, so kept off idle connections
     std::size_t discardedBytes_ = 0;
     std::chrono::steady_clock::time_point firstQueued_, lastQueued_;
-    bool writing_ = false, queued_ = false, gone_ = false, closeRequested_ = false, discarding_ = false;
+    bool writing_ = false, queued_ = false, gone_ = false, discarding_ = false;
 };
 
 // Plain HTTP until a WebSocket upgrade arrives.
