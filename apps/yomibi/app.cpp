@@ -9,7 +9,6 @@
 #include <map>
 #include <vector>
 
-#include "apps/yomibi/placeholder_scene.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/platform_services.h"
@@ -137,7 +136,6 @@ struct App::Impl {
     std::vector<std::unique_ptr<GameWorld>> bots;
     std::unique_ptr<engine::window::SdlWindow> window;
     std::unique_ptr<SceneShots> shots;
-    std::vector<std::string> standIns;  // scenes of the visit this build lacks
     std::string sheetHost, downloadServer;  // as the player's config has them, for the bots
     double burnShotAt = -1;  // the mid-burn picture, once every extra player rests too
 
@@ -223,9 +221,7 @@ void App::Impl::AddBots() {
         bot->visit = std::make_unique<game::autoplay::VisitScript>(*bot->world, v);
         {
             engine::World::Scope scope(*bot->world);
-            std::string first = scenes::FirstScene(*bot->world);
-            RegisterPlaceholders(*bot->world);
-            bot->world->LoadScene(first.empty() ? VisitSceneOrder().front() : first);
+            bot->world->LoadScene(scenes::FirstScene(*bot->world));
         }
         bots.push_back(std::move(bot));
     }
@@ -265,10 +261,6 @@ int App::Run() {
     std::string areas;
     for (const auto& a : present) areas += (areas.empty() ? "" : ", ") + a;
     Log::Info("yomibi: scenes in this build: " + (areas.empty() ? std::string("none") : areas));
-    m.standIns = RegisterPlaceholders(world);
-    for (const auto& missing : m.standIns)
-        Log::Warning("yomibi: scene \"" + missing + "\" is not in this build; a stand-in takes its place");
-    if (first.empty()) first = VisitSceneOrder().front();
     if (!o.Scene.empty()) {
         if (world.HasScene(o.Scene)) first = o.Scene;
         else Log::Warning("yomibi: there is no scene \"" + o.Scene + "\"; starting at \"" + first + "\"");
@@ -360,10 +352,7 @@ int App::Impl::Loop() {
                 Log::Info("autoplay: the visit is complete");
             } else {
                 std::fprintf(stderr, "%s\n", player.visit->Message().c_str());
-                // A build that lacks scenes cannot finish a visit: say so apart from a failure.
-                exitCode = standIns.empty() ? 1 : 77;
-                if (!standIns.empty())
-                    std::fprintf(stderr, "autoplay: this build lacks scene %s (exit 77)\n", standIns.front().c_str());
+                exitCode = 1;
             }
             drain = 3;
         }

@@ -14,8 +14,7 @@ public:
     explicit App(AppOptions options);
     ~App();
     // Runs until the window closes, the scripted visit ends, or the frame budget is spent.
-    // 0 on success; 1 when the scripted visit failed; 2 when the game could not start; 77 when
-    // the visit could not finish because the build lacks one of its scenes.
+    // 0 on success; 1 when the scripted visit failed; 2 when the game could not start.
     int Run();
 
 private:

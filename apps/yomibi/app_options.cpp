@@ -36,8 +36,7 @@ const char* AppUsage() {
            "  --scene NAME        start in this scene (e.g. Demo_Room, the stream-synced sparkler)\n"
            "  --presenter NAME    how the window shows frames: auto (default), surface (the window's\n"
            "                      own pixels), or an SDL renderer (opengl, opengles2, software)\n"
-           "exit status: 0 done; 1 the scripted visit failed; 2 could not start;\n"
-           "  77 the scripted visit could not finish because this build lacks one of its scenes\n";
+           "exit status: 0 done; 1 the scripted visit failed; 2 could not start\n";
 }
 
 bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::string& error) {

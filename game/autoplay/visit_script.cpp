@@ -82,16 +82,6 @@ bool VisitScript::ClickButton(const std::vector<std::string>& words) {
     return true;
 }
 
-// The app's stand-in for a scene this build lacks has one button that moves on.
-bool VisitScript::AtPlaceholder() {
-    if (!world_.Find("PlaceholderScene")) return false;
-    if (!hand_.Busy() && StepTime() > 0.5 && world_.Find("PlaceholderContinue")) {
-        if (auto c = FindControl<engine::ui::Button>(world_, {"PlaceholderContinue"})) hand_.Click(c->screenPoint);
-        mark_ = Now();
-    }
-    return true;
-}
-
 void VisitScript::BeforeFrame() {
     if (Finished()) return;
     if (!started_) {
@@ -141,14 +131,11 @@ bool VisitScript::StartScene() {
         Fail("the version gate sent the game to 02_UpdateInfo (the server's version sheet names a newer app)");
         return false;
     }
-    if (SceneHas("Title") || SceneIs("20_Room")) return true;
-    AtPlaceholder();
-    return false;
+    return SceneHas("Title") || SceneIs("20_Room");
 }
 
 bool VisitScript::TitleName() {
-    if (!SceneHas("Title")) return true;  // a build without the title goes straight on
-    if (AtPlaceholder()) return false;
+    if (!SceneHas("Title")) return true;
     switch (substep_) {
     case 0:
         // The name card opens the name and tag page; some layouts show the field at once.
@@ -249,7 +236,6 @@ bool VisitScript::TitleRoom() {
 
 bool VisitScript::TitleStart() {
     if (SceneIs("20_Room") && !world_.IsSceneLoadPending()) return true;
-    if (AtPlaceholder()) return false;
     // Press start, and again every few seconds while the scene stays (a fade may eat a click).
     if (world_.IsSceneLoadPending() || Now() - mark_ < 4.0) return false;
     if (ClickButton(START_WORDS)) mark_ = Now();
@@ -303,11 +289,6 @@ std::optional<engine::Vector3> VisitScript::LightingSpot() const {
 
 bool VisitScript::RoomPickUp() {
     if (!SceneIs("20_Room")) return false;
-    if (AtPlaceholder()) {
-        // A build without the room: its stand-in moves on, and the room's steps have nothing to do.
-        roomStandIn_ = true;
-        return true;
-    }
     GameObject* own = OwnSparkler();
     if (!own) return false;
     // Let the sparkler settle in (its spawn fade) before reaching for it; grab it by the stick.
@@ -322,7 +303,6 @@ bool VisitScript::RoomPickUp() {
 }
 
 bool VisitScript::RoomLight() {
-    if (roomStandIn_) return true;
     GameObject* own = OwnSparkler();
     if (!own) return Fail("the player's sparkler went away"), false;
     if (OwnSparklerBurning()) {
@@ -360,11 +340,7 @@ bool VisitScript::RoomLight() {
 }
 
 bool VisitScript::RoomBurn() {
-    if (SceneIs("30_Result")) return true;
-    if (roomStandIn_) {
-        AtPlaceholder();
-        return false;
-    }  // a limited game moves on by itself
+    if (SceneIs("30_Result")) return true;  // a limited game moves on by itself
     if (!SceneIs("20_Room")) return false;
     // Carry the lit sparkler away from the candle (extra players further, so that name plates
     // do not pile up) in small steps towards its resting place, then let it burn.
@@ -432,7 +408,6 @@ bool VisitScript::RoomBurn() {
 
 bool VisitScript::ResultSave() {
     if (!SceneIs("30_Result")) return false;
-    if (world_.Find("PlaceholderScene")) return Fail("the result scene is not in this build: nothing to save"), false;
     // A save lands in the gallery folder: the newest picture written since the visit began.
     std::error_code ec;
     if (!options_.PicturesFolder.empty() && std::filesystem::exists(options_.PicturesFolder, ec)) {

@@ -80,7 +80,6 @@ private:
     bool SceneIs(const std::string& name) const;
     bool SceneHas(const std::string& part) const;
     bool ClickButton(const std::vector<std::string>& words);
-    bool AtPlaceholder();
     void ShowInterface();
 
     bool StartScene();
@@ -114,7 +113,6 @@ private:
     bool resting_ = false;
     bool pictureTaken_ = false;
     bool started_ = false;
-    bool roomStandIn_ = false;
     std::optional<engine::Vector3> restTarget_;
     std::string scene_;
     double sceneSince_ = 0;

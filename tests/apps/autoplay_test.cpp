@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "apps/yomibi/placeholder_scene.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/render/render_system.h"
@@ -133,27 +132,6 @@ TEST_F(AutoplayTest, ADragMovesInBoundedStepsWhileHeld) {
     EXPECT_EQ(frames, 10);
     EXPECT_FLOAT_EQ(lastY, 140);
     EXPECT_TRUE(hand.IsDown());
-}
-
-TEST_F(AutoplayTest, TheVisitWalksStandInScenesAndSaysWhatIsMissing) {
-    const auto filled = yomibi::RegisterPlaceholders(world);
-    ASSERT_EQ(filled.size(), yomibi::VisitSceneOrder().size());
-    world.LoadScene("00_Start");
-    VisitOptions options;
-    options.TimeoutSeconds = 60;
-    VisitScript visit(world, options);
-    std::vector<std::string> steps;
-    visit.OnStepStarted = [&](const std::string& s) { steps.push_back(s); };
-    for (int i = 0; i < 60 * 60 && !visit.Finished(); ++i) {
-        visit.BeforeFrame();
-        world.Frame(DT);
-    }
-    ASSERT_TRUE(visit.Finished());
-    EXPECT_FALSE(visit.Succeeded());
-    EXPECT_EQ(world.ActiveSceneName(), "30_Result");
-    EXPECT_NE(visit.Message().find("the result scene is not in this build"), std::string::npos) << visit.Message();
-    EXPECT_EQ(steps.front(), "start scene");
-    EXPECT_EQ(steps.back(), "result: save a picture");
 }
 
 TEST_F(AutoplayTest, AStuckStepFailsWithWhatItCouldSee) {

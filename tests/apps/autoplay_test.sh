@@ -7,10 +7,6 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$bin" --headless --autoplay --fast --data "$dir" --timeout 600 >"$dir/out.txt" 2>"$dir/log.txt"
 rc=$?
-if [ $rc -eq 77 ]; then
-  echo "skipped: $(grep -m1 'not in this build' "$dir/log.txt")"
-  exit 77
-fi
 if [ $rc -ne 0 ]; then
   echo "yomibi exited $rc"; grep -E "autoplay|error" "$dir/log.txt" | tail -20
   exit 1
