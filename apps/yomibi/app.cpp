@@ -17,6 +17,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/window/sdl_window.h"
 #include "game/autoplay/visit_script.h"
+#include "game/services/scene_names.h"
 #include "net/client/network_room_client.h"
 #include "net/server/embedded_server.h"
 #include "scenes/all/all_scenes.h"
@@ -221,7 +222,7 @@ void App::Impl::AddBots() {
         bot->visit = std::make_unique<game::autoplay::VisitScript>(*bot->world, v);
         {
             engine::World::Scope scope(*bot->world);
-            bot->world->LoadScene(scenes::FirstScene(*bot->world));
+            bot->world->LoadScene(std::string(game::SceneNames::Start));
         }
         bots.push_back(std::move(bot));
     }
@@ -256,11 +257,7 @@ int App::Run() {
     engine::World& world = *m.player.world;
     if (auto* events = world.FindObjectOfType<engine::ui::EventSystem>()) events->SetClipboard(platform->clipboard.get());
 
-    std::string first = scenes::FirstScene(world);
-    const auto present = scenes::PresentSceneAreas();
-    std::string areas;
-    for (const auto& a : present) areas += (areas.empty() ? "" : ", ") + a;
-    Log::Info("yomibi: scenes in this build: " + (areas.empty() ? std::string("none") : areas));
+    std::string first(game::SceneNames::Start);
     if (!o.Scene.empty()) {
         if (world.HasScene(o.Scene)) first = o.Scene;
         else Log::Warning("yomibi: there is no scene \"" + o.Scene + "\"; starting at \"" + first + "\"");

@@ -17,12 +17,4 @@ void RegisterAllScenes(engine::World& world) {
     RegisterVariantScene(world);
 }
 
-std::vector<std::string> PresentSceneAreas() { return {"start", "title", "room", "result", "variant"}; }
-
-std::string FirstScene(const engine::World& world) {
-    for (const char* name : {"00_Start", "10_Title_App", "10_Title", "20_Room", "30_Result", "Demo_Result"})
-        if (world.HasScene(name)) return name;
-    return {};
-}
-
 }  // namespace scenes
