@@ -37,6 +37,7 @@ struct Peer {
     std::string RejoinSecret;  // while in a room that keeps lost players
     TokenBucket Messages, Bytes;
     std::uint64_t Refusals = 0;
+    std::uint32_t HeardInBurst = 0;  // the room's burst this peer last sent in
 };
 
 // A member whose connection was lost, holding its place until it comes back or its time runs out.
@@ -86,6 +87,14 @@ public:
     std::int32_t NextActor = 1;
     std::uint32_t TickPhase = 0;  // when its clients send, in 65536ths of a tick
     std::size_t KeptCount = 0;
+    // The room's current burst of relayed messages: how many members it has heard from, and
+    // how many the burst before had.
+    struct Burst {
+        std::uint32_t Serial = 0;
+        double Start = -1;
+        std::uint32_t Heard = 0, Expected = 0;
+        bool Released = false;
+    } CurrentBurst;
     double EmptySince = -1;  // >= 0 while empty (nobody active or inactive) and waiting out its time to live
 
 private:

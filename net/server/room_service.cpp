@@ -133,12 +133,37 @@ void RoomService::Receive(PeerId id, std::string_view frame) {
     stats_.ReceivedMessages += decoded_.size();
     // A handler may drop this peer; the frame's remaining messages then go with it.
     std::vector<ClientMessage> messages = std::move(decoded_);
+    bool relays = false;
     for (auto& message : messages) {
-        if (peers_.find(id) == peers_.end()) break;
+        if (peers_.find(id) == peers_.end()) return;
+        relays = relays || std::holds_alternative<StreamMsg>(message) || std::holds_alternative<RpcMsg>(message);
         Handle(peer, message);
     }
     messages.clear();
     decoded_ = std::move(messages);  // keep the capacity
+    if (relays && peer.CurrentRoom) NoteBurst(peer);
+}
+
+// Clients send on their room's ticks, so a room's relayed messages come as one burst. Once
+// every member heard in the burst before has sent again, the burst is complete: its members'
+// frames go at once instead of after the quiet wait. Anything later waits for quiet as ever.
+void RoomService::NoteBurst(Peer& peer) {
+    constexpr double kBurstSeconds = 0.010;  // well under a send tick
+    Room::Burst& burst = peer.CurrentRoom->CurrentBurst;
+    const double now = clock_();
+    if (burst.Start < 0 || now - burst.Start > kBurstSeconds) {
+        burst.Expected = burst.Heard;
+        burst.Heard = 0;
+        burst.Released = false;
+        burst.Start = now;
+        if (++burst.Serial == 0) burst.Serial = 1;  // 0 is "never heard"
+    }
+    if (peer.HeardInBurst == burst.Serial) return;
+    peer.HeardInBurst = burst.Serial;
+    ++burst.Heard;
+    if (burst.Released || burst.Expected < 2 || burst.Heard < burst.Expected) return;
+    burst.Released = true;
+    for (Peer* member : peer.CurrentRoom->Members) member->Link->FlushSoon();
 }
 
 void RoomService::RefuseOversizeFrame(PeerId id, std::size_t bytes) {

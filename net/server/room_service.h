@@ -28,6 +28,8 @@ public:
     // The service has dropped this client (flood); the transport closes the connection. The
     // service never touches the link again.
     virtual void Close(std::string_view reason) = 0;
+    // Everyone this client waits for has been heard: what is held for it may go now.
+    virtual void FlushSoon() {}
 };
 
 struct RoomServiceStats {
@@ -81,6 +83,7 @@ private:
     void OnDestroy(Peer& peer, DestroyMsg& m);
     void OnRpc(Peer& peer, RpcMsg& m);
     void OnStream(Peer& peer, StreamMsg& m);
+    void NoteBurst(Peer& peer);
 
     bool CheckFlood(Peer& peer, double messages, double bytes);
     void Refuse(Peer& peer, ErrorCode code, const std::string& why);

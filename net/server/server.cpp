@@ -58,6 +58,7 @@ struct ServerCore {
 
     // A client has messages waiting, due to go out at `due` unless more come.
     void ScheduleFlush(std::chrono::steady_clock::time_point due);
+    void FlushSoon();
     void ArmFlush(std::chrono::steady_clock::time_point at);
     std::chrono::steady_clock::time_point Flush(std::chrono::steady_clock::time_point now);
     // The time of the frame being handled: what it causes is queued as of then.
@@ -79,7 +80,8 @@ struct ServerCore {
     std::unordered_set<WsSession*> sessions;
     std::unordered_set<std::shared_ptr<void>> httpSessions;
     std::vector<std::shared_ptr<WsSession>> dirty;
-    bool flushPosted = false;
+    std::vector<std::shared_ptr<WsSession>> soon;  // whose room's burst is complete
+    bool flushPosted = false, soonPosted = false;
     bool acceptPaused = false;
     std::chrono::steady_clock::time_point lastInput;
     std::uint64_t writtenFrames = 0;
@@ -163,6 +165,13 @@ public:
         queued_ = false;
         StartWrite();
     }
+
+    void FlushSoon() override {
+        if (!queued_ || gone_) return;
+        server_.soon.push_back(shared_from_this());
+        server_.FlushSoon();
+    }
+    bool Queued() const { return queued_; }
 
     // Server stopping: drop at once.
     void Kill() {
@@ -378,6 +387,21 @@ void detail::ServerCore::ScheduleFlush(std::chrono::steady_clock::time_point due
     ArmFlush(due);
 }
 
+// After the frames already read: a complete burst's clients go out together.
+void detail::ServerCore::FlushSoon() {
+    if (soonPosted) return;
+    soonPosted = true;
+    asio::post(ioc, [this] {
+        soonPosted = false;
+        auto list = std::move(soon);
+        soon.clear();
+        for (auto& session : list)
+            if (session->Queued()) session->FlushNow();
+        list.clear();
+        if (soon.capacity() < list.capacity()) soon.swap(list);
+    });
+}
+
 void detail::ServerCore::ArmFlush(std::chrono::steady_clock::time_point at) {
     flushTimer.expires_at(at);
     flushTimer.async_wait([this](beast::error_code ec) {
@@ -398,6 +422,7 @@ std::chrono::steady_clock::time_point detail::ServerCore::Flush(std::chrono::ste
     dirty.clear();
     auto next = std::chrono::steady_clock::time_point::max();
     for (auto& session : list) {
+        if (!session->Queued()) continue;  // went early with its room's burst
         const auto due = session->FlushDue();
         if (due <= now) {
             session->FlushNow();
@@ -461,6 +486,7 @@ void detail::ServerCore::Shutdown() {
     // Leaving players were announced to the others: drop those flushes with the sessions, now,
     // while the io_context the sessions belong to still exists.
     dirty.clear();
+    soon.clear();
     auto http = std::move(httpSessions);
     for (auto& s : http) std::static_pointer_cast<HttpSession>(s)->Kill();
     ioc.stop();

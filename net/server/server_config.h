@@ -27,7 +27,8 @@ struct ServerConfig {
     // (docs/protocol.md), so a room's messages come as a burst: the server flushes once no frame
     // has arrived for FlushQuietMicros, and at the latest FlushIntervalMicros after the first
     // message waited. With FlushQuietMicros 0, FlushIntervalMicros is a fixed window from the
-    // first message, and both 0 flush after every round of the IO loop.
+    // first message, and both 0 flush after every round of the IO loop. A room's burst that is
+    // complete (everyone heard in its previous burst has sent again) goes without either wait.
     std::uint32_t FlushQuietMicros = 150;
     std::uint32_t FlushIntervalMicros = 1000;
     // A client that lets this much output pile up unread is dropped as too slow.
