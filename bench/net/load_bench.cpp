@@ -5,10 +5,11 @@
 //    server CPU-second (user + system), and p50/p99 relay latency at 50 % and 90 % of that load;
 //  - a late joiner receiving 1,000 kept calls and 200 objects;
 //  - the server's memory per idle connection with 20,000 connections.
-// Usage: net_load_bench [--quick] [--only load|late|idle|floor] [--flush-us N] [--quiet-us N] [--spin] [--spread] [--players-apart]
+// Usage: net_load_bench [--quick] [--only load|late|idle|floor] [--flush-us N] [--quiet-us N] [--spin] [--spread] [--room-per-thread|--players-apart]
 //        [--threads N] (other arguments, such as Google Benchmark's, are ignored).
 // --spread sends each player on its own phase instead of on the shared wall-clock ticks;
-// --players-apart deals a room's players over the load threads instead of one thread per room;
+// --room-per-thread / --players-apart run one layout of the load instead of both: each room's
+// players on one load thread, or dealt over the threads like separate machines (RoomLoadBothWays);
 // --rooms N measures that load alone (for --seconds S) instead of the ramp;
 // --flush-us and --quiet-us override the server's FlushIntervalMicros and FlushQuietMicros.
 #include <utility>  // before Asio: its awaitable header needs std::exchange
@@ -56,7 +57,7 @@ namespace {
 
 bool g_spin = false;
 bool g_aligned = true;
-bool g_playersApart = false;
+bool g_playersApart = true;
 int g_serverCpu = -1;
 constexpr std::uint32_t kDefaultFlush = 0xFFFFFFFF;  // the server's own setting
 std::uint32_t g_quietMicros = kDefaultFlush;  // the core the server child runs on; the load runs on the others
@@ -233,7 +234,7 @@ struct LoadPlayer : std::enable_shared_from_this<LoadPlayer> {
 
     void Start(const tcp::endpoint& server);
     void Read();
-    void OnFrame(std::string_view frame);
+    void OnFrame(std::string_view frame, std::int64_t readAt);
     void Queue(const net::ClientMessage& m) {
         net::Encode(pending, m);
         Flush();
@@ -329,17 +330,17 @@ void LoadPlayer::Read() {
             self->failed = true;
             return;
         }
+        const std::int64_t now = NowNs();  // the frame is read: decoding is the client's own time
         const auto data = self->readBuf.cdata();
-        self->OnFrame({static_cast<const char*>(data.data()), data.size()});
+        self->OnFrame({static_cast<const char*>(data.data()), data.size()}, now);
         self->readBuf.clear();
         self->Read();
     });
 }
 
-void LoadPlayer::OnFrame(std::string_view frame) {
+void LoadPlayer::OnFrame(std::string_view frame, std::int64_t now) {
     std::string error;
     if (!net::DecodeServerFrame(frame, decoded, error)) return;
-    const std::int64_t now = NowNs();
     for (auto& m : decoded) {
         if (auto* call = std::get_if<net::RpcEventMsg>(&m)) {
             ++worker.received;
@@ -430,9 +431,9 @@ struct LoadGenerator {
         for (int i = 0; i < count; ++i) {
             while (i - (Ready() + Failed() - start) >= inFlight && Clock::now() < end) std::this_thread::yield();
             const std::string room = roomOf(i);
-            // A room's players share a worker: their tick's sends go out back to back, and its
-            // thread is awake for most of the room's frames. Apart, a room's players are dealt
-            // over the workers like separate machines.
+            // A room's players are dealt over the workers like separate machines. On one worker
+            // they would send and read one after another, which real players never do; but the
+            // server would wake one sleeping thread per room tick instead of many (--room-per-thread).
             const std::size_t slot = room.empty() || g_playersApart ? static_cast<std::size_t>(opened) : std::stoul(room.substr(5));
             ++opened;
             Worker& w = *workers[slot % workers.size()];
@@ -540,14 +541,20 @@ void Print(const char* label, const Measurement& m) {
     std::fflush(stdout);
 }
 
-void RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixedRooms, double seconds) {
+struct LoadResult {
+    bool done = false;
+    Measurement best, half, ninety;
+};
+
+LoadResult RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixedRooms, double seconds) {
+    LoadResult result;
     ServerProcess server;
-    if (!server.Start(flushMicros)) return void(std::printf("load: cannot start the server child\n"));
+    if (!server.Start(flushMicros)) return std::printf("load: cannot start the server child\n"), result;
     LoadGenerator gen(server.port, threads);
     std::mt19937 rng(7);
     if (seconds <= 0) seconds = quick ? 1.5 : 3;
     const std::vector<int> steps = fixedRooms > 0 ? std::vector<int>{fixedRooms} :
-        quick ? std::vector<int>{10, 40, 80} : std::vector<int>{5, 10, 15, 20, 25, 30, 40, 50, 60, 80, 100, 125, 150, 200, 250, 300};
+        quick ? std::vector<int>{10, 40, 80} : std::vector<int>{5, 10, 15, 20, 25, 30, 40, 50, 60, 80, 100, 125, 150, 175, 200, 225, 250, 300};
     int connected = 0, best = 0;
     Measurement bestM;
     std::printf("== room load: %d players per room, %g calls/s and a %g Hz stream each, %s, server flush %s, %d load threads (%s), server on core %d\n",
@@ -569,11 +576,45 @@ void RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixedRooms
         best = rooms;
         bestM = m;
     }
-    if (best == 0 || fixedRooms > 0) return;
+    if (best == 0 || fixedRooms > 0) return result;
+    // A short step can pass on a lucky stretch of a shared machine: the highest load is the
+    // highest that also holds for a longer run.
+    for (auto step = std::find(steps.begin(), steps.end(), best);; --step) {
+        const Measurement m = Measure(gen, server, *step, seconds * 3, rng);
+        Print("confirm", m);
+        best = m.sustained ? *step : 0;
+        if (m.sustained || step == steps.begin()) {
+            bestM = m;
+            break;
+        }
+    }
+    if (best == 0) return result;
     std::printf("highest sustained: %d rooms (%d players, %.0f deliveries/s, %.0f delivered messages per server CPU-second)\n",
                 best, best * kPlayersPerRoom, bestM.delivered, bestM.perCpuSecond);
-    Print("50% load", Measure(gen, server, std::max(1, best / 2), seconds * 1.5, rng));
-    Print("90% load", Measure(gen, server, std::max(1, best * 9 / 10), seconds * 1.5, rng));
+    result.best = bestM;
+    // Longer runs here: a p99 of a few seconds hangs on single stalls of the machine.
+    result.half = Measure(gen, server, std::max(1, best / 2), seconds * 3, rng);
+    Print("50% load", result.half);
+    result.ninety = Measure(gen, server, std::max(1, best * 9 / 10), seconds * 3, rng);
+    Print("90% load", result.ninety);
+    result.done = true;
+    return result;
+}
+
+// Loopback misstates a network both ways, so each goal is read where it misstates least:
+//  - one thread per room: the server wakes one sleeping receiver per room tick, closest to a
+//    network, where it wakes none; so the server's CPU per message;
+//  - players apart: no client sends or reads for others, as separate machines; so the latency.
+void RoomLoadBothWays(bool quick, std::uint32_t flushMicros, int threads, double seconds) {
+    g_playersApart = false;
+    const LoadResult perThread = RoomLoad(quick, flushMicros, threads, 0, seconds);
+    g_playersApart = true;
+    const LoadResult apart = RoomLoad(quick, flushMicros, threads, 0, seconds);
+    if (!perThread.done || !apart.done) return;
+    std::printf("== room load goals: %.2f M delivered messages per server CPU-second (one thread per room; goal >= 1 M; players apart %.2f M); "
+                "p99 %.3f ms at 50%% load (players apart; goal <= 1 ms; one thread per room %.3f ms), %.3f ms at 90%% (goal <= 5 ms; one thread per room %.3f ms)\n",
+                perThread.best.perCpuSecond / 1e6, apart.best.perCpuSecond / 1e6, apart.half.p99, perThread.half.p99, apart.ninety.p99,
+                perThread.ninety.p99);
 }
 
 // ---- late joiner
@@ -714,6 +755,7 @@ int main(int argc, char** argv) {
     bool quick = false;
     std::uint32_t flush = kDefaultFlush;
     int threads = 12, fixedRooms = 0;
+    int layout = 0;  // both, one thread per room, players apart
     double seconds = 0;
     std::string only;  // load, late or idle
     for (int i = 1; i < argc; ++i) {
@@ -722,7 +764,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
         if (std::strcmp(argv[i], "--spin") == 0) g_spin = true;
         if (std::strcmp(argv[i], "--spread") == 0) g_aligned = false;
-        if (std::strcmp(argv[i], "--players-apart") == 0) g_playersApart = true;
+        if (std::strcmp(argv[i], "--room-per-thread") == 0) layout = 1;
+        if (std::strcmp(argv[i], "--players-apart") == 0) layout = 2;
         if (std::strcmp(argv[i], "--rooms") == 0 && i + 1 < argc) fixedRooms = std::max(1, std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
         if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
@@ -746,7 +789,11 @@ int main(int argc, char** argv) {
     setpriority(PRIO_PROCESS, 0, -10);
 
     if (only == "floor") LoopbackFloor();
-    if (only.empty() || only == "load") RoomLoad(quick, flush, threads, fixedRooms, seconds);
+    if (only.empty() || only == "load") {
+        g_playersApart = layout != 1;
+        if (layout == 0 && fixedRooms == 0) RoomLoadBothWays(quick, flush, threads, seconds);
+        else RoomLoad(quick, flush, threads, fixedRooms, seconds);
+    }
     if (only.empty() || only == "late") LateJoiner(quick);
     if (only.empty() || only == "idle") IdleConnections(quick);
     return 0;
