@@ -148,7 +148,8 @@ void RoomService::Receive(PeerId id, std::string_view frame) {
 // every member heard in the burst before has sent again, the burst is complete: its members'
 // frames go at once instead of after the quiet wait. Anything later waits for quiet as ever.
 void RoomService::NoteBurst(Peer& peer) {
-    constexpr double kBurstSeconds = 0.010;  // well under a send tick
+    // Wide enough for clients' clock skew and jitter, well under a send tick.
+    constexpr double kBurstSeconds = 0.025;
     Room::Burst& burst = peer.CurrentRoom->CurrentBurst;
     const double now = clock_();
     if (burst.Start < 0 || now - burst.Start > kBurstSeconds) {

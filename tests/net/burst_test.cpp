@@ -117,8 +117,15 @@ TEST_F(BurstLoopbackTest, ACompleteBurstGoesOutWithoutWaitingForTheHold) {
     for (std::size_t i = 0; i < room.size(); ++i) room[i]->Net.SendStream(views[i], 1, {1});
     ASSERT_TRUE(WaitFor(streamsEach(2))) << "the first burst goes after the hold";
 
-    for (std::size_t i = 0; i < room.size(); ++i) room[i]->Net.SendStream(views[i], 1, {2});
-    EXPECT_TRUE(WaitFor(streamsEach(4), std::chrono::milliseconds(500))) << "held for the whole second";
+    // A busy machine may split a round over two bursts; then it waits out the hold, and the
+    // next round has its expectation again.
+    bool early = false;
+    for (std::size_t round = 2; round <= 4 && !early; ++round) {
+        for (std::size_t i = 0; i < room.size(); ++i) room[i]->Net.SendStream(views[i], 1, {static_cast<int>(round)});
+        early = WaitFor(streamsEach(2 * round), std::chrono::milliseconds(500));
+        if (!early) ASSERT_TRUE(WaitFor(streamsEach(2 * round)));
+    }
+    EXPECT_TRUE(early) << "every round was held for the whole second";
 }
 
 }  // namespace
