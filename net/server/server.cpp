@@ -27,6 +27,11 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+// Everything runs on the one io_context: its own executor type spares every operation the
+// copies and calls of the type-erased default.
+using Executor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Timer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Executor>;
 
 namespace {
 
@@ -37,7 +42,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kKeepBufferBytes = 256 * 1024;
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
 
-std::string Endpoint(const tcp::socket& socket) {
+std::string Endpoint(const Socket& socket) {
     beast::error_code ec;
     auto ep = socket.remote_endpoint(ec);
     return ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
@@ -87,9 +92,9 @@ struct ServerCore {
     std::uint64_t writtenFrames = 0;
 
     asio::io_context ioc{1};
-    tcp::acceptor acceptor{ioc};
-    asio::steady_timer tickTimer{ioc};
-    asio::steady_timer flushTimer{ioc};
+    asio::basic_socket_acceptor<tcp, Executor> acceptor{ioc};
+    Timer tickTimer{ioc};
+    Timer flushTimer{ioc};
     std::thread thread;
     clockid_t threadClock{};
     std::atomic<bool> running{false};
@@ -103,7 +108,7 @@ struct ServerCore {
 // appended to `pending_` and goes out as the next frame.
 class WsSession : public std::enable_shared_from_this<WsSession>, public PeerLink {
 public:
-    WsSession(tcp::socket socket, detail::ServerCore& server)
+    WsSession(Socket socket, detail::ServerCore& server)
         : ws_(std::move(socket)), server_(server), remote_(Endpoint(ws_.next_layer())) {
         server_.sessions.insert(this);
     }
@@ -258,7 +263,7 @@ private:
         server_.service.Disconnect(id_, IsNormalClose(ec) ? "closed" : "lost: " + ec.message());
     }
 
-    websocket::stream<tcp::socket> ws_;
+    websocket::stream<Socket> ws_;
     detail::ServerCore& server_;
     std::string remote_;
     PeerId id_ = 0;
@@ -273,7 +278,7 @@ private:
 // Plain HTTP until a WebSocket upgrade arrives.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, detail::ServerCore& server) : stream_(std::move(socket)), server_(server) {}
+    HttpSession(Socket socket, detail::ServerCore& server) : stream_(std::move(socket)), server_(server) {}
 
     void Start() { DoRead(); }
     void Kill() {
@@ -355,7 +360,7 @@ private:
         http::async_write(stream_, *res, [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
             if (ec || !keepAlive) {
                 beast::error_code ignored;
-                self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                self->stream_.socket().shutdown(Socket::shutdown_send, ignored);
                 return self->Finish();
             }
             self->DoRead();
@@ -364,7 +369,7 @@ private:
 
     void Finish() { server_.httpSessions.erase(shared_from_this()); }
 
-    beast::tcp_stream stream_;
+    beast::basic_stream<tcp, Executor> stream_;
     detail::ServerCore& server_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -437,13 +442,13 @@ std::chrono::steady_clock::time_point detail::ServerCore::Flush(std::chrono::ste
 }
 
 void detail::ServerCore::Accept() {
-    acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept([this](beast::error_code ec, Socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
         if (ec) {
             // Out of descriptors and the like: pause instead of spinning.
             if (!acceptPaused) engine::Log::Warning("net: accept failed: " + ec.message() + "; retrying in 100 ms");
             acceptPaused = true;
-            auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(100));
+            auto timer = std::make_shared<Timer>(ioc, std::chrono::milliseconds(100));
             timer->async_wait([this, timer](beast::error_code e) {
                 if (!e) Accept();
             });
