@@ -263,7 +263,7 @@ private:
         server_.service.Disconnect(id_, IsNormalClose(ec) ? "closed" : "lost: " + ec.message());
     }
 
-    websocket::stream<Socket> ws_;
+    websocket::stream<Socket, false> ws_;  // no permessage-deflate: frames are small MessagePack
     detail::ServerCore& server_;
     std::string remote_;
     PeerId id_ = 0;
