@@ -146,9 +146,14 @@ TEST_F(AuthorityTest, FloodDisconnectsOnlyTheFlooder) {
     EXPECT_FALSE(b_->Net.IsConnected());
     EXPECT_LT(c_->Seen.Calls.size(), 300u);
     EXPECT_TRUE(log.Contains("flood: more than 10 messages/s"));
-    const std::size_t before = c_->Seen.Calls.size();
+    // What of the flood the server relayed may still be on its way to c; all of it comes
+    // before a's calls, and none after.
     ExpectRoomStillWorks("after");
-    EXPECT_EQ(c_->Seen.Calls.size(), before + 1);
+    ExpectRoomStillWorks("again");
+    const auto names = c_->Seen.CallNames();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[names.size() - 2], "after");
+    EXPECT_LT(names.size(), 302u);
     ASSERT_TRUE(WaitFor([&] { return a_->Net.Players().size() == 2; })) << "the flooder left the room";
 }
 
