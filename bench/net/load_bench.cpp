@@ -52,6 +52,8 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
+// Each load thread has its own io_context: its executor type is cheaper than the type-erased one.
+using Executor = asio::io_context::executor_type;
 
 namespace {
 
@@ -223,7 +225,7 @@ struct LoadPlayer : std::enable_shared_from_this<LoadPlayer> {
         : worker(w), ws(ioc), room(std::move(room)) {}
 
     Worker& worker;
-    websocket::stream<beast::tcp_stream> ws;
+    websocket::stream<beast::basic_stream<tcp, Executor>> ws;
     beast::flat_buffer readBuf;
     std::string room, pending, writing;
     bool writeInFlight = false, ready = false, active = false, failed = false;
@@ -247,7 +249,7 @@ struct Worker {
     asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(ioc);
     std::vector<std::shared_ptr<LoadPlayer>> players;
     std::thread thread;
-    asio::steady_timer timer{ioc};
+    asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, Executor> timer{ioc};
     std::atomic<bool> sending{false};
     // Counters, read by the main thread after a reset round trip through ioc.
     Histogram latency;
