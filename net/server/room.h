@@ -93,7 +93,6 @@ public:
         std::uint32_t Serial = 0;
         double Start = -1;
         std::uint32_t Heard = 0, Expected = 0;
-        bool Released = false;
     } CurrentBurst;
     double EmptySince = -1;  // >= 0 while empty (nobody active or inactive) and waiting out its time to live
 

@@ -155,15 +155,14 @@ void RoomService::NoteBurst(Peer& peer) {
     if (burst.Start < 0 || now - burst.Start > kBurstSeconds) {
         burst.Expected = burst.Heard;
         burst.Heard = 0;
-        burst.Released = false;
         burst.Start = now;
         if (++burst.Serial == 0) burst.Serial = 1;  // 0 is "never heard"
     }
     if (peer.HeardInBurst == burst.Serial) return;
     peer.HeardInBurst = burst.Serial;
     ++burst.Heard;
-    if (burst.Released || burst.Expected < 2 || burst.Heard < burst.Expected) return;
-    burst.Released = true;
+    // Heard counts up by one, so the burst is complete exactly once.
+    if (burst.Expected < 2 || burst.Heard != burst.Expected) return;
     for (Peer* member : peer.CurrentRoom->Members) member->Link->FlushSoon();
 }
 
