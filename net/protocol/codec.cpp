@@ -434,7 +434,13 @@ bool DecodeFrame(std::string_view frame, std::vector<Variant>& out, std::string&
     }
     const std::size_t items = std::min(maxItems, frame.size());
     msgpack::unpack_limit limit(items, items, frame.size(), frame.size(), 0, 32);
-    msgpack::zone zone;
+    // The decoded messages own copies of what they need, so the zone is dead once the frame is
+    // read: one per thread, emptied after each frame, spares an 8 KiB allocation per frame.
+    thread_local msgpack::zone zone;
+    struct EmptyAfter {
+        msgpack::zone& z;
+        ~EmptyAfter() { z.clear(); }
+    } emptyAfter{zone};
     std::size_t offset = 0;
     try {
         while (offset < frame.size()) {
