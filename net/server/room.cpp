@@ -12,23 +12,21 @@ bool TokenBucket::Take(double amount, double now) {
 }
 
 NetObject* Room::FindObject(std::int32_t viewId) {
-    auto it = sequenceOf_.find(viewId);
-    return it == sequenceOf_.end() ? nullptr : &objects_.at(it->second);
+    auto it = byViewId_.find(viewId);
+    return it == byViewId_.end() ? nullptr : &it->second->second;
 }
 
 void Room::AddObject(NetObject object) {
-    const std::uint64_t seq = nextSequence_++;
-    sequenceOf_[object.Created.ViewId] = seq;
-    objects_.emplace(seq, std::move(object));
+    const std::int32_t viewId = object.Created.ViewId;
+    byViewId_[viewId] = objects_.emplace(nextSequence_++, std::move(object)).first;
 }
 
 void Room::RemoveObject(std::int32_t viewId) {
-    auto it = sequenceOf_.find(viewId);
-    if (it == sequenceOf_.end()) return;
-    auto object = objects_.find(it->second);
-    KeptCount -= object->second.Kept.size();
-    objects_.erase(object);
-    sequenceOf_.erase(it);
+    auto it = byViewId_.find(viewId);
+    if (it == byViewId_.end()) return;
+    KeptCount -= it->second->second.Kept.size();
+    objects_.erase(it->second);
+    byViewId_.erase(it);
 }
 
 RoomInfo Room::Info(bool removed) const {

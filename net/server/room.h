@@ -97,8 +97,9 @@ public:
     double EmptySince = -1;  // >= 0 while empty (nobody active or inactive) and waiting out its time to live
 
 private:
-    std::map<std::uint64_t, NetObject> objects_;  // by creation sequence
-    std::unordered_map<std::int32_t, std::uint64_t> sequenceOf_;
+    using Objects = std::map<std::uint64_t, NetObject>;  // by creation sequence
+    Objects objects_;
+    std::unordered_map<std::int32_t, Objects::iterator> byViewId_;
     std::uint64_t nextSequence_ = 1;
 };
 
