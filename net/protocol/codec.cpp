@@ -1,5 +1,6 @@
 #include "net/protocol/codec.h"
 
+#include <cstring>
 #include <limits>
 #include <msgpack.hpp>
 #include <type_traits>
@@ -131,6 +132,29 @@ template <class M> std::uint32_t FieldCount(const M& m) {
 
 void PackValue(Packer& p, const Value& value);
 
+// msgpack-c sends a whole-number float as an integer, but its range check lets 2^64 itself
+// through to an out-of-range conversion to uint64_t. That one value is written here as a float,
+// its raw bytes appended through a body call.
+constexpr double kTwoTo64 = 18446744073709551616.0;
+
+void PackDouble(Packer& p, double d) {
+    if (d != kTwoTo64) return void(p.pack_double(d));
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    char bytes[9] = {static_cast<char>(0xcb)};
+    for (int i = 0; i < 8; ++i) bytes[1 + i] = static_cast<char>(bits >> (56 - 8 * i));
+    p.pack_bin_body(bytes, sizeof bytes);
+}
+
+void PackFloat(Packer& p, float f) {
+    if (f != static_cast<float>(kTwoTo64)) return void(p.pack_float(f));
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    char bytes[5] = {static_cast<char>(0xca)};
+    for (int i = 0; i < 4; ++i) bytes[1 + i] = static_cast<char>(bits >> (24 - 8 * i));
+    p.pack_bin_body(bytes, sizeof bytes);
+}
+
 struct Writer {
     Packer& p;
 
@@ -155,9 +179,9 @@ struct Writer {
         p.pack_array(static_cast<std::uint32_t>(list.size()));
         for (const auto& s : list) (*this)(s);
     }
-    void operator()(const Vector3& v) { p.pack_array(3), p.pack_float(v.x), p.pack_float(v.y), p.pack_float(v.z); }
+    void operator()(const Vector3& v) { p.pack_array(3), PackFloat(p, v.x), PackFloat(p, v.y), PackFloat(p, v.z); }
     void operator()(const Quaternion& q) {
-        p.pack_array(4), p.pack_float(q.x), p.pack_float(q.y), p.pack_float(q.z), p.pack_float(q.w);
+        p.pack_array(4), PackFloat(p, q.x), PackFloat(p, q.y), PackFloat(p, q.z), PackFloat(p, q.w);
     }
     template <class R> void operator()(const std::vector<R>& records) {
         p.pack_array(static_cast<std::uint32_t>(records.size()));
@@ -176,7 +200,7 @@ void PackValue(Packer& p, const Value& value) {
         case Value::Type::Nil: p.pack_nil(); break;
         case Value::Type::Bool: value.AsBool() ? p.pack_true() : p.pack_false(); break;
         case Value::Type::Int: p.pack_int64(value.AsInt()); break;
-        case Value::Type::Double: p.pack_double(value.AsDouble()); break;
+        case Value::Type::Double: PackDouble(p, value.AsDouble()); break;
         case Value::Type::String: Writer{p}(value.AsString()); break;
         case Value::Type::Binary: {
             const Binary& b = value.AsBinary();

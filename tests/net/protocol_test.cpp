@@ -58,6 +58,22 @@ TEST(ProtocolTest, WholeNumberFloatsTravelAsIntegers) {
     EXPECT_TRUE(args[2].IsDouble());
 }
 
+// 2^64 is whole but beyond every integer: it must go as a float, without an out-of-range
+// conversion on the way (the sanitizer build traps on one).
+TEST(ProtocolTest, TwoToTheSixtyFourTravelsAsAFloat) {
+    const double big = 18446744073709551616.0;
+    const std::string frame = EncodeOne(ClientMessage{InstantiateMsg{100001, "p", {static_cast<float>(big), 0, 0}, {}, 0, {big}}});
+    EXPECT_NE(frame.find(std::string("\xca\x5f\x80\x00\x00", 5)), std::string::npos);  // the float32 position x
+    EXPECT_NE(frame.find(std::string("\xcb\x43\xf0\x00\x00\x00\x00\x00\x00", 9)), std::string::npos);  // the float64 value
+    std::vector<ClientMessage> decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeClientFrame(frame, decoded, error)) << error;
+    const auto& m = std::get<InstantiateMsg>(decoded[0]);
+    EXPECT_EQ(m.Position.x, static_cast<float>(big));
+    ASSERT_TRUE(m.Data[0].IsDouble());
+    EXPECT_EQ(m.Data[0].AsDouble(), big);
+}
+
 TEST(ProtocolTest, MalformedFramesAreRefusedWhole) {
     const std::string good = EncodeOne(ClientMessage{PingMsg{1}});
     struct Case {
