@@ -56,9 +56,9 @@ void Painter::PushClipRect(RectInt pixels) {
 void Painter::PushClipRect(const Rect& local) {
     Rect r = ToPixels(local);
     // Pixels whose centres are inside.
-    int x0 = static_cast<int>(std::ceil(r.x - 0.5f)), y0 = static_cast<int>(std::ceil(r.y - 0.5f));
-    int x1 = static_cast<int>(std::ceil(r.xMax() - 0.5f));
-    int y1 = static_cast<int>(std::ceil(r.yMax() - 0.5f));
+    int x0 = detail::CeilPixel(r.x - 0.5f), y0 = detail::CeilPixel(r.y - 0.5f);
+    int x1 = detail::CeilPixel(r.xMax() - 0.5f);
+    int y1 = detail::CeilPixel(r.yMax() - 0.5f);
     PushClipRect(RectInt{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
 }
 

@@ -2,6 +2,7 @@
 // Rasteriser primitives in pixel space (x right, y down, pixel (x, y) covering [x, x+1) ×
 // [y, y+1)). The Painter transforms, clips and dispatches; these only fill pixels.
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/render/blend_mode.h"
@@ -11,6 +12,18 @@
 #include "engine/render/texture_source.h"
 
 namespace engine::detail {
+
+// A coordinate as the index of a pixel, for spans that the clip then bounds. Converting NaN or
+// a far-off value to int is undefined, so those saturate first; NaN goes to the far top-left,
+// which leaves empty any span that it ends.
+inline int SaturatedPixel(float whole) {
+    constexpr int kLimit = 1 << 24;
+    if (!(whole > -kLimit)) return -kLimit;
+    if (!(whole < kLimit)) return kLimit;
+    return static_cast<int>(whole);
+}
+inline int FloorPixel(float v) { return SaturatedPixel(std::floor(v)); }
+inline int CeilPixel(float v) { return SaturatedPixel(std::ceil(v)); }
 
 struct RasterTarget {
     Surface surface;

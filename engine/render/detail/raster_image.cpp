@@ -55,10 +55,10 @@ void RasterImage(const RasterTarget& target, const TextureSource& tex, const Ima
     if (!tex.IsValid()) return;
     const RectInt& clip = target.clip;
     // Pixels whose centres lie inside the rectangle.
-    int x0 = std::max(clip.x, static_cast<int>(std::ceil(map.x0 - 0.5f)));
-    int x1 = std::min(clip.xMax(), static_cast<int>(std::ceil(map.x1 - 0.5f)));
-    int y0 = std::max(clip.y, static_cast<int>(std::ceil(map.y0 - 0.5f)));
-    int y1 = std::min(clip.yMax(), static_cast<int>(std::ceil(map.y1 - 0.5f)));
+    int x0 = std::max(clip.x, CeilPixel(map.x0 - 0.5f));
+    int x1 = std::min(clip.xMax(), CeilPixel(map.x1 - 0.5f));
+    int y0 = std::max(clip.y, CeilPixel(map.y0 - 0.5f));
+    int y1 = std::min(clip.yMax(), CeilPixel(map.y1 - 0.5f));
     if (x1 <= x0 || y1 <= y0) return;
 
     float texelsPerPixelX = map.dudx * tex.width, texelsPerPixelY = map.dvdy * tex.height;

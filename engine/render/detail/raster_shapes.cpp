@@ -25,8 +25,8 @@ uint32_t Weighted(uint32_t base256, float coverage) {
 // Pixel columns [ix0, ix1) of a row, edge columns weighted by the part of [x0, x1) they hold.
 template <BlendMode M>
 void CoveredRow(Color32* row, int ix0, int ix1, float x0, float x1, uint32_t src, uint32_t a256) {
-    int full0 = std::max(ix0, static_cast<int>(std::ceil(x0)));
-    int full1 = std::min(ix1, static_cast<int>(std::floor(x1)));
+    int full0 = std::max(ix0, CeilPixel(x0));
+    int full1 = std::min(ix1, FloorPixel(x1));
     if (full1 < full0) full1 = full0;
     for (int x = ix0; x < std::min(full0, ix1); ++x) {
         float cov = std::min(x + 1.0f, x1) - std::max(static_cast<float>(x), x0);
@@ -44,8 +44,8 @@ struct RowRange {
 };
 
 RowRange Rows(const RectInt& clip, float y0, float y1) {
-    return {std::max(static_cast<int>(std::floor(y0)), clip.y),
-            std::min(static_cast<int>(std::ceil(y1)), clip.yMax())};
+    return {std::max(FloorPixel(y0), clip.y),
+            std::min(CeilPixel(y1), clip.yMax())};
 }
 
 // Falloff tables of the glow, one per step of sharpness, indexed by distance² / radius².
@@ -81,8 +81,8 @@ void RasterRect(const RasterTarget& target, float x0, float y0, float x1, float 
     if (!(x1 > x0 && y1 > y0)) return;
     const RectInt& clip = target.clip;
     RowRange rows = Rows(clip, y0, y1);
-    int ix0 = std::max(static_cast<int>(std::floor(x0)), clip.x);
-    int ix1 = std::min(static_cast<int>(std::ceil(x1)), clip.xMax());
+    int ix0 = std::max(FloorPixel(x0), clip.x);
+    int ix1 = std::min(CeilPixel(x1), clip.xMax());
     if (rows.y1 <= rows.y0 || ix1 <= ix0) return;
     uint32_t src = Pack(color), base = BaseAlpha256(color, mode);
     DispatchBlend(mode, [&]<BlendMode M>() {
@@ -100,8 +100,8 @@ void RasterRoundedRect(const RasterTarget& target, float x0, float y0, float x1,
     if (r < 0.5f) return RasterRect(target, x0, y0, x1, y1, color, mode);
     const RectInt& clip = target.clip;
     RowRange rows = Rows(clip, y0, y1);
-    int ix0 = std::max(static_cast<int>(std::floor(x0)), clip.x);
-    int ix1 = std::min(static_cast<int>(std::ceil(x1)), clip.xMax());
+    int ix0 = std::max(FloorPixel(x0), clip.x);
+    int ix1 = std::min(CeilPixel(x1), clip.xMax());
     if (rows.y1 <= rows.y0 || ix1 <= ix0) return;
     uint32_t src = Pack(color), base = BaseAlpha256(color, mode);
     float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
@@ -117,8 +117,8 @@ void RasterRoundedRect(const RasterTarget& target, float x0, float y0, float x1,
             }
             // Signed distance to the rounded box: coverage at the pixel centre.
             float rowCov = Clamp01(r - qy + 0.5f);
-            int straight0 = std::max(ix0, static_cast<int>(std::ceil(cx - hx - 0.5f)));
-            int straight1 = std::min(ix1, static_cast<int>(std::floor(cx + hx - 0.5f)) + 1);
+            int straight0 = std::max(ix0, CeilPixel(cx - hx - 0.5f));
+            int straight1 = std::min(ix1, FloorPixel(cx + hx - 0.5f) + 1);
             auto corner = [&](int x) {
                 float qx = std::max(0.0f, std::fabs(x + 0.5f - cx) - hx);
                 float d = std::sqrt(qx * qx + qy * qy) - r;
@@ -150,13 +150,13 @@ void RasterCircle(const RasterTarget& target, float cx, float cy, float radius, 
             float dy2 = dy * dy;
             if (dy2 >= outer * outer) continue;
             float wo = std::sqrt(outer * outer - dy2);
-            int xo0 = std::max(clip.x, static_cast<int>(std::ceil(cx - wo - 0.5f)));
-            int xo1 = std::min(clip.xMax(), static_cast<int>(std::floor(cx + wo - 0.5f)) + 1);
+            int xo0 = std::max(clip.x, CeilPixel(cx - wo - 0.5f));
+            int xo1 = std::min(clip.xMax(), FloorPixel(cx + wo - 0.5f) + 1);
             int xi0 = xo1, xi1 = xo1;
             if (inner > 0 && dy2 < inner * inner) {
                 float wi = std::sqrt(inner * inner - dy2);
-                xi0 = std::max(xo0, static_cast<int>(std::ceil(cx - wi - 0.5f)));
-                xi1 = std::min(xo1, static_cast<int>(std::floor(cx + wi - 0.5f)) + 1);
+                xi0 = std::max(xo0, CeilPixel(cx - wi - 0.5f));
+                xi1 = std::min(xo1, FloorPixel(cx + wi - 0.5f) + 1);
                 if (xi1 < xi0) xi0 = xi1 = xo1;
             }
             Color32* row = target.surface.Row(y);
@@ -189,8 +189,8 @@ void RasterGlow(const RasterTarget& target, float cx, float cy, float radius, Co
             float rest = r2 - dy * dy;
             if (rest <= 0) continue;
             float w = std::sqrt(rest);
-            int x0 = std::max(clip.x, static_cast<int>(std::ceil(cx - w - 0.5f)));
-            int x1 = std::min(clip.xMax(), static_cast<int>(std::floor(cx + w - 0.5f)) + 1);
+            int x0 = std::max(clip.x, CeilPixel(cx - w - 0.5f));
+            int x1 = std::min(clip.xMax(), FloorPixel(cx + w - 0.5f) + 1);
             Color32* row = target.surface.Row(y);
             float dy2 = dy * dy;
             for (int x = x0; x < x1; ++x) {

@@ -54,12 +54,12 @@ struct RowSpan {
 };
 RowSpan PixelSpan(const RectInt& clip, float lo, float hi, float loIn, float hiIn, bool innerEmpty) {
     RowSpan r;
-    r.xs = std::max(clip.x, static_cast<int>(std::ceil(lo - 0.5f)));
-    r.xe = std::min(clip.xMax(), static_cast<int>(std::floor(hi - 0.5f)) + 1);
+    r.xs = std::max(clip.x, CeilPixel(lo - 0.5f));
+    r.xe = std::min(clip.xMax(), FloorPixel(hi - 0.5f) + 1);
     r.xi0 = r.xi1 = r.xe;
     if (!innerEmpty && r.xe > r.xs) {
-        r.xi0 = std::max(r.xs, static_cast<int>(std::ceil(loIn - 0.5f)));
-        r.xi1 = std::min(r.xe, static_cast<int>(std::floor(hiIn - 0.5f)) + 1);
+        r.xi0 = std::max(r.xs, CeilPixel(loIn - 0.5f));
+        r.xi1 = std::min(r.xe, FloorPixel(hiIn - 0.5f) + 1);
         if (r.xi1 <= r.xi0) r.xi0 = r.xi1 = r.xe;
     }
     return r;
@@ -175,8 +175,8 @@ void RasterTriangle(const RasterTarget& target, const RasterVertex (&v)[3], unsi
     float minY = std::min({v[0].y, v[1].y, v[2].y}) - grow;
     float maxY = std::max({v[0].y, v[1].y, v[2].y}) + grow;
     const RectInt& clip = target.clip;
-    int y0 = std::max(clip.y, static_cast<int>(std::ceil(minY - 0.5f)));
-    int y1 = std::min(clip.yMax(), static_cast<int>(std::floor(maxY - 0.5f)) + 1);
+    int y0 = std::max(clip.y, CeilPixel(minY - 0.5f));
+    int y1 = std::min(clip.yMax(), FloorPixel(maxY - 0.5f) + 1);
     if (y1 <= y0) return;
 
     float inv = 1.0f / area2;
@@ -247,8 +247,8 @@ void RasterConvex(const RasterTarget& target, const float (*xy)[2], int n, Color
         ++m;
     }
     const RectInt& clip = target.clip;
-    int y0 = std::max(clip.y, static_cast<int>(std::ceil(minY - 1.0f)));
-    int y1 = std::min(clip.yMax(), static_cast<int>(std::floor(maxY)) + 1);
+    int y0 = std::max(clip.y, CeilPixel(minY - 1.0f));
+    int y1 = std::min(clip.yMax(), FloorPixel(maxY) + 1);
     if (y1 <= y0) return;
     const uint32_t flat = Pack(color);
     const float lowLimit = clip.x - 2.0f, highLimit = clip.xMax() + 2.0f;

@@ -186,8 +186,12 @@ TEST(Painter, NonsenseInputDrawsNothingAndDoesNotCrash) {
     b.painter.DrawImage(Texture2D(), {0, 0, 8, 8});
     b.painter.PopTransform();  // nothing pushed
     b.painter.PopClipRect();
-    b.painter.FillRect({-1e9f, -1e9f, 2e9f, 2e9f}, Color::White());
-    EXPECT_EQ(b.At(3, 3), Color32(255, 255, 255, 255));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(b.At(x, y), Color32(0, 0, 0, 255)) << x << "," << y;
+    // Far beyond every int: still the whole board.
+    b.painter.FillRect({-1e20f, -1e20f, 1e30f, 1e30f}, Color::White());
+    EXPECT_EQ(b.At(0, 0), Color32(255, 255, 255, 255));
+    EXPECT_EQ(b.At(7, 7), Color32(255, 255, 255, 255));
     Painter none;
     none.FillRect({0, 0, 4, 4}, Color::White());
 }
