@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Fuzzes the room service and the codec with libFuzzer: scripts/fuzz.sh [seconds, default 120].
-# Needs clang (scripts/install.sh does not install it: apt-get install clang). The corpus it
-# grows stays in build/fuzz/corpus for the next run; a crashing input lands in build/fuzz.
+# Installs clang and its libFuzzer runtime when they are missing (the game's build needs neither).
+# The corpus it grows stays in build/fuzz/corpus for the next run; a crashing input lands in
+# build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-120}
-command -v clang++ >/dev/null || { echo "clang++ is not installed (apt-get install clang)"; exit 1; }
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  echo "fuzz: installing clang and libclang-rt-dev"
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  # libFuzzer ships in the runtime package of the clang version Debian's clang points at.
+  version=$(apt-cache depends clang | sed -n 's/.*Depends: clang-\([0-9]*\)$/\1/p' | head -1)
+  $SUDO apt-get install -y -qq --no-install-recommends clang "libclang-rt-$version-dev" >/dev/null
+fi
 out=build/fuzz
 mkdir -p "$out/corpus"
 flags=(-std=c++20 -O1 -g -DMSGPACK_NO_BOOST '-DYOMIBI_VERSION="fuzz"' -I.)
