@@ -12,6 +12,7 @@
 // players on one load thread, or dealt over the threads like separate machines (RoomLoadBothWays);
 // --rooms N measures that load alone (for --seconds S) instead of the ramp;
 // --flush-us and --quiet-us override the server's FlushIntervalMicros and FlushQuietMicros.
+#include <tuple>
 #include <utility>  // before Asio: its awaitable header needs std::exchange
 
 #include <sched.h>
@@ -580,25 +581,34 @@ LoadResult RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixe
     }
     if (best == 0 || fixedRooms > 0) return result;
     // A short step can pass on a lucky stretch of a shared machine: the highest load is the
-    // highest that also holds for a longer run.
-    for (auto step = std::find(steps.begin(), steps.end(), best);; --step) {
-        const Measurement m = Measure(gen, server, *step, seconds * 3, rng);
-        Print("confirm", m);
-        best = m.sustained ? *step : 0;
-        if (m.sustained || step == steps.begin()) {
-            bestM = m;
-            break;
+    // highest that also holds for a longer run, stepping down from `from`.
+    auto confirm = [&](int from, const char* label) {
+        for (auto step = std::find(steps.begin(), steps.end(), from);; --step) {
+            const Measurement m = Measure(gen, server, *step, seconds * 3, rng);
+            Print(label, m);
+            if (m.sustained) return std::pair{*step, m};
+            if (step == steps.begin()) return std::pair{0, m};
         }
+    };
+    std::tie(best, bestM) = confirm(best, "confirm");
+    // The machine's speed drifts: when 90 % of the highest load fails, the highest is confirmed
+    // again, and if it has fallen, 50 % and 90 % are taken again against the new one, so that
+    // all three come from one stretch.
+    for (int round = 0; best > 0; ++round) {
+        std::printf("highest sustained: %d rooms (%d players, %.0f deliveries/s, %.0f delivered messages per server CPU-second)\n",
+                    best, best * kPlayersPerRoom, bestM.delivered, bestM.perCpuSecond);
+        result.best = bestM;
+        // Longer runs here: a p99 of a few seconds hangs on single stalls of the machine.
+        result.half = Measure(gen, server, std::max(1, best / 2), seconds * 3, rng);
+        Print("50% load", result.half);
+        result.ninety = Measure(gen, server, std::max(1, best * 9 / 10), seconds * 3, rng);
+        Print("90% load", result.ninety);
+        if (result.ninety.sustained || round == 1) break;
+        const auto [again, againM] = confirm(best, "reconfirm");
+        if (again == best) break;  // the highest still holds: the 90 % figure stands as measured
+        best = again, bestM = againM;
     }
     if (best == 0) return result;
-    std::printf("highest sustained: %d rooms (%d players, %.0f deliveries/s, %.0f delivered messages per server CPU-second)\n",
-                best, best * kPlayersPerRoom, bestM.delivered, bestM.perCpuSecond);
-    result.best = bestM;
-    // Longer runs here: a p99 of a few seconds hangs on single stalls of the machine.
-    result.half = Measure(gen, server, std::max(1, best / 2), seconds * 3, rng);
-    Print("50% load", result.half);
-    result.ninety = Measure(gen, server, std::max(1, best * 9 / 10), seconds * 3, rng);
-    Print("90% load", result.ninety);
     result.done = true;
     return result;
 }
