@@ -137,22 +137,23 @@ void PackValue(Packer& p, const Value& value);
 // its raw bytes appended through a body call.
 constexpr double kTwoTo64 = 18446744073709551616.0;
 
-void PackDouble(Packer& p, double d) {
-    if (d != kTwoTo64) return void(p.pack_double(d));
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    char bytes[9] = {static_cast<char>(0xcb)};
-    for (int i = 0; i < 8; ++i) bytes[1 + i] = static_cast<char>(bits >> (56 - 8 * i));
+// A float64 (0xcb) or float32 (0xca) written byte for byte, big-endian as the format has it.
+template <class Bits, class F> void PackRawFloat(Packer& p, F value, unsigned char marker) {
+    Bits bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char bytes[1 + sizeof bits] = {static_cast<char>(marker)};
+    for (std::size_t i = 0; i < sizeof bits; ++i) bytes[1 + i] = static_cast<char>(bits >> (8 * (sizeof bits - 1 - i)));
     p.pack_bin_body(bytes, sizeof bytes);
 }
 
+void PackDouble(Packer& p, double d) {
+    if (d == kTwoTo64) return PackRawFloat<std::uint64_t>(p, d, 0xcb);
+    p.pack_double(d);
+}
+
 void PackFloat(Packer& p, float f) {
-    if (f != static_cast<float>(kTwoTo64)) return void(p.pack_float(f));
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    char bytes[5] = {static_cast<char>(0xca)};
-    for (int i = 0; i < 4; ++i) bytes[1 + i] = static_cast<char>(bits >> (24 - 8 * i));
-    p.pack_bin_body(bytes, sizeof bytes);
+    if (f == static_cast<float>(kTwoTo64)) return PackRawFloat<std::uint32_t>(p, f, 0xca);
+    p.pack_float(f);
 }
 
 struct Writer {
