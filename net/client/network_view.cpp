@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -66,8 +67,13 @@ void NetworkView::ReceiveStream(const StreamMsg& stream) {
     if (mine_) return;
     if (stream.Channel == 0) {
         const Array& v = stream.Values;
-        if (v.size() != 7 || !std::all_of(v.begin(), v.end(), [](const Value& x) { return x.IsNumber(); })) {
-            engine::Log::Warning("net: dropped a transform stream for object " + std::to_string(viewId_) + ": expected 7 numbers");
+        // A peer's NaN or out-of-float-range number would carry the copy, and all it draws, off
+        // into undefined arithmetic: such a tick is dropped like a malformed one.
+        auto usable = [](const Value& x) {
+            return x.IsNumber() && std::fabs(x.AsDouble()) <= std::numeric_limits<float>::max();
+        };
+        if (v.size() != 7 || !std::all_of(v.begin(), v.end(), usable)) {
+            engine::Log::Warning("net: dropped a transform stream for object " + std::to_string(viewId_) + ": expected 7 finite numbers");
             return;
         }
         auto f = [&](int i) { return static_cast<float>(v[i].AsDouble()); };

@@ -3,6 +3,8 @@
 // same interface.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
@@ -163,6 +165,27 @@ TEST_F(RoomClientTest, CopiesFollowTheOwnersTransformStreamSmoothly) {
     EXPECT_GT(copy->position().x, first);
     for (int i = 0; i < 5; ++i) b.World.Frame(0.02f);
     EXPECT_NEAR(copy->position().x, 2.0f, 1e-4f) << "there after one send interval";
+}
+
+TEST_F(RoomClientTest, ATransformTickThatCannotBeAPlaceIsDropped) {
+    Screen& a = Enter("A");
+    Screen& b = Enter("B");
+    const std::int32_t id = a.Client->Instantiate("Stick", {1, 2, 3}, {}, 0, {})->GetComponent<NetworkView>()->ViewID();
+    ASSERT_TRUE(Pump([&] { return b.View(id) != nullptr; }));
+    NetworkView* copy = b.View(id);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const Array bad[] = {
+        {Value(nan), Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(1.0)},
+        {Value(1e300), Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(1.0)},
+        {Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(-inf)},
+        {Value(0.0), Value(0.0), Value(0.0), Value(std::string("x")), Value(0.0), Value(0.0), Value(1.0)},
+        {Value(0.0), Value(0.0), Value(0.0)},
+    };
+    engine::LogCapture log;
+    for (const Array& values : bad) copy->ReceiveStream(StreamMsg{id, 0, values});
+    for (int i = 0; i < 10; ++i) b.World.Frame(0.02f);
+    EXPECT_EQ(copy->transform()->position(), (engine::Vector3{1, 2, 3})) << "the copy stays where it was made";
+    EXPECT_EQ(log.Count("dropped a transform stream for object " + std::to_string(id)), 5);
 }
 
 TEST_F(RoomClientTest, ALeavingPlayersObjectsGoOnEveryScreen) {
