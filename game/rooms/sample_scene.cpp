@@ -64,7 +64,27 @@ void SampleScene::OnConnectedToMaster() {
 
 void SampleScene::OnJoinedRoom() {
     if (!isActiveAndEnabled()) return;
-    SpawnOwnObject(*client_, SpawnObject.get(), /*keepTemplateRotation=*/false);
+    // The others' sparklers arrive right behind the join; the own one takes a free place among
+    // them, so spawning waits for them (a moment at most).
+    spawnPending_ = true;
+    spawnWaited_ = 0;
+    SpawnWhenPlaced();
+}
+
+void SampleScene::SpawnWhenPlaced() {
+    if (!spawnPending_ || !client_ || !client_->IsInRoom()) {
+        spawnPending_ = false;
+        return;
+    }
+    if (spawnWaited_ < SPAWN_WAIT && !OthersHaveArrived(world(), *client_)) return;
+    spawnPending_ = false;
+    if (!SpawnObject) {
+        SpawnOwnObject(*client_, nullptr, false);
+        return;
+    }
+    const engine::Vector3 place =
+        FreeRowPlace(SpawnObject->transform()->position(), RowSpacing, TakenRowPlaces(world()), RowKeepClearX);
+    SpawnOwnObjectAt(*client_, SpawnObject.get(), place, /*keepTemplateRotation=*/false);
     auto* instance = GameInstance::Instance();
     if (instance && instance->WeatherID == 2 && RainSound_) RainSound_->Play();
 }
@@ -74,6 +94,10 @@ void SampleScene::OnJoinRoomFailed(int16_t code, const std::string& message) {
 }
 
 void SampleScene::Update() {
+    if (spawnPending_) {
+        spawnWaited_ += world().time().unscaledDeltaTime;
+        SpawnWhenPlaced();
+    }
     if (!client_ || !client_->IsConnected()) ShowGoHome();
 }
 
