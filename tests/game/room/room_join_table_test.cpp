@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,8 +14,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
+#include "game/sparkler/hand/candle_manager.h"
 #include "game/sparkler/look_rules.h"
 #include "game/sparkler/sparkler_controller.h"
 #include "game/sparkler/sparkler_particle_info.h"
@@ -79,7 +82,7 @@ struct JoinCase {
     float slowPlay;    // the second screen's time scale
 };
 
-class RoomJoinTable : public ::testing::TestWithParam<JoinCase> {
+class RoomScreens : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
@@ -155,6 +158,8 @@ protected:
     float now_ = 0;
 };
 
+class RoomJoinTable : public RoomScreens, public ::testing::WithParamInterface<JoinCase> {};
+
 TEST_P(RoomJoinTable, EveryScreenEndsTheBurnRespawnsAndAgrees) {
     const JoinCase c = GetParam();
     Screen& a = Enter();
@@ -204,6 +209,65 @@ TEST_P(RoomJoinTable, EveryScreenEndsTheBurnRespawnsAndAgrees) {
     const Seen truth = SeenOn(a, *own);
     EXPECT_EQ(truth.state, STATE0_NONE);
     for (Screen* s : {&b, &joiner}) EXPECT_EQ(SeenOn(*s, *s->InstanceOf(id)), truth) << Describe(SeenOn(*s, *s->InstanceOf(id)));
+}
+
+TEST_F(RoomScreens, ArrivingPlayersTakeFreePlacesInTheRow) {
+    Screen& a = Enter();
+    Screen& b = Enter();
+    Screen& c = Enter();
+    ASSERT_TRUE(Pump([&] { return c.world.FindObjectsOfType<SparklerController>().size() == 3; }));
+    std::vector<float> xs;
+    for (Screen* s : {&a, &b, &c}) {
+        const engine::Vector3 p = s->Own()->transform()->position();
+        EXPECT_FLOAT_EQ(p.y, scenes::RoomLayout::SPAWN.y) << "the spawn height stays";
+        EXPECT_GT(std::fabs(p.x - scenes::RoomLayout::CANDLE.x), 0.5f) << "clear of the candle";
+        for (float x : xs) EXPECT_GT(std::fabs(p.x - x), 1.0f) << "a name plate's width apart";
+        xs.push_back(p.x);
+        // Every screen brings the sparkler back to its owner's place.
+        for (Screen* viewer : {&a, &b, &c})
+            EXPECT_FLOAT_EQ(viewer->InstanceOf(s->Own()->networkView->ViewID())->SpawnPosition.x, p.x);
+    }
+}
+
+TEST_F(RoomScreens, TheCandleStaysColdForAPlayerWhoEntersWhileAnotherBurns) {
+    Screen& a = Enter();
+    a.Own()->Fire();
+    for (int i = 0; i < 10; ++i) Frame(a, a.Own()->networkView->ViewID());
+    Screen& b = Enter();
+    auto* candle = b.world.FindObjectOfType<CandleManager>();
+    ASSERT_NE(candle, nullptr);
+    for (float t = 0; t < CandleManager::ARM_DELAY + 2; t += DT) {
+        Frame(a, a.Own()->networkView->ViewID());
+        ASSERT_FALSE(candle->BoxCollider_->enabled()) << "armed at " << t << " s while not offered";
+    }
+}
+
+TEST_F(RoomScreens, AJoinDuringTheFadeOutAfterADropRelightsNothing) {
+    Screen& a = Enter();
+    Screen& b = Enter();
+    SparklerController* own = a.Own();
+    const int32_t id = own->networkView->ViewID();
+    ASSERT_TRUE(Pump([&] { return b.InstanceOf(id) != nullptr; }));
+    own->Fire();
+    for (int i = 0; i < 20; ++i) Frame(a, id);
+    engine::Vector3 p = own->transform()->position();
+    own->transform()->SetPosition({p.x, -2, p.z});  // below the drop line
+    for (int i = 0; i < 100 && !(own->BurnOver() && b.InstanceOf(id)->BurnOver()); ++i) Frame(a, id);
+    ASSERT_TRUE(own->BurnOver());
+    ASSERT_TRUE(b.InstanceOf(id)->BurnOver());
+
+    Screen& c = Enter();
+    ASSERT_TRUE(Pump([&] { return c.InstanceOf(id) != nullptr; }));
+    for (Screen* s : {&a, &b}) {
+        SparklerController* seen = s->InstanceOf(id);
+        EXPECT_FALSE(seen->CenterSparkler->isPlaying()) << "the gone ball stays gone";
+        EXPECT_FALSE(seen->SparklerSound_->isPlaying()) << "no crackle with the stick gone";
+        EXPECT_FLOAT_EQ(seen->ModelAlpha(), SparklerController::ALPHA_GONE) << (s == &a ? "owner" : "copy") << " state " << seen->CurrentState();
+    }
+    // One respawn follows, not two.
+    for (float t = 0; t < 6; t += DT) Frame(a, id);
+    EXPECT_EQ(own->RepopNum, 1);
+    EXPECT_EQ(own->CurrentState(), STATE0_NONE);
 }
 
 const JoinCase kCases[] = {
