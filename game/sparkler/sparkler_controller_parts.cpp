@@ -44,7 +44,7 @@ void SparklerController::SetModelMaterial(engine::MaterialPtr material) {
     const bool had = renderer->sharedMaterial != nullptr;
     const float alpha = had ? ModelAlpha() : 0;
     renderer->SetMaterial(std::move(material));
-    if (had && renderer->sharedMaterial) SetModelAlpha(alpha);
+    if (had && renderer->sharedMaterial && renderer->sharedMaterial->GetFloat(ALPHA) != alpha) SetModelAlpha(alpha);
 }
 
 engine::MaterialPtr SparklerController::ModelSharedMaterial() const {
