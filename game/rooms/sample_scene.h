@@ -3,6 +3,7 @@
 // room, spawns the player's own networked sparkler for everyone, starts the rain in wet
 // weather and shows the go-home panel once the connection is gone.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ class IRoomClient;
 }
 
 namespace game {
+
+struct WeatherEntity;
 
 class SampleScene : public engine::Component {
 public:
@@ -52,10 +55,13 @@ private:
     void OnJoinedRoom();
     void OnJoinRoomFailed(int16_t code, const std::string& message);
     void SpawnWhenPlaced();
+    void ShareWeather(const WeatherEntity& record);
+    void OnRoomPropertiesChanged(const net::Properties& changed);
     void ShowGoHome();
 
     net::IRoomClient* client_ = nullptr;
     bool spawnPending_ = false;
+    uint64_t sharedRecords_ = 0;  // the loader's records seen (shared or superseded by the room's)
     float spawnWaited_ = 0;
 };
 

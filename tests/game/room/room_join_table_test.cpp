@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,7 +18,10 @@
 #include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
+#include "game/rooms/sample_scene.h"
+#include "game/services/game_instance.h"
 #include "game/sparkler/hand/candle_manager.h"
+#include "game/weather/data/weather_entity.h"
 #include "game/sparkler/look_rules.h"
 #include "game/sparkler/sparkler_controller.h"
 #include "game/sparkler/sparkler_particle_info.h"
@@ -96,7 +100,7 @@ protected:
     }
 
     // A screen that opens the room scene: it connects and enters the development room.
-    Screen& Enter() {
+    Screen& Enter(const std::function<void(Screen&)>& beforeJoin = {}) {
         auto& s = *screens_.emplace_back(std::make_unique<Screen>(screens_.size() + 11));
         engine::World::Scope scope(s.world);
         s.client = std::make_shared<net::NetworkRoomClient>(s.world, net::RoomClientSettings{"127.0.0.1", port_, 0});
@@ -105,6 +109,7 @@ protected:
         for (const char* name : {"30_Result", "10_Title"})
             s.world.RegisterScene(name, [](engine::World& w) { w.CreateGameObject("content"); });
         s.world.LoadScene(scenes::ROOM_SCENE_NAME);
+        if (beforeJoin) beforeJoin(s);
         EXPECT_TRUE(Pump([&] { return s.Own() && s.Own()->ColorIndex() >= 0; }));
         // Long runs draw nothing.
         if (auto* camera = engine::Camera::main()) camera->cullingMask = 0;
@@ -268,6 +273,44 @@ TEST_F(RoomScreens, AJoinDuringTheFadeOutAfterADropRelightsNothing) {
     for (float t = 0; t < 6; t += DT) Frame(a, id);
     EXPECT_EQ(own->RepopNum, 1);
     EXPECT_EQ(own->CurrentState(), STATE0_NONE);
+}
+
+WeatherEntity Record(const char* icon, float temp) {
+    WeatherEntity r;
+    r.weather.push_back({"", icon});
+    r.main.temp = temp;
+    r.main.humidity = 70;
+    r.name = "Tokyo";
+    return r;
+}
+
+// As the loader delivers a record.
+void Deliver(Screen& s, const WeatherEntity& r) {
+    GameInstance* gi = GameInstance::Instance(s.world);
+    gi->WeatherRecord = std::make_shared<const WeatherEntity>(r);
+    ++gi->WeatherRecordCount;
+    gi->GetWeatherInfo(r);
+}
+
+TEST_F(RoomScreens, OneRoomOneWeatherTheCreatorsUntilAFreshRecordUpdatesEveryone) {
+    Screen& a = Enter([](Screen& s) { Deliver(s, Record("01n", 18)); });
+    Screen& b = Enter([](Screen& s) { Deliver(s, Record("10n", 9)); });
+    auto shows = [](Screen& s) {
+        GameInstance* gi = GameInstance::Instance(s.world);
+        return gi->Temperature + " " + std::to_string(gi->WeatherID);
+    };
+    ASSERT_TRUE(Pump([&] { return shows(b) == "18℃ 0"; })) << "the joiner shows the room's weather, not " << shows(b);
+    EXPECT_EQ(shows(a), "18℃ 0");
+    auto* rain = b.world.FindObjectOfType<SampleScene>()->RainSound_.get();
+    EXPECT_FALSE(rain->isPlaying()) << "a clear room has no rain";
+
+    // A fresh record on any screen is news for the whole room, rain included.
+    Deliver(a, Record("09d", 12));
+    ASSERT_TRUE(Pump([&] { return shows(b) == "12℃ 2"; })) << shows(b);
+    EXPECT_EQ(shows(a), "12℃ 2");
+    EXPECT_TRUE(rain->isPlaying());
+    Screen& c = Enter([](Screen& s) { Deliver(s, Record("03d", 30)); });
+    ASSERT_TRUE(Pump([&] { return shows(c) == "12℃ 2"; })) << shows(c);
 }
 
 const JoinCase kCases[] = {
