@@ -54,7 +54,11 @@ void SparklerController::Start() {
     SNSManager_ = world().FindObjectOfType<SNSManager>();
     // Each player's sparkler comes back to the place in the row where its owner created it.
     if (networkView && networkView->ViewID() != 0) SpawnPosition = networkView->CreationPosition();
+    // A copy keeps a look number that reached it before start-up (the kept start-up look of an
+    // owner that had not chosen yet when this player arrived): nothing would tell it again.
+    const int32_t earlyLook = ColorIndex();
     SparklerNetworkInfo_ = SparklerNetworkInfo{};
+    if (IsCopy()) SparklerNetworkInfo_.SparklerRandomInfo_->ColorIndex = earlyLook;
     SetModelAlpha(0);
     FadeNamePlate(1, SpawnAndFadeTime);
     ApplyNamePlate();
