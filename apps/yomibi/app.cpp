@@ -360,14 +360,21 @@ int App::Impl::Loop() {
             dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
             last = now;
         }
-        if (player.visit) player.visit->BeforeFrame();
+        if (player.visit) {
+            engine::World::Scope scope(world);
+            player.visit->BeforeFrame();
+        }
         world.Frame(dt);
         // Bots join once the player has a room (or at once when nobody plays by script).
         const bool botsGo = !player.visit || player.visit->InRoom();
         for (auto& bot : bots) {
             if (!botsGo && !bot->started) continue;
             bot->started = true;
-            bot->visit->BeforeFrame();
+            {
+                // The script's lookups (the main camera) must see the bot's own world.
+                engine::World::Scope scope(*bot->world);
+                bot->visit->BeforeFrame();
+            }
             bot->world->Frame(dt);
             if (options.BotsLeave > 0) CycleBot(*bot);
         }
