@@ -19,6 +19,7 @@
 #include "engine/window/sdl_window.h"
 #include "game/autoplay/room_watch.h"
 #include "game/autoplay/visit_script.h"
+#include "game/rooms/sample_scene.h"
 #include "game/services/fade_manager.h"
 #include "game/services/scene_names.h"
 #include "net/client/network_room_client.h"
@@ -102,6 +103,7 @@ struct GameWorld {
     game::autoplay::VisitOptions visitOptions;
     double leaveAt = -1;
     bool leaving = false;
+    bool sawGoHome = false;
 };
 
 // Where the scripted player rests its lit sparkler, from where it lit it at the candle: out of
@@ -149,6 +151,7 @@ struct App::Impl {
 
     std::unique_ptr<game::autoplay::RoomWatch> watch;
     int64_t botCycles = 0;
+    int64_t goHomeSeen = 0;
     std::mt19937 leaveRandom{20260816};
 
     bool StartBackend(engine::InstallConfig& config);
@@ -324,6 +327,14 @@ void App::Impl::CycleBot(GameWorld& bot) {
     engine::World& w = *bot.world;
     const double now = w.time().unscaledTime;
     if (!bot.leaving) {
+        if (w.ActiveSceneName() == "20_Room" && !bot.sawGoHome) {
+            auto* room = w.FindObjectOfType<game::SampleScene>();
+            if (room && room->GoHomeUI && room->GoHomeUI->activeSelf()) {
+                bot.sawGoHome = true;
+                ++goHomeSeen;
+                Log::Warning("soak: " + bot.visitOptions.Name + " sees the go-home panel in the room without leaving");
+            }
+        }
         if (!bot.visit->InRoom() || w.ActiveSceneName() != "20_Room") return;
         if (bot.leaveAt < 0) {
             std::uniform_real_distribution<double> stay(options.BotsLeave * 0.5, options.BotsLeave);
@@ -340,6 +351,7 @@ void App::Impl::CycleBot(GameWorld& bot) {
     }
     if (w.IsSceneLoadPending() || w.ActiveSceneName().find("Title") == std::string::npos) return;
     bot.leaving = false;
+    bot.sawGoHome = false;
     bot.leaveAt = -1;
     ++botCycles;
     bot.visit = std::make_unique<game::autoplay::VisitScript>(w, bot.visitOptions);
@@ -384,10 +396,11 @@ int App::Impl::Loop() {
             const double now = world.time().unscaledTime;
             watch->Sample(worlds, now);
             if (now >= options.Soak) {
-                std::printf("%s; bots left and came back %lld times\n", watch->Summary().c_str(),
-                            static_cast<long long>(botCycles));
+                std::printf("%s; bots left and came back %lld times; saw the go-home panel unasked %lld times\n",
+                            watch->Summary().c_str(), static_cast<long long>(botCycles),
+                            static_cast<long long>(goHomeSeen));
                 std::fflush(stdout);
-                exitCode = watch->BurnsStuck() == 0 && watch->Disagreements() == 0 ? 0 : 1;
+                exitCode = watch->BurnsStuck() == 0 && watch->Disagreements() == 0 && goHomeSeen == 0 ? 0 : 1;
                 break;
             }
         }
