@@ -74,8 +74,10 @@ bool SparklerController::FromOwner() const {
 }
 
 void SparklerController::OnPlayerEnteredRoom() {
-    // Only the owner knows where its sparkler stands; the copies' word would be ignored.
-    if (!IsMine()) return;
+    // Only the owner knows where its sparkler stands; the copies' word would be ignored. Before
+    // its start-up it has no look to tell (its kept start-up look reaches the newcomer), and a
+    // look message without one would take the copies' material away.
+    if (!IsMine() || !startedUp_) return;
     SparklerNetworkInfo_.AnimationTime = ModelAnimationTime();
     const int32_t state = SparklerNetworkInfo_.CurrentState;
     catchingUp_ = true;
