@@ -27,7 +27,9 @@ void SparklerController::SendRPCMaterialColor(int MaterialIndex, int SparklerCol
 void SparklerController::RPC_SetSparklerInfo(int CurrentState, float AnimationTime, float CurrentTime, float,
                                              int ColorIndex) {
     if (!startedUp_) {
-        pendingStates_.push_back({CurrentState, AnimationTime, CurrentTime, 0, ColorIndex});
+        pendingMessages_.push_back([this, CurrentState, AnimationTime, CurrentTime, ColorIndex] {
+            RPC_SetSparklerInfo(CurrentState, AnimationTime, CurrentTime, 0, ColorIndex);
+        });
         return;
     }
     SparklerNetworkInfo_.CurrentState = static_cast<SPARKLER_STATE>(CurrentState);
@@ -55,6 +57,10 @@ void SparklerController::RPC_SetSparklerInfo(int CurrentState, float AnimationTi
 }
 
 void SparklerController::RPC_SetMaterialColor(int MaterialIndex, int SparklerColor) {
+    if (!startedUp_ && !pendingMessages_.empty()) {
+        pendingMessages_.push_back([this, MaterialIndex, SparklerColor] { RPC_SetMaterialColor(MaterialIndex, SparklerColor); });
+        return;
+    }
     SparklerRandomParamData* table = SparklerRandomParamData::Find(world());
     if (!table) return;
     // Nothing to say: no look here, none in the message.
