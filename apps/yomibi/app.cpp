@@ -251,7 +251,7 @@ int App::Run() {
                          "  xvfb-run -s \"-screen 0 540x960x24\" yomibi\n");
             return 2;
         }
-        platform->clipboard = m.window->MakeClipboard();
+        platform->UseClipboard(m.window->MakeClipboard());
     }
     m.SetUp(m.player, platform);
     engine::World& world = *m.player.world;

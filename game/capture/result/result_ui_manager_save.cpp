@@ -61,7 +61,12 @@ void ResultUIManager::DownloadScreenShot() {
     else
         engine::Log::Warning("Save: no device gallery in this world; the picture was not saved");
 
+    ShowNotice(SavedNotice_);
+}
+
+void ResultUIManager::ShowNotice(const std::string& text) {
     if (!NotifyGroup()) return;
+    if (auto* label = DownloadNotifyText_.get(); label && !text.empty()) label->text = text;
     tweenNotify.Kill();
     FadeNotify(1, true);
 }
@@ -118,7 +123,12 @@ engine::Routine ResultUIManager::ShareRoutine() {
     engine::ShareRequest request;
     request.FilePath = path.string();
     request.Text = ShareMessage_;
-    OpenShareSheet(world(), request);
+    engine::Ref<ResultUIManager> self(this);
+    OpenShareSheet(world(), request, [self](engine::ShareOutcome outcome) {
+        // A phone's sheet reports nothing to show; a desktop without a helper says so.
+        if (self && outcome == engine::ShareOutcome::Unavailable)
+            self->ShowNotice(self->ShareUnavailableNotice_);
+    });
 }
 
 }  // namespace game
