@@ -267,6 +267,7 @@ void BuildControls(Builder& b, GameObject* root, game::ResultUIManager& m) {
     auto* notice = b.Panel(root, "DownloadNotify", {440, 96}, {0, 120}, {0, 0, 0, 0.78f}, 16);
     notice->raycastTarget = false;
     m.SavedNotice_ = "ギャラリーに保存しました";
+    m.SaveFailedNotice_ = "保存できませんでした";
     m.ShareUnavailableNotice_ = "シェアできるアプリがありません\n文章はコピーしました";
     m.DownloadNotifyText_ =
         b.Label(notice->gameObject(), "Text", m.SavedNotice_, {420, 84}, {0, 0}, 26);

@@ -57,10 +57,11 @@ public:
     engine::Ref<engine::ui::Button> TwitterShareButton_;
     // The saved-picture notice: an image whose object carries the canvas group that fades.
     engine::Ref<engine::ui::Image> DownloadNotify_;
-    // The notice's words, when the scene gives them: what the notice says after a share
-    // that nothing on this device could take.
+    // The notice's words, when the scene gives them: what it says after a save, after a
+    // save that failed, and after a share that nothing on this device could take.
     engine::Ref<engine::ui::Text> DownloadNotifyText_;
     std::string SavedNotice_;
+    std::string SaveFailedNotice_;
     std::string ShareUnavailableNotice_;
     engine::Ref<engine::ui::Image> DownloadNotify_Mac_;
     engine::Ref<engine::ui::CanvasScaler> CanvasScaler_;

@@ -56,12 +56,13 @@ void ResultUIManager::DownloadScreenShot() {
     auto picture = EncodeShownPicture(png);
     if (!picture) return;
     picture->path = PersistentDataPath(world(), picture->fileName).string();
+    bool saved = false;
     if (auto* platform = world().GetService<engine::PlatformServices>())
-        platform->gallery.SaveImage(png, GALLERY_ALBUM, picture->path);
+        saved = platform->gallery.SaveImage(png, GALLERY_ALBUM, picture->path).has_value();
     else
         engine::Log::Warning("Save: no device gallery in this world; the picture was not saved");
-
-    ShowNotice(SavedNotice_);
+    // A save that failed is said to have failed, never shown as saved.
+    ShowNotice(saved ? SavedNotice_ : SaveFailedNotice_);
 }
 
 void ResultUIManager::ShowNotice(const std::string& text) {
