@@ -7,6 +7,11 @@ void Button::OnPointerClick(PointerEventData& data) {
     onClick.Invoke();
 }
 
+void Button::OnSubmit() {
+    if (!IsInteractable() || !isActiveAndEnabled()) return;
+    onClick.Invoke();
+}
+
 void Button::Press() {
     if (!IsInteractable() || !isActiveAndEnabled()) return;
     onClick.Invoke();

@@ -47,6 +47,11 @@ struct IScrollHandler { virtual ~IScrollHandler() = default; virtual void OnScro
 struct ISelectHandler { virtual ~ISelectHandler() = default; virtual void OnSelect() = 0; };
 struct IDeselectHandler { virtual ~IDeselectHandler() = default; virtual void OnDeselect() = 0; };
 struct IUpdateSelectedHandler { virtual ~IUpdateSelectedHandler() = default; virtual void OnUpdateSelected() = 0; };
+// Return or Enter with no input field focused, on the control the player pressed last.
+struct ISubmitHandler {
+    virtual ~ISubmitHandler() = default;
+    virtual void OnSubmit() = 0;
+};
 
 class EventSystem : public Component {
 public:
@@ -97,6 +102,7 @@ private:
 
     std::vector<PointerState> pointers_;
     Ref<GameObject> selected_;
+    Ref<GameObject> submitTarget_;  // the button pressed last: Return presses it again
     IClipboard* clipboard_ = nullptr;
 };
 
