@@ -97,7 +97,9 @@ public:
     float GetMasterVolume() const;
 
     // --- typed text ---
-    // True when the text, after the katakana width conversion, contains a banned word.
+    // True when the text, after the katakana width conversion, contains a banned word. Case,
+    // full-width Latin and the half-width prolonged mark do not hide a word; an entry written
+    // "<word>" matches only as a whole word, any other also inside a word.
     bool CheckNGWord(const std::string& word);
     // Half-width katakana to full-width (voiced forms first); everything else unchanged.
     std::string HalftoFullWidthNum(const std::string& sentence) const;

@@ -99,6 +99,8 @@ void SelectCityManager::CheckRoomNameEdit(const std::string& Edit) {
 }
 
 void SelectCityManager::OnCompleteNGWordNotify() {
+    // A second refused name within the wait replaces the pending fade-out, never adds one.
+    tweenNotify.Kill();
     tweenNotify = world().Tweens().DelayedCall(
         NOTIFY_HOLD_TIME, [this] { FadeNotify(0); }, true);
     tweenNotify.SetLink(gameObject());
