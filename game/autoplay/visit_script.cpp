@@ -269,8 +269,8 @@ GameObject* VisitScript::SparklerTip(GameObject* sparkler) const {
     return sparkler;
 }
 
-// Where the sparkler itself has to be so that its tip is in the flame: just above the candle's
-// flame once it is lit, or with its tip on another player's burning tip.
+// Where the sparkler itself has to be so that its tip is in the flame: in the candle's flame
+// once it is lit, or with its tip on another player's burning tip.
 std::optional<engine::Vector3> VisitScript::LightingSpot() const {
     GameObject* own = OwnSparkler();
     if (!own) return std::nullopt;
@@ -284,7 +284,7 @@ std::optional<engine::Vector3> VisitScript::LightingSpot() const {
     }
     auto* candle = world_.FindObjectOfType<CandleManager>();
     if (!candle || !candle->BoxCollider_ || !candle->BoxCollider_->enabled()) return std::nullopt;
-    return candle->transform()->position() + engine::Vector3{0, 0.3f, 0};
+    return candle->transform()->position() + engine::Vector3{0, 0.1f, 0};
 }
 
 bool VisitScript::RoomPickUp() {
