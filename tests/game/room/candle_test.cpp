@@ -1,5 +1,5 @@
 // The candle as a player meets it: drawn as a candle in its holder, lit where its flame shows,
-// high enough that a sparkler lit there stays lit.
+// high enough that a sparkler lit there stays lit; and the stick picked up anywhere along it.
 
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
@@ -39,6 +39,29 @@ TEST_F(RoomVisit, TheCandleIsDrawnInItsHolder) {
     EXPECT_GT(wax.b, 180);
     EXPECT_GT(stem.r, stem.b + 30) << "a brass holder";
     EXPECT_LT(sky.r, 120);
+}
+
+TEST_F(RoomVisit, TheWholeStickPicksTheSparklerUp) {
+    const engine::Vector3 tip = SparklerPosition();
+    struct Case {
+        float dx, dy;
+        bool holds;
+    } cases[] = {
+        {0, 0.1f, true},      {0, 1.1f, true},     {0, 2.1f, true},    // tip, middle, top
+        {0.2f, 1.1f, true},   {-0.2f, 1.8f, true}, {0, -0.2f, true},   // a fingertip beside it
+        {0.45f, 1.1f, false}, {0, 2.6f, false},    {0, -0.5f, false},  // beyond the margin
+    };
+    for (const Case& c : cases) {
+        PointAt({tip.x + c.dx, tip.y + c.dy, 0});
+        Press(true);
+        Frame();
+        EXPECT_EQ(Hand()->HoldObject.get() == Sparkler()->gameObject(), c.holds)
+            << c.dx << "," << c.dy;
+        Press(false);
+        Frame();
+        ASSERT_NEAR(SparklerPosition().x, tip.x, 1e-4f);
+        ASSERT_NEAR(SparklerPosition().y, tip.y, 1e-4f);
+    }
 }
 
 }  // namespace
