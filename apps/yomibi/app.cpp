@@ -255,7 +255,8 @@ int App::Run() {
     }
     m.SetUp(m.player, platform);
     engine::World& world = *m.player.world;
-    if (auto* events = world.FindObjectOfType<engine::ui::EventSystem>()) events->SetClipboard(platform->clipboard.get());
+    if (auto* events = world.FindObjectOfType<engine::ui::EventSystem>())
+        events->SetClipboard(platform->clipboard);
 
     std::string first(game::SceneNames::Start);
     if (!o.Scene.empty()) {

@@ -72,9 +72,10 @@ public:
     GameObject* currentSelectedGameObject() const { return selected_.get(); }
     void SetSelectedGameObject(GameObject* object);
 
-    // Where pasted text comes from (the platform's clipboard); null disables paste. Not owned.
-    IClipboard* clipboard() const { return clipboard_; }
-    void SetClipboard(IClipboard* clipboard) { clipboard_ = clipboard; }
+    // Where pasted text comes from (the platform's clipboard); null disables paste. Shared, so
+    // it stays valid whatever the platform does with its own.
+    IClipboard* clipboard() const { return clipboard_.get(); }
+    void SetClipboard(std::shared_ptr<IClipboard> clipboard) { clipboard_ = std::move(clipboard); }
 
     // Reads the latched input and dispatches this frame's events. The UI pass calls it after
     // input is latched; tests may call it directly.
@@ -103,7 +104,7 @@ private:
     std::vector<PointerState> pointers_;
     Ref<GameObject> selected_;
     Ref<GameObject> submitTarget_;  // the button pressed last: Return presses it again
-    IClipboard* clipboard_ = nullptr;
+    std::shared_ptr<IClipboard> clipboard_;
 };
 
 template <class H>
