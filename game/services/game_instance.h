@@ -48,6 +48,10 @@ public:
     int32_t WeatherID = 0;    // 0 fair, 1 cloudy or misty, 2 wet
     // Set once the debug weather board applied weather by hand: choosing a room then keeps it.
     bool bIsDebugModeWeather = false;
+    // The last record the loader delivered, and how many it has delivered (a room shares the
+    // fresh ones with its members).
+    std::shared_ptr<const WeatherEntity> WeatherRecord;
+    uint64_t WeatherRecordCount = 0;
 
 private:
     engine::ReactiveProperty<float> CurrentVolume_{1.0f};

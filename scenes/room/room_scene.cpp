@@ -252,6 +252,7 @@ void BuildRoomScene(World& world) {
     GameObject* controllers = world.CreateGameObject("SceneController");
     auto* room = controllers->AddComponent<game::SampleScene>();
     room->SpawnObject = spawnTemplate;
+    room->RowKeepClearX = {RoomLayout::CANDLE.x};
     // The go-home panel waits hidden in its own canvas.
     if (GameObject* goHomeCanvas = world.Find("GoHomeCanvas"))
         if (engine::Transform* goHome = goHomeCanvas->transform()->Find("GoHomeUI"))
