@@ -46,6 +46,9 @@ public:
     std::string Temperature;  // "23℃"
     std::string Humidity;     // "60%"
     int32_t WeatherID = 0;    // 0 fair, 1 cloudy or misty, 2 wet
+    // Raised after GetWeatherInfo set the four values: a record that arrives while a room or
+    // the result is on screen shows at once.
+    engine::Event<> WeatherChanged;
     // Set once the debug weather board applied weather by hand: choosing a room then keeps it.
     bool bIsDebugModeWeather = false;
 
