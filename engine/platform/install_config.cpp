@@ -129,6 +129,18 @@ std::string InstallConfig::DownloadLink() const {
     return TweetDownloadLink.empty() ? StorePageUrl() : TweetDownloadLink;
 }
 
+std::string InstallConfig::SitePageUrl(std::string_view page) const {
+    std::string base = WithoutTrailingSlash(RoomServer);
+    if (base.rfind("wss://", 0) == 0) base = "https://" + base.substr(6);
+    else if (base.rfind("ws://", 0) == 0) base = "http://" + base.substr(5);
+    else return {};
+    // Only scheme and host: the room server's own path is its WebSocket's, not the site's.
+    if (auto path = base.find('/', base.find("://") + 3); path != std::string::npos)
+        base.resize(path);
+    if (!page.empty() && page.front() == '/') page.remove_prefix(1);
+    return base + "/site/" + std::string(page);
+}
+
 std::string InstallConfig::StorePageUrl() const {
     return WithoutTrailingSlash(StoreHost) + "/store/apps/details?id=" + StorePackageId;
 }

@@ -66,6 +66,9 @@ struct InstallConfig {
     std::string DownloadLink() const;
     // The store page: host + "/store/apps/details?id=" + package.
     std::string StorePageUrl() const;
+    // A page of the game's own web site, served by the room server's HTTP side: "/site/..." on
+    // the room server's host ("ws://h:p" becomes "http://h:p"). Empty when no room server is set.
+    std::string SitePageUrl(std::string_view page = "") const;
 
 private:
     void ApplyEntry(const std::string& entry, const std::string& value);

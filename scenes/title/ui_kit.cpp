@@ -75,15 +75,11 @@ engine::ui::InputField* Input(engine::World& world, const std::string& name, Gam
 }
 
 engine::ui::Text* Localize(engine::ui::Text* label, const std::string& english) {
-    auto* localized = label->gameObject()->AddComponent<game::LocalizedText>();
-    localized->Texts = {{"ja", label->text}, {"en", english}};
-    return label;
+    return game::Localize(label, english);
 }
 
 engine::ui::Button* Localize(engine::ui::Button* button, const std::string& english) {
-    if (auto* label = button->gameObject()->GetComponentInChildren<engine::ui::Text>(true))
-        Localize(label, english);
-    return button;
+    return game::Localize(button, english);
 }
 
 }  // namespace scenes::title_ui
