@@ -19,6 +19,7 @@
 #include "game/services/game_instance.h"
 #include "game/weather/lightning.h"
 #include "game/weather/scroll_uv_clouds.h"
+#include "game/ui/widgets/localized_text.h"
 
 namespace game {
 namespace {
@@ -173,7 +174,9 @@ void WeatherBackground::Start() {
             style.align = engine::TextAlignment::Center;
             int percent = static_cast<int>(std::floor(std::clamp(*progress, 0.0f, 1.0f) * 100));
             painter.DrawText(font.get(),
-                             "空の映像をダウンロード中… " + std::to_string(percent) + "%",
+                             InLanguage(self->world(), "空の映像をダウンロード中… ",
+                                        "Downloading the sky… ") +
+                                 std::to_string(percent) + "%",
                              {bar.x, bar.y - 40, bar.width, 30}, style);
         }
     });

@@ -17,6 +17,7 @@
 #include "game/services/fade_manager.h"
 #include "game/services/game_instance.h"
 #include "game/services/word_list.h"
+#include "game/ui/widgets/localized_text.h"
 
 namespace scenes {
 
@@ -75,6 +76,7 @@ void BuildFadeManager(engine::World& world) {
     label->color = {1, 1, 1, 1};
     label->alignment = engine::ui::TextAnchor::MiddleCenter;
     label->raycastTarget = false;
+    game::Localize(label, "Loading…");
     loading->SetActive(false);
     fade->BaseCanvasGroup_ = group;
     fade->FadeImage_ = image;

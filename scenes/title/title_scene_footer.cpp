@@ -141,6 +141,7 @@ void BuildFooter(Title& t) {
     // Shown only while the languages are still loading.
     auto* gate = kit::Label(w, "SelectLanguage", t.canvas, {195, -412}, {160, 20}, "ことば準備中…",
                             14, kit::colors::Soft);
+    kit::Localize(gate, "Loading languages…");
     auto* language = gate->gameObject()->AddComponent<game::SelectLanguage>();
     language->dropdown = menu;
     menu->onValueChanged.Subscribe([language](int index) { language->LocaleSelected(index); },

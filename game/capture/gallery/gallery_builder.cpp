@@ -11,6 +11,7 @@
 #include "game/capture/gallery/captured_picture_info.h"
 #include "game/capture/gallery/confirmation_delete.h"
 #include "game/capture/gallery/in_game_screenshot_ui.h"
+#include "game/ui/widgets/localized_text.h"
 
 namespace game {
 namespace {
@@ -50,8 +51,11 @@ InGameScreenshotUI* BuildPictureGallery(GameObject* panel, const GalleryLayout& 
     int rows = (layout.SlotCount + columns - 1) / columns;
     Vector2 step = layout.SlotSize + Vector2{layout.Spacing, layout.Spacing};
     Vector2 origin{-(columns - 1) * step.x / 2, (rows - 1) * step.y / 2};
-    if (layout.Title && *layout.Title)
-        Label(panel, layout.Title, {480, 40}, {0, origin.y + step.y / 2 + 30}, 28);
+    // The title keeps clear of the close control at the top right and wraps within its box.
+    if (layout.Title && *layout.Title) {
+        auto* title = Label(panel, layout.Title, {390, 60}, {-50, origin.y + step.y / 2 + 34}, 22);
+        if (layout.TitleEnglish && *layout.TitleEnglish) Localize(title, layout.TitleEnglish);
+    }
 
     for (int i = 0; i < layout.SlotCount; ++i) {
         Vector2 at = origin + Vector2{(i % columns) * step.x, -(i / columns) * step.y};
@@ -83,21 +87,24 @@ InGameScreenshotUI* BuildPictureGallery(GameObject* panel, const GalleryLayout& 
         Panel(panel, "ConfirmationDelete", {460, 620}, {0, 0}, {0.05f, 0.05f, 0.08f, 0.96f}, 16);
     auto* confirmation = back->gameObject()->AddComponent<ConfirmationDelete>();
     confirmation->InGameScreenshotUI_ = gallery;
-    Label(back->gameObject(), "この写真を削除しますか？", {420, 50}, {0, 260}, 28);
+    Localize(Label(back->gameObject(), "この写真を削除しますか？", {420, 50}, {0, 260}, 28),
+             "Delete this picture?");
     auto* shown = Panel(back->gameObject(), "ScreenShotImage", {240, 426}, {0, 20}, Color::White());
     shown->preserveAspect = true;
     shown->raycastTarget = false;
     confirmation->ScreenShotImage_ = shown;
     engine::Ref<ConfirmationDelete> confirm(confirmation);
-    TextButton(back->gameObject(), "Delete", "削除", {180, 64}, {-100, -250},
-               {0.75f, 0.2f, 0.2f, 1})
+    Localize(TextButton(back->gameObject(), "Delete", "削除", {180, 64}, {-100, -250},
+                        {0.75f, 0.2f, 0.2f, 1}),
+             "Delete")
         ->onClick.Subscribe(
             [confirm] {
                 if (confirm) confirm->DeletePicture();
             },
             confirmation);
-    TextButton(back->gameObject(), "Cancel", "キャンセル", {180, 64}, {100, -250},
-               {0.3f, 0.3f, 0.36f, 1})
+    Localize(TextButton(back->gameObject(), "Cancel", "キャンセル", {180, 64}, {100, -250},
+                        {0.3f, 0.3f, 0.36f, 1}),
+             "Cancel")
         ->onClick.Subscribe(
             [confirm] {
                 if (confirm) confirm->ReturnUI();

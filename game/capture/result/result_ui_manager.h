@@ -63,6 +63,8 @@ public:
     std::shared_ptr<engine::RenderTexture> RenderTexture_;
     engine::Ref<engine::Camera> SubCamera_;
     engine::Ref<engine::GameObject> DateInfo_;
+    // Shown when the visit took no pictures.
+    engine::Ref<engine::GameObject> NoPictures_;
     bool bIsDataInfo = true;
     engine::Ref<engine::ui::HorizontalLayoutGroup> ContentView_;
     // Thumbnail template: an image with a button (kept inactive in the scene).
@@ -106,6 +108,7 @@ public:
 
 private:
     void LayOut();
+    void ShowWeather();
     // The picture shown large and the PNG of the composed image, or null when none matched
     // or the encoding failed.
     std::shared_ptr<ScreenShotInfo> EncodeShownPicture(std::vector<uint8_t>& png);

@@ -38,6 +38,9 @@ public:
     float MordalFirstPosition = 0;
     engine::Ref<engine::ui::Text> RoomName_;
     engine::Ref<engine::ui::Text> RoomCityName_;
+    // The on/off lines of the slow-play and name-plate buttons.
+    engine::Ref<engine::ui::Text> SlowState_;
+    engine::Ref<engine::ui::Text> NameTagState_;
 
     void Start() override;
     void Update() override;
@@ -60,6 +63,8 @@ public:
 
     // Either picture panel is up (the hand controller keeps the interface shown meanwhile).
     bool IsPicturePanelOpen() const;
+    // Shows the current on/off state of both toggles (tint of the button and its state line).
+    void RefreshToggleStates();
 
 private:
     struct PanelMotion {
