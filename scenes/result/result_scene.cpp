@@ -16,6 +16,7 @@
 #include "game/services/fade_manager.h"
 #include "game/services/scene_names.h"
 #include "game/ui/widgets/localized_text.h"
+#include "game/ui/widgets/play_sound_button.h"
 
 namespace scenes {
 namespace {
@@ -62,8 +63,10 @@ struct Builder {
     ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
                            Vector2 size, Vector2 position, Color color = BUTTON,
                            int fontSize = 24) {
-        return ui::CreateTextButton(parent, name, text, size, position, color, 14, Style(fontSize),
-                                    {8, 4});
+        auto* button = ui::CreateTextButton(parent, name, text, size, position, color, 14,
+                                            Style(fontSize), {8, 4});
+        button->gameObject()->AddComponent<game::PlaySoundButton>();
+        return button;
     }
     static void Stretch(GameObject* go) {
         go->GetComponent<ui::RectTransform>()->StretchToParent();

@@ -13,11 +13,14 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/capture/gallery/gallery_builder.h"
 #include "game/capture/sns_manager.h"
 #include "game/ui/hud/in_game_ui_manager.h"
 #include "game/ui/widgets/localized_text.h"
+#include "game/ui/widgets/play_sound_button.h"
+#include "game/ui/widgets/slider_sound.h"
 #include "game/ui/widgets/scene_button.h"
 #include "game/weather/weather_hud.h"
 #include "game/weather/weather_renderer.h"
@@ -58,6 +61,7 @@ ui::Button* TextButton(GameObject* parent, const std::string& name, const std::s
                        Vector2 size, Vector2 position, Color color, int fontSize,
                        engine::Component* owner, F onClick) {
     auto* button = ui::CreateTextButton(parent, name, text, size, position, color, 16, Style(fontSize));
+    button->gameObject()->AddComponent<game::PlaySoundButton>();
     button->onClick.Subscribe(onClick, owner);
     return button;
 }
@@ -91,6 +95,35 @@ GameObject* PicturePanel(GameObject* parent, const std::string& name, const char
     layout.TitleEnglish = english;
     game::BuildPictureGallery(panel->gameObject(), layout);
     return panel->gameObject();
+}
+
+// The volume row under the room info: a label and a slider from silent to full.
+GameObject* VolumeSlider(GameObject* parent, Vector2 position) {
+    auto* row = Panel(parent, "VolumeSlider", {460, 56}, position, PANEL, 18);
+    game::Localize(Label(row->gameObject(), "Label", "音量", {90, 40}, {-175, 0}, 20), "Volume");
+    auto* track = Panel(row->gameObject(), "Track", {300, 10}, {40, 0}, {1, 1, 1, 0.25f}, 5);
+    auto* fill = Panel(track->gameObject(), "Fill", {0, 0}, {0, 0}, ACCENT, 5);
+    fill->raycastTarget = false;
+    fill->rectTransform()->StretchToParent();
+    GameObject* area = ui::CreateElement(track->gameObject(), "HandleArea", {0, 0}, {0, 0});
+    area->GetComponent<ui::RectTransform>()->StretchToParent();
+    auto* handle = Panel(area, "Handle", {28, 28}, {0, 0}, TEXT, 14);
+    handle->raycastTarget = false;
+    // A touch-sized hit area over the thin track, as wide as it.
+    auto* hit = Panel(row->gameObject(), "Hit", {300, 52}, {40, 0}, {0, 0, 0, 0}, 0);
+    auto* slider = hit->gameObject()->AddComponent<ui::Slider>();
+    slider->fillRect = fill->rectTransform();
+    slider->handleRect = handle->rectTransform();
+    slider->SetValueWithoutNotify(1);
+    auto* sound = row->gameObject()->AddComponent<game::SliderSound>();
+    sound->Slider_ = slider;
+    engine::Ref<game::SliderSound> ref(sound);
+    slider->onValueChanged.Subscribe(
+        [ref](float) {
+            if (ref) ref->OnChangeValue();
+        },
+        sound);
+    return row->gameObject();
 }
 
 // The on/off line of a toggle button: its label moves up and the state shows under it.
@@ -181,6 +214,7 @@ GameObject* BuildRoomHud(World& world) {
         "slowly.\nMove it fast or hold it too low and the fire ball drops.");
     hud->RoomInfo = info->gameObject();
     info->gameObject()->SetActive(false);
+    hud->VolumeSlider = VolumeSlider(root, {0, -8});
 
     // The bottom row: toggles either side of the capture button.
     const float y = -418;

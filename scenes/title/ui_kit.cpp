@@ -7,6 +7,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "game/ui/widgets/localized_text.h"
+#include "game/ui/widgets/play_sound_button.h"
 
 namespace scenes::title_ui {
 
@@ -55,7 +56,9 @@ engine::ui::Button* Button(engine::World& world, const std::string& name, GameOb
     image->shadowSize = 3;
     auto* text = Label(world, "Label", image->gameObject(), {}, size, label, fontSize, labelColor);
     text->horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
-    return image->gameObject()->AddComponent<engine::ui::Button>();
+    auto* button = image->gameObject()->AddComponent<engine::ui::Button>();
+    image->gameObject()->AddComponent<game::PlaySoundButton>();
+    return button;
 }
 
 engine::ui::InputField* Input(engine::World& world, const std::string& name, GameObject* parent,

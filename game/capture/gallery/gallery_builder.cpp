@@ -12,6 +12,7 @@
 #include "game/capture/gallery/confirmation_delete.h"
 #include "game/capture/gallery/in_game_screenshot_ui.h"
 #include "game/ui/widgets/localized_text.h"
+#include "game/ui/widgets/play_sound_button.h"
 
 namespace game {
 namespace {
@@ -37,7 +38,9 @@ ui::Text* Label(GameObject* parent, const std::string& text, Vector2 size, Vecto
 
 ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
                        Vector2 size, Vector2 position, Color color) {
-    return ui::CreateTextButton(parent, name, text, size, position, color, 12, {26});
+    auto* button = ui::CreateTextButton(parent, name, text, size, position, color, 12, {26});
+    button->gameObject()->AddComponent<PlaySoundButton>();
+    return button;
 }
 
 }  // namespace

@@ -86,7 +86,9 @@ void InGameUIManager::SwitchVisibleNameTag() {
 }
 
 void InGameUIManager::SwitchRoomInfo() {
-    if (RoomInfo) RoomInfo->SetActive(!RoomInfo->activeSelf());
+    if (!RoomInfo) return;
+    RoomInfo->SetActive(!RoomInfo->activeSelf());
+    if (VolumeSlider) VolumeSlider->SetActive(RoomInfo->activeSelf());
 }
 
 engine::TweenHandle InGameUIManager::FadeGroup(CanvasGroup* group, float to, float duration) {

@@ -35,6 +35,8 @@ public:
     engine::Ref<engine::GameObject> DeletePicture;
     engine::Ref<engine::GameObject> CapturedPicture;
     engine::Ref<engine::GameObject> RoomInfo;
+    // The volume slider, shown with the room info.
+    engine::Ref<engine::GameObject> VolumeSlider;
     float MordalFirstPosition = 0;
     engine::Ref<engine::ui::Text> RoomName_;
     engine::Ref<engine::ui::Text> RoomCityName_;

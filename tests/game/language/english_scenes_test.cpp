@@ -9,6 +9,11 @@
 
 #include "engine/core/game_object.h"
 #include "engine/ui/text.h"
+#include "engine/core/audio.h"
+#include "engine/ui/button.h"
+#include "engine/ui/slider.h"
+#include "game/services/audio_manager.h"
+#include "game/services/fade_manager.h"
 #include "game/services/game_instance.h"
 #include "game/weather/weather_setup.h"
 #include "net/client/offline_room_client.h"
@@ -103,6 +108,39 @@ TEST_F(EnglishScenesTest, TheRoomTurnsOverToJapaneseWhileItIsUp) {
     world.localization().SetSelectedLocale("en");
     world.Frame(1.0f / 30);
     EXPECT_EQ(label("SlowButton"), "Slow");
+}
+
+TEST_F(EnglishScenesTest, ButtonsClickTheVolumeSlidesAndTheWayHomeChimes) {
+    Show("10_Title_App");  // the game's services come with the title
+    Show("20_Room");
+    auto* audio = world.FindObjectOfType<AudioManager>();
+    ASSERT_TRUE(audio);
+    auto press = [&](const char* name) { world.Find(name)->GetComponent<engine::ui::Button>()->Press(); };
+    press("RoomInfoButton");
+    ASSERT_FALSE(audio->AudioSources_.empty()) << "a button clicks";
+    EXPECT_EQ(audio->AudioSources_.back()->clip->name, "SE_Click");
+    EXPECT_TRUE(audio->AudioSources_.back()->isPlaying());
+
+    engine::GameObject* volume = world.Find("VolumeSlider");
+    ASSERT_TRUE(volume);
+    EXPECT_TRUE(volume->activeSelf()) << "shown with the room info";
+    auto* slider = volume->GetComponentInChildren<engine::ui::Slider>(true);
+    auto* gi = GameInstance::Instance(world);
+    slider->SetValue(0.5f);
+    EXPECT_FLOAT_EQ(gi->CurrentVolume.Value(), 0.5f);
+    gi->SwitchActiveSound();
+    EXPECT_FLOAT_EQ(slider->value(), 0) << "the slider follows the sound switch";
+    gi->SwitchActiveSound();
+    press("RoomInfoButton");
+    EXPECT_FALSE(volume->activeSelf());
+
+    ASSERT_TRUE(gi->SE_ToTitle);
+    EXPECT_FALSE(gi->SE_ToTitle->isPlaying());
+    auto* fader = FadeManager::Instance();
+    ASSERT_TRUE(fader);
+    EXPECT_FALSE(fader->bIsShifting);
+    fader->StartFadeIn("10_Title", 0.5f);
+    EXPECT_TRUE(gi->SE_ToTitle->isPlaying());
 }
 
 }  // namespace
