@@ -18,6 +18,7 @@
 #include "game/capture/gallery/gallery_builder.h"
 #include "game/capture/sns_manager.h"
 #include "game/ui/hud/in_game_ui_manager.h"
+#include "game/ui/hud/name_plate_layout.h"
 #include "game/ui/widgets/localized_text.h"
 #include "game/ui/widgets/play_sound_button.h"
 #include "game/ui/widgets/slider_sound.h"
@@ -170,6 +171,7 @@ GameObject* BuildRoomHud(World& world) {
     GameObject* root = Canvas(world, "HUD", 0);
     root->AddComponent<ui::CanvasGroup>();
     auto* hud = root->AddComponent<game::InGameUIManager>();
+    root->AddComponent<game::NamePlateLayout>();
     engine::Ref<game::InGameUIManager> hudRef(hud);
 
     Panel(root, "RoomBar", {520, 70}, {0, 437}, PANEL, 16);
