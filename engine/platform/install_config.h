@@ -66,8 +66,10 @@ struct InstallConfig {
     std::string DownloadLink() const;
     // The store page: host + "/store/apps/details?id=" + package.
     std::string StorePageUrl() const;
-    // A page of the game's own web site, served by the room server's HTTP side: "/site/..." on
-    // the room server's host ("ws://h:p" becomes "http://h:p"). Empty when no room server is set.
+    // An address on the room server's HTTP side: `path` ("/site/...") on its host ("ws://h:p"
+    // becomes "http://h:p"). Empty when no room server is set.
+    std::string RoomServerWebUrl(std::string_view path) const;
+    // A page of the game's own web site there: "/site/" + page.
     std::string SitePageUrl(std::string_view page = "") const;
 
 private:

@@ -87,9 +87,11 @@ public:
     // Stores the identity string into the single instance.
     static void SetPlayerNameTag(const std::string& NameTag);
     std::string GetPlayerName() const;          // "はなこ"
-    std::string GetPlayerNameTag() const;       // "騒がしい祭人"
+    std::string GetPlayerNameTag() const;       // "騒がしい祭人", "Noisy Reveler"
     std::string GetPlayerNameTagFirst() const;  // "騒がしい"
     std::string GetPlayerNameTagSecond() const; // "祭人"
+    // The two tag words as shown: side by side, with a space between two Latin words.
+    static std::string JoinTagWords(const std::string& first, const std::string& second);
 
     // --- volume ---
     // Volume slider: sets the setting and the mixer level 80·curve(vol) − 80 dB.

@@ -48,7 +48,7 @@ engine::SpritePtr SpeakerSprite(bool muted) {
 }
 
 // The link table of the selected language ("links.csv" Japanese, "links_<code>.csv" others).
-// A link that starts with "/" is a page of the game's own site on the room server.
+// A link that starts with "/" is an address on the room server (the game's own site).
 void ReadLinks(engine::World& w, game::TitleUIManager& ui) {
     const std::string code = w.localization().SelectedLocale().code;
     const std::string file = code == "ja" || code.empty() ? "links.csv" : "links_" + code + ".csv";
@@ -62,7 +62,7 @@ void ReadLinks(engine::World& w, game::TitleUIManager& ui) {
         if (comma == std::string_view::npos) continue;
         std::string link(line.substr(comma + 1));
         if (!link.empty() && link.front() == '/') {
-            link = platform ? platform->config.SitePageUrl(link) : std::string();
+            link = platform ? platform->config.RoomServerWebUrl(link) : std::string();
             if (link.empty()) continue;  // no room server, so no site
         }
         ui.ConfirmationURLTable_.list.emplace_back(std::string(line.substr(0, comma)), link);

@@ -115,7 +115,7 @@ void TitleUIManager::SetPlayerName() {
 void TitleUIManager::DecisionTag(const std::string& FirstTag, const std::string& SecondTag) {
     FirstTagName = FirstTag;
     SecondTagName = SecondTag;
-    if (auto* t = TagName_.get()) t->text = FirstTag + SecondTag;
+    if (auto* t = TagName_.get()) t->text = GameInstance::JoinTagWords(FirstTag, SecondTag);
     CloseAnimation();
 }
 

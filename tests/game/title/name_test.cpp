@@ -123,7 +123,7 @@ TEST_F(NameTest, TheStoredNameComesBackInTheNextRun) {
 TEST_F(NameTest, TheIdentityStringJoinsTagAndName) {
     EnterName("ゆき");
     title()->DecisionTag("A", "B");
-    EXPECT_EQ(title()->TagName_->text, "AB");
+    EXPECT_EQ(title()->TagName_->text, "A B");
     title()->SetPlayerName();
     EXPECT_EQ(gi()->PlayerNameTag, "A#B/ゆき");
 }
@@ -196,7 +196,7 @@ TEST_F(NameTest, ALanguageSwitchShowsTheChosenTagInTheNewLanguage) {
     EXPECT_EQ(Tag(0), firsts[first]) << "the same word, in English";
     EXPECT_EQ(Tag(1), seconds[4]);
     EXPECT_EQ(tags()->SelectTagText_[0]->text, seconds[0]) << "the open list, in English";
-    EXPECT_EQ(title()->TagName_->text, firsts[first] + seconds[4]);
+    EXPECT_EQ(title()->TagName_->text, firsts[first] + " " + seconds[4]);
 
     world->localization().SetSelectedLocale("ja");
     EXPECT_EQ(Tag(0), jaFirsts[first]);
@@ -289,6 +289,13 @@ TEST_F(NameTest, LinkConfirmationShowsTheTableRowAndOpensOnlyOnConfirm) {
     Frame();
     ClickOn(Control("Open")->gameObject());
     EXPECT_EQ(browser->Opened, std::vector<std::string>{rows[0].Value});
+    EXPECT_EQ(rows[0].Value, platform->config.SitePageUrl("index.html")) << "the game's own page";
+    EXPECT_EQ(rows[1].Value, platform->config.SitePageUrl("howto.html"));
+    world->localization().SetSelectedLocale("en");
+    EXPECT_EQ(title()->ConfirmationURLTable_.GetList().at(0).Value,
+              platform->config.SitePageUrl("en/index.html"));
+    EXPECT_EQ(title()->ConfirmationURLTable_.GetList().at(0).Key, "Yomibi website");
+    world->localization().SetSelectedLocale("ja");
     EXPECT_FALSE(title()->ConfirmationURL_->gameObject()->activeSelf());
 
     for (int past : {static_cast<int>(rows.size()), 99, -1}) {
