@@ -56,7 +56,7 @@ void BuildHeader(Title& t) {
     kit::Localize(logo, "Yomibi");
     kit::Localize(kit::Label(w, "Subtitle", t.canvas, {0, 334}, {500, 30}, "みんなで線香花火", 22,
                              kit::colors::Soft),
-                  "Sparklers, together");
+                  "Sparklers together");
 
     auto* ui = t.ui;
     auto* card = kit::Button(w, "NameCard", t.canvas, {0, 252}, {480, 104}, "", 20);
