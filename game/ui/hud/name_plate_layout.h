@@ -13,7 +13,7 @@ namespace game {
 class NamePlateLayout : public engine::Component {
 public:
     // World units between two rows, and the gap kept between two plates of one row.
-    static constexpr float ROW_STEP = 0.5f;
+    static constexpr float ROW_STEP = 0.6f;
     static constexpr float GAP = 0.12f;
     static constexpr int MAX_ROWS = 3;
 
