@@ -72,6 +72,10 @@ InGameScreenshotUI* BuildPictureGallery(GameObject* panel, const GalleryLayout& 
             gallery);
         gallery->ImageSS_.push_back(slot);
     }
+    auto* none = Label(panel, "まだ写真がありません", {420, 60}, {0, 0}, 24);
+    Localize(none, "No pictures yet");
+    none->color = {0.75f, 0.77f, 0.85f, 1};
+    gallery->NoPictures_ = none->gameObject();
     float bottom = -(rows * step.y) / 2;
     TextButton(panel, "Close", "×", {64, 64}, {origin.x + (columns - 1) * step.x + 8, -bottom + 36},
                {0.25f, 0.25f, 0.3f, 0.95f})
