@@ -180,6 +180,23 @@ void WeatherBackground::Start() {
                              {bar.x, bar.y - 40, bar.width, 30}, style);
         }
     });
+    // Weather that arrives after the room opened changes the sky to it.
+    if (GameInstance* gi = GameInstance::Instance()) {
+        shownWeather_ = gi->WeatherID;
+        gi->WeatherChanged.Subscribe([this] { FollowWeather(); }, this);
+    }
+}
+
+void WeatherBackground::FollowWeather() {
+    GameInstance* gi = GameInstance::Instance();
+    if (!gi || gi->WeatherID == shownWeather_) return;
+    shownWeather_ = gi->WeatherID;
+    if (Clouds) Clouds->gameObject()->SetActive(shownWeather_ == 1 || shownWeather_ == 2);
+    if (Storm) Storm->gameObject()->SetActive(shownWeather_ == 2);
+    if (Video) {
+        Video->BaseVideoName_ = VideoLoader::ClipForWeather(shownWeather_, Video->BaseVideoName_);
+        Video->LoadVideo(Video->BaseVideoName_);
+    }
 }
 
 void WeatherBackground::LateUpdate() {

@@ -9,6 +9,10 @@
 #include "engine/ui/sprite.h"
 #include "game/services/game_instance.h"
 #include "game/weather/data/weather_loader.h"
+#include "game/media/video_loader.h"
+#include "game/weather/lightning.h"
+#include "game/weather/scroll_uv_clouds.h"
+#include "game/weather/weather_background.h"
 #include "game/weather/weather_hud.h"
 #include "game/weather/weather_renderer.h"
 #include "game/weather/weather_setup.h"
@@ -156,6 +160,22 @@ TEST_F(WeatherFetchTest, WithoutAKeyNothingIsAskedAndTheDefaultComesAtOnce) {
     ASSERT_TRUE(RunUntil(world, [&] { return world.RoutineCount() == 0; }));
     world.Frame(0.02f);
     EXPECT_EQ(backend.Total(), 0) << "no request at all";
+}
+
+TEST_F(WeatherFetchTest, ALateRecordChangesTheSkyToItsWeather) {
+    gi->WeatherID = 0;
+    WeatherBackground* sky = AddWeatherBackground(world, nullptr);
+    world.Frame(0.02f);
+    EXPECT_FALSE(sky->Clouds->gameObject()->activeSelf());
+    EXPECT_FALSE(sky->Storm->gameObject()->activeSelf());
+    WeatherEntity rain;
+    rain.weather.push_back({"Rain", "10n"});
+    rain.main.temp = 21;
+    rain.main.humidity = 90;
+    gi->GetWeatherInfo(rain);
+    EXPECT_TRUE(sky->Clouds->gameObject()->activeSelf());
+    EXPECT_TRUE(sky->Storm->gameObject()->activeSelf());
+    EXPECT_EQ(sky->Video->BaseVideoName_, VideoLoader::RAINY);
 }
 
 TEST_F(WeatherFetchTest, ALateAnswerShowsOnTheRoomDisplay) {
