@@ -50,6 +50,7 @@ ServerConfig ServerConfig::Load(const std::filesystem::path& dataDir) {
     Read(j, "max_outgoing_bytes", config.MaxOutgoingBytes);
     Read(j, "flush_interval_micros", config.FlushIntervalMicros);
     Read(j, "flush_quiet_micros", config.FlushQuietMicros);
+    Read(j, "flush_max_window_micros", config.FlushMaxWindowMicros);
     Read(j, "version_sheet_id", config.VersionSheetId);
     Read(j, "version_sheet", config.VersionSheet);
     std::string filesRoot;

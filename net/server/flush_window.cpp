@@ -1,0 +1,38 @@
+#include "net/server/flush_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace net {
+
+FlushWindow::FlushWindow(std::uint32_t baseMicros, std::uint32_t maxMicros)
+    : base_(baseMicros), max_(std::max(baseMicros, maxMicros)), micros_(baseMicros) {}
+
+bool FlushWindow::Sample(double now, double busySeconds) {
+    if (lastNow_ < 0 || now < lastNow_ || busySeconds < lastBusy_) {
+        lastNow_ = now, lastBusy_ = busySeconds;
+        return false;
+    }
+    const double elapsed = now - lastNow_;
+    if (elapsed < kSampleSeconds) return false;
+    const double fraction = std::clamp((busySeconds - lastBusy_) / elapsed, 0.0, 1.0);
+    lastNow_ = now, lastBusy_ = busySeconds;
+    // A long sample (the loop was idle in between) outweighs what came before.
+    const double weight = 1 - std::exp(-elapsed / kSmoothingSeconds);
+    busy_ += (fraction - busy_) * weight;
+
+    // Both the last sample and the smoothed figure must agree: one sample alone is noisy, the
+    // smoothed figure alone lags and would overshoot.
+    const std::uint32_t before = micros_;
+    if (std::min(fraction, busy_) > kGrowAbove) {
+        // At least a microsecond a step, so that a tiny base grows too.
+        micros_ = static_cast<std::uint32_t>(std::min<double>(max_, std::max(micros_ * kGrowFactor, micros_ + 1.0)));
+    } else if (std::max(fraction, busy_) < kShrinkBelow) {
+        // One step per sample period elapsed: after an idle stretch it is back at the base.
+        const double steps = elapsed / kSampleSeconds;
+        micros_ = static_cast<std::uint32_t>(std::max<double>(base_, micros_ / std::pow(kGrowFactor, steps)));
+    }
+    return micros_ != before;
+}
+
+}  // namespace net
