@@ -37,3 +37,22 @@ private:
 };
 
 }  // namespace net
+
+namespace net {
+
+// How long the calling thread has been busy: on a CPU, or ready to run and waiting for one
+// (so that a core shared with other work still reads as busy). Falls back to CPU time alone
+// where the kernel does not tell the wait. Create and read it on the thread it measures.
+class ThreadBusyClock {
+public:
+    ThreadBusyClock();
+    ~ThreadBusyClock();
+    ThreadBusyClock(const ThreadBusyClock&) = delete;
+    ThreadBusyClock& operator=(const ThreadBusyClock&) = delete;
+    double Seconds() const;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace net

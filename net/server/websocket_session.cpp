@@ -57,26 +57,30 @@ void WsSession::Deliver(std::string_view bytes) {
     }
     pending_.append(bytes);
     lastQueued_ = server_.lastInput;
-    if (!writing_ && !queued_) {
+    // Also while a write is in flight: what comes meanwhile waits for its own hold.
+    if (!queued_) {
         queued_ = true;
+        ++holdSerial_;
         firstQueued_ = lastQueued_;
-        server_.dirty.push_back(shared_from_this());
-        server_.ScheduleFlush(FlushDue());
+        holdMicros_ = server_.window.Micros();
+        waitsForQuiet_ = !server_.window.Grown();
+        server_.ScheduleFlush({FlushDue(), holdSerial_, shared_from_this()});
     }
 }
 
-std::chrono::steady_clock::time_point WsSession::FlushDue() const {
-    const auto& c = server_.config;
-    const auto latest = firstQueued_ + std::chrono::microseconds(c.FlushIntervalMicros);
-    if (c.FlushQuietMicros == 0) return latest;
-    const auto quiet = lastQueued_ + std::chrono::microseconds(c.FlushQuietMicros);
-    return c.FlushIntervalMicros == 0 ? quiet : std::min(quiet, latest);
+detail::SteadyTime WsSession::FlushDue() const {
+    const auto latest = firstQueued_ + std::chrono::microseconds(holdMicros_);
+    const std::uint32_t quietMicros = server_.config.FlushQuietMicros;
+    if (quietMicros == 0 || !waitsForQuiet_) return latest;
+    const auto quiet = lastQueued_ + std::chrono::microseconds(quietMicros);
+    return holdMicros_ == 0 ? quiet : std::min(quiet, latest);
 }
 
 void WsSession::Close(std::string_view reason) {
     gone_ = true;
     closeReason_ = std::make_unique<std::string>(reason.substr(0, 120));
     // What was delivered before goes out first; the write's completion then closes.
+    queued_ = false;
     if (writing_) return;
     if (pending_.empty()) return DoClose();
     StartWrite();
@@ -152,7 +156,10 @@ void WsSession::OnWrite(beast::error_code ec, std::size_t) {
     outgoing_.clear();
     if (outgoing_.capacity() > kKeepBufferBytes) outgoing_.shrink_to_fit();
     if (ec) return Lost(ec);
-    if (!pending_.empty()) return StartWrite();
+    if (!pending_.empty()) {
+        if (!queued_) StartWrite();  // its hold ended during the write
+        return;
+    }
     if (pending_.capacity() > kKeepBufferBytes) pending_.shrink_to_fit();
     if (closeReason_) DoClose();
 }

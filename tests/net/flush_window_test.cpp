@@ -16,7 +16,8 @@ constexpr std::uint32_t kBase = 1000, kMax = 50000;
 struct Loop {
     FlushWindow Window{kBase, kMax};
     double Now = 100, Busy = 0;
-    void Run(double seconds, const std::function<double(std::uint32_t)>& busyOf, double step = FlushWindow::kSampleSeconds) {
+    void Run(double seconds, const std::function<double(std::uint32_t)>& busyOf,
+             double step = FlushWindow::kSampleSeconds) {
         for (double end = Now + seconds; Now < end;) {
             Busy += busyOf(Window.Micros()) * step;
             Now += step;
@@ -28,7 +29,9 @@ struct Loop {
 // Frames cost most of the work: a load `offered` times what the loop can do at the base hold,
 // of which 80 % is per frame and falls as the hold puts more messages in each.
 std::function<double(std::uint32_t)> Offered(double offered) {
-    return [offered](std::uint32_t hold) { return std::min(1.0, offered * (0.2 + 0.8 * kBase / hold)); };
+    return [offered](std::uint32_t hold) {
+        return std::min(1.0, offered * (0.2 + 0.8 * kBase / hold));
+    };
 }
 
 TEST(FlushWindowTest, StaysAtTheBaseWhileTheLoopHasSpareTime) {
@@ -89,7 +92,8 @@ TEST(FlushWindowTest, AnIdleStretchBringsItBackAtOnce) {
 TEST(FlushWindowTest, IgnoresSamplesTooCloseAndAClockThatGoesBack) {
     FlushWindow window(kBase, kMax);
     window.Sample(10, 0);
-    for (int i = 1; i <= 50; ++i) EXPECT_FALSE(window.Sample(10 + i * 0.0001, i * 0.0001)) << "under a sample apart";
+    for (int i = 1; i <= 50; ++i)
+        EXPECT_FALSE(window.Sample(10 + i * 0.0001, i * 0.0001)) << "under a sample apart";
     EXPECT_EQ(window.Micros(), kBase);
     // A clock or a busy count that went back restarts the sampling rather than reading as load.
     EXPECT_FALSE(window.Sample(5, 100));
