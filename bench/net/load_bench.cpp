@@ -117,8 +117,9 @@ int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros, std::uint32_t wi
     // Runs until the parent closes our stdin; each byte asks for the delivery counters.
     char c;
     while (read(0, &c, 1) > 0) {
-        std::printf("stats %llu %llu %llu\n", static_cast<unsigned long long>(server.Stats().DeliveredMessages),
-                    static_cast<unsigned long long>(server.WrittenFrames()), static_cast<unsigned long long>(server.Stats().ReceivedFrames));
+        std::printf("stats %llu %llu %llu %u\n", static_cast<unsigned long long>(server.Stats().DeliveredMessages),
+                    static_cast<unsigned long long>(server.WrittenFrames()), static_cast<unsigned long long>(server.Stats().ReceivedFrames),
+                    server.FlushHoldMicros());
         std::fflush(stdout);
     }
     server.Stop();
@@ -129,15 +130,16 @@ struct ServerProcess {
     pid_t pid = 0;
     int toChild = -1;
     FILE* fromChild = nullptr;
-    // Messages delivered, frames written and frames received by the server so far.
+    // Messages delivered, frames written and frames received by the server so far, and its hold now.
     struct Counters {
-        double delivered = 0, written = 0, received = 0;
+        double delivered = 0, written = 0, received = 0, holdMs = 0;
     };
     Counters Stats() const {
         Counters c;
         unsigned long long d = 0, w = 0, r = 0;
-        if (write(toChild, "s", 1) == 1 && std::fscanf(fromChild, " stats %llu %llu %llu", &d, &w, &r) == 3)
-            c = {static_cast<double>(d), static_cast<double>(w), static_cast<double>(r)};
+        unsigned hold = 0;
+        if (write(toChild, "s", 1) == 1 && std::fscanf(fromChild, " stats %llu %llu %llu %u", &d, &w, &r, &hold) == 4)
+            c = {static_cast<double>(d), static_cast<double>(w), static_cast<double>(r), hold / 1000.0};
         return c;
     }
     std::uint16_t port = 0;
@@ -519,6 +521,7 @@ struct Measurement {
     double offered = 0, delivered = 0, cpu = 0, systemShare = 0, perCpuSecond = 0, p50 = 0, p99 = 0;
     double perFrame = 0;  // delivered messages per frame written
     double writeUs = 0;   // server CPU per frame written or read
+    double holdMs = 0;    // the server's hold at the end
     bool sustained = false;
 };
 
@@ -550,13 +553,14 @@ Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double
     m.systemShare = server.lastSystemShare;
     m.perFrame = s1.written > s0.written ? (s1.delivered - s0.delivered) / (s1.written - s0.written) : 0;
     m.writeUs = s1.written > s0.written ? cpu / ((s1.written - s0.written) + (s1.received - s0.received)) * 1e6 : 0;
+    m.holdMs = s1.holdMs;
     m.sustained = m.delivered >= 0.97 * m.offered && m.p99 <= 50;
     return m;
 }
 
 void Print(const char* label, const Measurement& m) {
-    std::printf("%-10s rooms %4d players %5d  offered %9.0f/s delivered %9.0f/s  server CPU %5.1f%% (sys %2.0f%%)  %9.0f msgs/CPU-s  %4.1f msgs/frame  %4.1f us/frame in or out  p50 %6.3f ms  p99 %7.3f ms%s\n",
-                label, m.rooms, m.rooms * kPlayersPerRoom, m.offered, m.delivered, m.cpu * 100, m.systemShare * 100, m.perCpuSecond, m.perFrame, m.writeUs, m.p50, m.p99,
+    std::printf("%-10s rooms %4d players %5d  offered %9.0f/s delivered %9.0f/s  server CPU %5.1f%% (sys %2.0f%%)  %9.0f msgs/CPU-s  %4.1f msgs/frame  %4.1f us/frame in or out  hold %5.1f ms  p50 %6.3f ms  p99 %7.3f ms%s\n",
+                label, m.rooms, m.rooms * kPlayersPerRoom, m.offered, m.delivered, m.cpu * 100, m.systemShare * 100, m.perCpuSecond, m.perFrame, m.writeUs, m.holdMs, m.p50, m.p99,
                 m.sustained ? "" : "  (not sustained)");
     std::fflush(stdout);
 }
