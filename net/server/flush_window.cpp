@@ -13,15 +13,16 @@ namespace net {
 FlushWindow::FlushWindow(std::uint32_t baseMicros, std::uint32_t maxMicros)
     : base_(baseMicros), max_(std::max(baseMicros, maxMicros)), micros_(baseMicros) {}
 
-bool FlushWindow::Sample(double now, double busySeconds) {
-    if (lastNow_ < 0 || now < lastNow_ || busySeconds < lastBusy_) {
-        lastNow_ = now, lastBusy_ = busySeconds;
+bool FlushWindow::Sample(double now, double runSeconds, double waitSeconds) {
+    if (lastNow_ < 0 || now < lastNow_ || runSeconds < lastRun_ || waitSeconds < lastWait_) {
+        lastNow_ = now, lastRun_ = runSeconds, lastWait_ = waitSeconds;
         return false;
     }
     const double elapsed = now - lastNow_;
     if (elapsed < kSampleSeconds) return false;
-    const double fraction = std::clamp((busySeconds - lastBusy_) / elapsed, 0.0, 1.0);
-    lastNow_ = now, lastBusy_ = busySeconds;
+    const double ran = runSeconds - lastRun_, usable = elapsed - (waitSeconds - lastWait_);
+    const double fraction = usable <= ran ? 1.0 : std::clamp(ran / usable, 0.0, 1.0);
+    lastNow_ = now, lastRun_ = runSeconds, lastWait_ = waitSeconds;
     // A long sample (the loop was idle in between) outweighs what came before.
     const double weight = 1 - std::exp(-elapsed / kSmoothingSeconds);
     busy_ += (fraction - busy_) * weight;
@@ -53,7 +54,7 @@ ThreadBusyClock::~ThreadBusyClock() {
     if (fd_ >= 0) close(fd_);
 }
 
-double ThreadBusyClock::Seconds() const {
+ThreadBusyClock::Times ThreadBusyClock::Read() const {
     // "<ns on a CPU> <ns waiting for one> <time slices>"
     if (fd_ >= 0) {
         char text[96];
@@ -63,12 +64,12 @@ double ThreadBusyClock::Seconds() const {
             char* end = nullptr;
             const unsigned long long run = std::strtoull(text, &end, 10);
             const unsigned long long wait = std::strtoull(end, nullptr, 10);
-            return static_cast<double>(run + wait) / 1e9;
+            return {static_cast<double>(run) / 1e9, static_cast<double>(wait) / 1e9};
         }
     }
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    return {static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9, 0};
 }
 
 }  // namespace net

@@ -20,9 +20,12 @@ public:
     // Holds from baseMicros up to maxMicros; a max at or below the base keeps the base.
     FlushWindow(std::uint32_t baseMicros, std::uint32_t maxMicros);
 
-    // The loop's clock and the time its thread has been busy so far (on the CPU or waiting for
-    // one), both in seconds. Returns true when the hold changed.
-    bool Sample(double now, double busySeconds);
+    // The loop's clock, the time its thread has run so far, and the time it has waited for a
+    // CPU while ready to run (all seconds). The busy fraction is the running time of the time
+    // the thread had a CPU or slept: on a core shared with other work, a loop that keeps up
+    // still reads as idle in part, and one that falls behind reads as fully busy. Returns true
+    // when the hold changed.
+    bool Sample(double now, double runSeconds, double waitSeconds = 0);
 
     // The hold for a client whose first message waits now.
     std::uint32_t Micros() const { return micros_; }
@@ -33,23 +36,26 @@ public:
 private:
     std::uint32_t base_, max_, micros_;
     double busy_ = 0;
-    double lastNow_ = -1, lastBusy_ = 0;
+    double lastNow_ = -1, lastRun_ = 0, lastWait_ = 0;
 };
 
 }  // namespace net
 
 namespace net {
 
-// How long the calling thread has been busy: on a CPU, or ready to run and waiting for one
-// (so that a core shared with other work still reads as busy). Falls back to CPU time alone
-// where the kernel does not tell the wait. Create and read it on the thread it measures.
+// How long the calling thread has run on a CPU, and how long it has waited for one while ready
+// to run. Without the kernel's scheduler counts, the CPU time and no wait. Create and read it
+// on the thread it measures.
 class ThreadBusyClock {
 public:
     ThreadBusyClock();
     ~ThreadBusyClock();
     ThreadBusyClock(const ThreadBusyClock&) = delete;
     ThreadBusyClock& operator=(const ThreadBusyClock&) = delete;
-    double Seconds() const;
+    struct Times {
+        double Run = 0, Wait = 0;  // seconds
+    };
+    Times Read() const;
 
 private:
     int fd_ = -1;

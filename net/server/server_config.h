@@ -35,7 +35,7 @@ struct ServerConfig {
     // from FlushIntervalMicros up to this, counted from the first message waiting, without the
     // quiet wait (a complete burst still goes at once); as it gets idle, it shrinks back. At or
     // below FlushIntervalMicros the hold never grows.
-    std::uint32_t FlushMaxWindowMicros = 50000;
+    std::uint32_t FlushMaxWindowMicros = 30000;
     // A client that lets this much output pile up unread is dropped as too slow.
     std::size_t MaxOutgoingBytes = 32 << 20;
 

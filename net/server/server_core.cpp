@@ -81,8 +81,9 @@ void ServerCore::SampleLoad() {
     nextLoadSample = lastInput + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                      std::chrono::duration<double>(FlushWindow::kSampleSeconds));
     if (!busyClock) return;
-    window.Sample(std::chrono::duration<double>(lastInput.time_since_epoch()).count(),
-                  busyClock->Seconds());
+    const auto times = busyClock->Read();
+    window.Sample(std::chrono::duration<double>(lastInput.time_since_epoch()).count(), times.Run,
+                  times.Wait);
 }
 
 void ServerCore::Tick() {

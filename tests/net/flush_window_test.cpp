@@ -64,6 +64,26 @@ TEST(FlushWindowTest, GrowsUnderOverloadUntilTheLoopKeepsUpAndShrinksBackWhenLoa
     EXPECT_EQ(loop.Window.Micros(), kBase) << "a light load relays at once again";
 }
 
+TEST(FlushWindowTest, TimeWaitingForACpuIsNeitherWorkNorRest) {
+    // Each case: of every 10 ms, how long the loop runs and how long it waits for a CPU.
+    struct Case {
+        double Run, Wait;
+        bool Grows;
+    } cases[] = {
+        {0.003, 0.004, false},  // works half the time it has: a shared core, keeping up
+        {0.005, 0.005, true},   // never sleeps: falling behind, however little CPU it gets
+        {0.008, 0.0, true},
+        {0.004, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        FlushWindow window(kBase, kMax);
+        double run = 0, wait = 0;
+        for (int i = 0; i <= 50; ++i, run += c.Run, wait += c.Wait)
+            window.Sample(i * 0.01, run, wait);
+        EXPECT_EQ(window.Grown(), c.Grows) << "run " << c.Run << " wait " << c.Wait;
+    }
+}
+
 TEST(FlushWindowTest, NeverGrowsPastItsBound) {
     Loop loop;
     loop.Window.Sample(loop.Now, 0);
