@@ -14,7 +14,7 @@ public:
     static constexpr double kSampleSeconds = 0.01;  // samples closer together are ignored
     static constexpr double kSmoothingSeconds = 0.03;
     // Busy fractions above which the hold grows, and below which it shrinks.
-    static constexpr double kGrowAbove = 0.7, kShrinkBelow = 0.45;
+    static constexpr double kGrowAbove = 0.8, kShrinkBelow = 0.5;
     static constexpr double kGrowFactor = 1.25;  // per sample
 
     // Holds from baseMicros up to maxMicros; a max at or below the base keeps the base.

@@ -14,6 +14,9 @@ namespace {
 constexpr std::size_t kFirstReadChunk = 32;
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kKeepBufferBytes = 256 * 1024;
+// How long a client counts as in a room in step after its room's last complete burst: a few
+// send ticks.
+constexpr auto kInStepFor = std::chrono::milliseconds(300);
 
 bool IsNormalClose(const beast::error_code& ec) {
     return ec == websocket::error::closed || ec == asio::error::eof ||
@@ -63,16 +66,27 @@ void WsSession::Deliver(std::string_view bytes) {
         ++holdSerial_;
         firstQueued_ = lastQueued_;
         holdMicros_ = server_.window.Micros();
-        waitsForQuiet_ = !server_.window.Grown();
+        quietMicros_ = QuietMicros();
         server_.ScheduleFlush({FlushDue(), holdSerial_, shared_from_this()});
     }
 }
 
+// A room in step comes as bursts with a quiet between them; a longer hold is a busier server,
+// where a burst is read more slowly, so its quiet wait grows in step with the hold. A room out
+// of step has no quiet worth waiting for: its clients wait for the hold.
+std::uint32_t WsSession::QuietMicros() const {
+    const std::uint32_t quiet = server_.config.FlushQuietMicros;
+    if (!server_.window.Grown()) return quiet;
+    if (server_.lastInput >= inStepUntil_) return 0;
+    const std::uint32_t base = std::max<std::uint32_t>(1, server_.config.FlushIntervalMicros);
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(holdMicros_, std::uint64_t{quiet} * holdMicros_ / base));
+}
+
 detail::SteadyTime WsSession::FlushDue() const {
     const auto latest = firstQueued_ + std::chrono::microseconds(holdMicros_);
-    const std::uint32_t quietMicros = server_.config.FlushQuietMicros;
-    if (quietMicros == 0 || !waitsForQuiet_) return latest;
-    const auto quiet = lastQueued_ + std::chrono::microseconds(quietMicros);
+    if (quietMicros_ == 0) return latest;
+    const auto quiet = lastQueued_ + std::chrono::microseconds(quietMicros_);
     return holdMicros_ == 0 ? quiet : std::min(quiet, latest);
 }
 
@@ -87,6 +101,8 @@ void WsSession::Close(std::string_view reason) {
 }
 
 void WsSession::FlushSoon() {
+    // Its room's bursts are complete now and then: the room is in step.
+    inStepUntil_ = server_.lastInput + kInStepFor;
     if (!queued_ || gone_) return;
     server_.soon.push_back(shared_from_this());
     server_.FlushSoon();

@@ -25,8 +25,7 @@ public:
     void Start(beast::http::request<beast::http::string_body> request);
     void Deliver(std::string_view bytes) override;
     // Clients send on their room's ticks: this client's messages go once its room's burst is
-    // quiet, and no later than the hold after the first of them. A hold grown with the load
-    // waits its whole length: out of step, there is no quiet to wait for.
+    // quiet, and no later than the hold after the first of them.
     std::chrono::steady_clock::time_point FlushDue() const;
     void Close(std::string_view reason) override;
     // With a write in flight, its completion writes what waits.
@@ -42,6 +41,7 @@ public:
     void Kill();
 
 private:
+    std::uint32_t QuietMicros() const;
     void OnAccept(beast::error_code ec);
     void DoRead();
     void OnRead(beast::error_code ec, std::size_t);
@@ -63,8 +63,9 @@ private:
     std::size_t discardedBytes_ = 0;
     std::chrono::steady_clock::time_point firstQueued_, lastQueued_;
     std::uint64_t holdSerial_ = 0;
-    std::uint32_t holdMicros_ = 0;  // the hold when the first message came
-    bool waitsForQuiet_ = true;
+    std::uint32_t holdMicros_ = 0;   // the hold when the first message came
+    std::uint32_t quietMicros_ = 0;  // and the quiet wait (0: none)
+    std::chrono::steady_clock::time_point inStepUntil_;
     bool writing_ = false, queued_ = false, gone_ = false, discarding_ = false;
 };
 

@@ -72,7 +72,7 @@ TEST(FlushWindowTest, TimeWaitingForACpuIsNeitherWorkNorRest) {
     } cases[] = {
         {0.003, 0.004, false},  // works half the time it has: a shared core, keeping up
         {0.005, 0.005, true},   // never sleeps: falling behind, however little CPU it gets
-        {0.008, 0.0, true},
+        {0.009, 0.0, true},
         {0.004, 0.0, false},
     };
     for (const Case& c : cases) {
