@@ -41,6 +41,7 @@ struct Member {
 struct Hold {
     const char* Name;
     std::uint32_t QuietMicros, IntervalMicros, MaxWindowMicros;
+    friend void PrintTo(const Hold& h, std::ostream* os) { *os << h.Name; }
 };
 
 class OutOfStepTest : public ::testing::TestWithParam<Hold> {
