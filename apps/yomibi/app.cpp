@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/platform_services.h"
+#include "engine/platform/share_sheet.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_system.h"
@@ -268,11 +269,21 @@ int App::Run() {
                          "  xvfb-run -s \"-screen 0 540x960x24\" yomibi\n");
             return 2;
         }
-        platform->clipboard = m.window->MakeClipboard();
+        platform->UseClipboard(m.window->MakeClipboard());
+    }
+    // A scripted share headless hands the picture to a sheet that only logs it: a test run opens
+    // no application on the machine.
+    engine::RecordingShareSheet* recordedShares = nullptr;
+    if (o.Autoplay && o.Share && o.Headless) {
+        auto sheet = std::make_unique<engine::RecordingShareSheet>();
+        recordedShares = sheet.get();
+        platform->shareSheet = std::move(sheet);
     }
     m.SetUp(m.player, platform);
+    if (!o.Language.empty()) m.player.world->localization().SetSelectedLocale(o.Language);
     engine::World& world = *m.player.world;
-    if (auto* events = world.FindObjectOfType<engine::ui::EventSystem>()) events->SetClipboard(platform->clipboard.get());
+    if (auto* events = world.FindObjectOfType<engine::ui::EventSystem>())
+        events->SetClipboard(platform->clipboard);
 
     std::string first(game::SceneNames::Start);
     if (!o.Scene.empty()) {
@@ -298,6 +309,13 @@ int App::Run() {
                 if (!bot->visit->Resting()) return false;
             return true;
         };
+        v.Share = o.Share;
+        if (recordedShares)
+            v.Shared = [recordedShares] {
+                if (recordedShares->Requests.empty()) return false;
+                engine::Log::Info("autoplay: shared " + recordedShares->Requests.back().FilePath);
+                return true;
+            };
         if (o.Fast) v.BurnSeconds = 12;  // the picture by hand and two automatic ones, then on
         v.PicturesFolder = m.player.platform->paths.PicturesFolder();
         if (m.shots) v.MinSceneSeconds = SCENE_SHOT_DELAY + 0.5;
