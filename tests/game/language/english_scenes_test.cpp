@@ -122,6 +122,20 @@ TEST_F(EnglishScenesTest, TheDisconnectDialogBreaksOnlyWhereItsLinesDo) {
     }
 }
 
+TEST_F(EnglishScenesTest, ThePictureNoticeLeavesTheWeatherReadable) {
+    Show("20_Room");
+    auto rect = [&](const char* name) {
+        engine::GameObject* go = world.Find(name);
+        EXPECT_TRUE(go) << name;
+        return go ? go->GetComponent<engine::ui::RectTransform>()->WorldRect() : engine::Rect{};
+    };
+    const engine::Rect notice = rect("ScreenShotNotify"), weather = rect("Weather");
+    ASSERT_GT(weather.width, 0);
+    const bool apart = notice.x + notice.width <= weather.x || weather.x + weather.width <= notice.x ||
+                       notice.y + notice.height <= weather.y || weather.y + weather.height <= notice.y;
+    EXPECT_TRUE(apart) << "the notice covers the weather panel";
+}
+
 TEST_F(EnglishScenesTest, TheRoomTurnsOverToJapaneseWhileItIsUp) {
     Show("20_Room");
     auto label = [&](const char* button) {
