@@ -223,12 +223,8 @@ protected:
         e.common.timestamp = SDL_GetTicks();
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
-    // A click at a framebuffer point (y up), press and release in the same batch of events, at
-    // the window point that shows it (the window may open scaled to fit the display).
+    // A click at a framebuffer point (y up), press and release in the same batch of events.
     void QuickClick(Vector2 p) {
-        const PixelRect shown = window->Shown();
-        const float scale = shown.h > 0 ? static_cast<float>(shown.h) / 960 : 1;
-        p = {shown.x + p.x * scale, 960 - (shown.y + (960 - p.y) * scale)};
         for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
             SDL_Event e{};
             e.type = type;
