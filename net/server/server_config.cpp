@@ -50,6 +50,10 @@ ServerConfig ServerConfig::Load(const std::filesystem::path& dataDir) {
     Read(j, "max_outgoing_bytes", config.MaxOutgoingBytes);
     Read(j, "flush_interval_micros", config.FlushIntervalMicros);
     Read(j, "flush_quiet_micros", config.FlushQuietMicros);
+    Read(j, "redis", config.RedisUrl);
+    Read(j, "public_url", config.PublicUrl);
+    Read(j, "cluster_ttl_ms", config.ClusterTtlMillis);
+    Read(j, "cluster_lobby_flush_ms", config.ClusterLobbyFlushMillis);
     Read(j, "version_sheet_id", config.VersionSheetId);
     Read(j, "version_sheet", config.VersionSheet);
     std::string filesRoot;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -33,6 +34,8 @@ struct ServerCore {
     // The time of the frame being handled: what it causes is queued as of then.
     void NoteInput() { lastInput = std::chrono::steady_clock::now(); }
     void Tick();
+    // Withdraws the listings, then says goodbye to every client; `done` runs on the loop.
+    void Drain(std::function<void()> done);
     void Shutdown();
     std::optional<HttpResponse> Answer(const HttpRequest& request) {
         if (userHandler)
@@ -52,6 +55,8 @@ struct ServerCore {
     bool flushPosted = false, soonPosted = false;
     std::chrono::steady_clock::time_point lastInput;
     std::uint64_t writtenFrames = 0;
+    std::function<std::unique_ptr<RoomDirectory>(asio::io_context&, RoomService&)> directoryFactory;
+    std::unique_ptr<RoomDirectory> directory;  // null for a lone server
 
     asio::io_context ioc{1};
     Listener listener{*this};

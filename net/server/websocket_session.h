@@ -36,6 +36,8 @@ public:
     bool Queued() const { return queued_; }
     // Server stopping: drop at once.
     void Kill();
+    // Server draining: the player leaves its room and the connection closes as "going away".
+    void GoAway();
 
 private:
     void OnAccept(beast::error_code ec);
@@ -59,6 +61,7 @@ private:
     std::size_t discardedBytes_ = 0;
     std::chrono::steady_clock::time_point firstQueued_, lastQueued_;
     bool writing_ = false, queued_ = false, gone_ = false, discarding_ = false;
+    bool goingAway_ = false;
 };
 
 }  // namespace net
