@@ -343,10 +343,12 @@ void RedisDirectory::OnSubscriptionUp() {
     // Messages may have been missed while away: every node is read whole again.
     for (auto& [id, node] : nodes_) node.NeedsSnapshot = true;
     subscription_.Subscribe(kChannel, [this](const redisReply* r) {
-        if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != 3 || Str(r->element[0]) != "message") return;
-        ApplyMessage(Str(r->element[2]));
+        if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != 3) return;
+        const std::string_view kind = Str(r->element[0]);
+        // Read the others whole once the subscription holds, so no change falls in between.
+        if (kind == "subscribe" && commands_.IsUp()) return PollNodes();
+        if (kind == "message") ApplyMessage(Str(r->element[2]));
     });
-    if (commands_.IsUp()) PollNodes();
 }
 
 void RedisDirectory::PollNodes() {
