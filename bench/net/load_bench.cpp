@@ -11,7 +11,9 @@
 // --room-per-thread / --players-apart run one layout of the load instead of both: each room's
 // players on one load thread, or dealt over the threads like separate machines (RoomLoadBothWays);
 // --rooms N measures that load alone (for --seconds S) instead of the ramp;
-// --flush-us and --quiet-us override the server's FlushIntervalMicros and FlushQuietMicros.
+// --flush-us and --quiet-us override the server's FlushIntervalMicros and FlushQuietMicros;
+// --redis redis://H:P makes the server child a cluster node on that Redis, --server-cpu N puts
+// it on core N (bench/cluster/node-throughput.sh runs several side by side).
 #include <tuple>
 #include <utility>  // before Asio: its awaitable header needs std::exchange
 
@@ -46,7 +48,10 @@
 #include "net/client/client.h"
 #include "net/protocol/codec.h"
 #include "net/protocol/send_clock.h"
+#include "net/cluster/cluster_node.h"
 #include "net/server/server.h"
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -64,6 +69,7 @@ bool g_playersApart = true;
 int g_serverCpu = -1;
 constexpr std::uint32_t kDefaultFlush = 0xFFFFFFFF;  // the server's own setting
 std::uint32_t g_quietMicros = kDefaultFlush;  // the core the server child runs on; the load runs on the others
+std::string g_redis;  // the server child joins this cluster
 constexpr int kPlayersPerRoom = 20;
 constexpr double kCallsPerSecond = 2;
 constexpr double kStreamsPerSecond = 10;
@@ -96,8 +102,24 @@ int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros) {
     if (flushMicros != kDefaultFlush) config.FlushIntervalMicros = flushMicros;
     if (quietMicros != kDefaultFlush) config.FlushQuietMicros = quietMicros;
     std::printf("flush %u %u\n", config.FlushQuietMicros, config.FlushIntervalMicros);
+    std::uint16_t want = 0;
+    if (!g_redis.empty()) {
+        // A node's public address is known before it starts: take a free port.
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        close(fd);
+        want = ntohs(addr.sin_port);
+        config.RedisUrl = g_redis;
+        config.PublicUrl = "ws://127.0.0.1:" + std::to_string(want) + "/";
+    }
     net::Server server(config);
-    const auto port = server.Start("127.0.0.1", 0);
+    if (!net::cluster::JoinCluster(server, config)) return 1;
+    const auto port = server.Start("127.0.0.1", want);
     if (port == 0) return 1;
     std::printf("port %u\n", port);
     std::fflush(stdout);
@@ -144,7 +166,7 @@ struct ServerProcess {
             dup2(in[0], 0), dup2(out[1], 1);
             close(in[1]), close(out[0]);
             const std::string window = std::to_string(flush), quiet = std::to_string(g_quietMicros);
-            execl("/proc/self/exe", "net_load_bench", "--serve", window.c_str(), quiet.c_str(), nullptr);
+            execl("/proc/self/exe", "net_load_bench", "--serve", window.c_str(), quiet.c_str(), g_redis.c_str(), nullptr);
             _exit(127);
         }
         close(in[0]), close(out[1]);
@@ -768,9 +790,11 @@ int main(int argc, char** argv) {
     std::uint32_t flush = kDefaultFlush;
     int threads = 12, fixedRooms = 0;
     int layout = 0;  // both, one thread per room, players apart
+    int serverCpu = -1;
     double seconds = 0;
     std::string only;  // load, late or idle
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--serve") == 0 && i + 3 < argc) g_redis = argv[i + 3];
         if (std::strcmp(argv[i], "--serve") == 0 && i + 2 < argc)
             return Serve(static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10)), static_cast<std::uint32_t>(std::strtoul(argv[i + 2], nullptr, 10)));
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
@@ -784,6 +808,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
         if (std::strcmp(argv[i], "--flush-us") == 0 && i + 1 < argc) flush = static_cast<std::uint32_t>(std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--quiet-us") == 0 && i + 1 < argc) g_quietMicros = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--redis") == 0 && i + 1 < argc) g_redis = argv[++i];
+        if (std::strcmp(argv[i], "--server-cpu") == 0 && i + 1 < argc) serverCpu = std::atoi(argv[++i]);
     }
     engine::Log::SetEcho(false);
     signal(SIGPIPE, SIG_IGN);
@@ -792,9 +818,16 @@ int main(int argc, char** argv) {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     cpu_set_t rest;
     CPU_ZERO(&rest);
-    if (cores >= 2) g_serverCpu = cores - 1;
-    for (int c = 0; c < cores; ++c)
-        if (c != g_serverCpu) CPU_SET(c, &rest);
+    if (cores >= 2) g_serverCpu = serverCpu >= 0 && serverCpu < cores ? serverCpu : cores - 1;
+    if (serverCpu >= 0) {
+        // Given a server core, the load keeps to the cores it was started on (taskset), so
+        // several runs side by side stay apart.
+        sched_getaffinity(0, sizeof(rest), &rest);
+        CPU_CLR(g_serverCpu, &rest);
+    } else {
+        for (int c = 0; c < cores; ++c)
+            if (c != g_serverCpu) CPU_SET(c, &rest);
+    }
     sched_setaffinity(0, sizeof(rest), &rest);
     RaiseFileLimit(60000);
     // Other work on a shared machine should not decide the latency figures: ahead of it, if allowed.
