@@ -5,8 +5,11 @@
 //    how long the last of them takes to show on another node, and the delay of one change
 //    (a new room on node 1 seen by a lobby client on node 3), p50/p99.
 // Usage: cluster_bench [--quick] (Google Benchmark's arguments are ignored). Needs redis-server.
+// Each node runs in a child process (this program with --node), so the 10,000 connections of
+// the load and the nodes' own stay within one process's open-file limit each.
 #include <utility>  // before Asio: its awaitable header needs std::exchange
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -133,15 +136,69 @@ struct Holder {
     }
 };
 
+net::ServerConfig NodeConfig(std::uint16_t port, std::uint16_t redisPort) {
+    net::ServerConfig config;
+    config.RedisUrl = "redis://127.0.0.1:" + std::to_string(redisPort);
+    config.PublicUrl = "ws://127.0.0.1:" + std::to_string(port) + "/";
+    return config;
+}
+
+// A node until stdin closes.
+int Node(std::uint16_t port, std::uint16_t redisPort) {
+    engine::Log::SetEcho(false);
+    signal(SIGPIPE, SIG_IGN);
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &lim);
+    const net::ServerConfig config = NodeConfig(port, redisPort);
+    net::Server server(config);
+    net::cluster::JoinCluster(server, config);
+    if (server.Start("127.0.0.1", port) == 0) return 1;
+    char c;
+    while (read(0, &c, 1) > 0) {}
+    server.Stop();
+    return 0;
+}
+
+struct NodeProcess {
+    pid_t pid = -1;
+    int toChild = -1;
+    NodeProcess(std::uint16_t port, std::uint16_t redisPort) {
+        int in[2];
+        if (pipe2(in, O_CLOEXEC) != 0) return;  // later children must not hold this one open
+        pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            close(in[1]);
+            const std::string p = std::to_string(port), r = std::to_string(redisPort);
+            execl("/proc/self/exe", "cluster_bench", "--node", p.c_str(), r.c_str(), nullptr);
+            _exit(127);
+        }
+        close(in[0]);
+        toChild = in[1];
+    }
+    ~NodeProcess() {
+        if (pid <= 0) return;
+        close(toChild);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--node") == 0)
+        return Node(static_cast<std::uint16_t>(std::atoi(argv[2])), static_cast<std::uint16_t>(std::atoi(argv[3])));
     bool quick = false;
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
     engine::Log::SetEcho(false);
     signal(SIGPIPE, SIG_IGN);
-    rlimit lim{65536, 65536};
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = lim.rlim_max;
     setrlimit(RLIMIT_NOFILE, &lim);
     if (system("command -v redis-server >/dev/null 2>&1") != 0) return std::printf("cluster_bench: no redis-server; skipped\n"), 0;
 
@@ -156,19 +213,13 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    std::vector<std::unique_ptr<net::Server>> nodes;
+    std::vector<std::unique_ptr<NodeProcess>> nodes;
     std::vector<std::uint16_t> ports;
     for (int n = 0; n < 3; ++n) {
-        const std::uint16_t port = FreePort();
-        net::ServerConfig config;
-        config.RedisUrl = "redis://127.0.0.1:" + std::to_string(redisPort);
-        config.PublicUrl = "ws://127.0.0.1:" + std::to_string(port) + "/";
-        config.FloodMessagesPerSecond = 1e9, config.FloodBurstMessages = 1e9;
-        nodes.push_back(std::make_unique<net::Server>(config));
-        net::cluster::JoinCluster(*nodes.back(), config);
-        ports.push_back(nodes.back()->Start("127.0.0.1", port));
+        ports.push_back(FreePort());
+        nodes.push_back(std::make_unique<NodeProcess>(ports.back(), redisPort));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::printf("== cluster of 3 nodes on one Redis (lobby changes gathered 50 ms, node expiry 3000 ms)\n");
 
     // The redirect.
@@ -261,7 +312,7 @@ int main(int argc, char** argv) {
         creator.Disconnect();
         holders.clear();
     }
-    for (auto& n : nodes) n->Stop();
+    nodes.clear();
     kill(redis, SIGKILL);
     waitpid(redis, nullptr, 0);
     return 0;
