@@ -71,7 +71,7 @@ constexpr std::uint32_t kDefaultFlush = 0xFFFFFFFF;  // the server's own setting
 std::uint32_t g_quietMicros = kDefaultFlush;  // the core the server child runs on; the load runs on the others
 std::string g_redis;  // the server child joins this cluster
 // Side by side on one cluster, each run's rooms need names of their own.
-std::string g_roomTag = std::to_string(getpid()) + "-";
+std::string g_roomTag = "-" + std::to_string(getpid());  // after the number, which slot() reads
 constexpr int kPlayersPerRoom = 20;
 constexpr double kCallsPerSecond = 2;
 constexpr double kStreamsPerSecond = 10;
@@ -592,7 +592,7 @@ LoadResult RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixe
     std::printf("   latency: from the sender's write (stamped as it goes out) to the recipient's read of the frame, one clock\n");
     for (int rooms : steps) {
         if (!gen.Open((rooms - connected) * kPlayersPerRoom,
-                      [&](int i) { return "room-" + g_roomTag + std::to_string(connected + i / kPlayersPerRoom); })) {
+                      [&](int i) { return "room-" + std::to_string(connected + i / kPlayersPerRoom) + g_roomTag; })) {
             std::printf("load: could not connect %d rooms\n", rooms);
             break;
         }
