@@ -98,9 +98,9 @@ void ClusterTest::StartRedis() {
     ASSERT_TRUE(WaitForListener(redisPort_)) << "redis-server did not start";
 }
 
-std::size_t ClusterTest::StartNode() {
+std::size_t ClusterTest::StartNode(const std::string& publicUrl) {
     const std::uint16_t port = FreePort();
-    const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/";
+    const std::string url = publicUrl.empty() ? "ws://127.0.0.1:" + std::to_string(port) + "/" : publicUrl;
     nodes_.push_back(std::make_unique<Process>(
         std::vector<std::string>{YOMIBI_SERVER_BIN, "--port", std::to_string(port), "--data", dir_.string(), "--redis",
                                  "redis://127.0.0.1:" + std::to_string(redisPort_), "--public-url", url},

@@ -51,7 +51,8 @@ protected:
     void StartRedis();
     void StopRedis(int signal = SIGKILL) { redis_.Kill(signal); }
     // A node; its index in nodePorts_ is returned.
-    std::size_t StartNode();
+    // `publicUrl` overrides the node's own address (to send clients somewhere unreachable).
+    std::size_t StartNode(const std::string& publicUrl = "");
     int KillNode(std::size_t node, int signal = SIGKILL) { return nodes_[node]->Kill(signal); }
 
     Player& Connect(std::size_t node, const std::string& nick);

@@ -103,6 +103,22 @@ TEST_F(ClusterTest, PlayerOnAnotherNodeIsRedirectedTalksAndComesHome) {
     ASSERT_TRUE(WaitFor([&] { return Listed(guest, "Meet") && LobbyOf(guest.Seen)["Meet"].PlayerCount == 1; }));
 }
 
+TEST_F(ClusterTest, UnreachableRoomServerFailsTheJoinBackHome) {
+    StartNode("ws://127.0.0.1:" + std::to_string(FreePort()) + "/");  // nobody listens there
+    StartNode();
+    Join(0, "Behind a wall", "A#B/Aoi");
+    Player& guest = Connect(1, "A#B/Ban");
+    guest.Net.JoinOrCreateRoom("Behind a wall", ListedRoom("東京"));
+    ASSERT_TRUE(WaitFor([&] { return !guest.Seen.JoinFailures.empty(); }));
+    EXPECT_EQ(guest.Seen.JoinFailures[0].Code, static_cast<std::int16_t>(ErrorCode::ServerUnavailable));
+    EXPECT_TRUE(guest.Net.IsReady());
+    EXPECT_FALSE(guest.Net.IsAway());
+    EXPECT_FALSE(guest.Seen.Disconnected);
+    // Still at the matchmaking stage of its own node: another room works.
+    guest.Net.JoinOrCreateRoom("Open field", ListedRoom("東京"));
+    EXPECT_TRUE(WaitFor([&] { return guest.Seen.Joined; }));
+}
+
 TEST_F(ClusterTest, KilledNodesRoomsLeaveTheLobbyOnTime) {
     StartNode();
     StartNode();
