@@ -103,6 +103,32 @@ TEST_F(ClusterTest, PlayerOnAnotherNodeIsRedirectedTalksAndComesHome) {
     ASSERT_TRUE(WaitFor([&] { return Listed(guest, "Meet") && LobbyOf(guest.Seen)["Meet"].PlayerCount == 1; }));
 }
 
+TEST_F(ClusterTest, RejoinThroughAnotherNodeWithTheRoomsSecret) {
+    StartNode();
+    StartNode();
+    RoomOptions options = ListedRoom("東京");
+    options.PlayerTtl = 10000;
+    Player& host = Join(0, "Keeps", "A#B/Aoi", options);
+    Player& guest = Join(1, "Keeps", "A#B/Ban", options);
+    ASSERT_TRUE(guest.Net.IsAway());
+    const Client::RoomTicket ticket = guest.Net.LastRoom();
+    ASSERT_EQ(ticket.Secret.size(), 32u);
+    guest.Net.Disconnect();  // its connection is gone; the room keeps its place
+    ASSERT_TRUE(WaitFor([&] { return host.Net.IsPlayerInactive(ticket.Actor); }));
+
+    Player& wrong = Connect(1, "");
+    wrong.Net.RejoinRoom("Keeps", ticket.Actor, std::string(32, '0'));
+    ASSERT_TRUE(WaitFor([&] { return !wrong.Seen.JoinFailures.empty(); }));
+    EXPECT_EQ(wrong.Seen.JoinFailures[0].Code, static_cast<std::int16_t>(ErrorCode::RejoinRefused));
+
+    Player& back = Connect(1, "");
+    back.Net.RejoinRoom("Keeps", ticket.Actor, ticket.Secret);
+    ASSERT_TRUE(WaitFor([&] { return back.Seen.Joined && !host.Net.IsPlayerInactive(ticket.Actor); }));
+    EXPECT_TRUE(back.Net.IsAway());
+    EXPECT_EQ(back.Net.LocalActor(), ticket.Actor);
+    EXPECT_EQ(back.Net.NickName(), "A#B/Ban");
+}
+
 TEST_F(ClusterTest, UnreachableRoomServerFailsTheJoinBackHome) {
     StartNode("ws://127.0.0.1:" + std::to_string(FreePort()) + "/");  // nobody listens there
     StartNode();
