@@ -293,13 +293,30 @@ void RedisDirectory::Release(const std::string& room) {
 
 void RedisDirectory::Locate(const std::string& room, bool claim, std::function<void(Location)> done) {
     if (!commands_.IsUp()) return done(FromCache(room));
+    // A Redis that stops answering without closing must not hold the player: after a while
+    // the answer comes from what this node knows, as when Redis is down.
+    constexpr std::chrono::milliseconds kPatience{1000};
+    auto answer = std::make_shared<std::function<void(Location)>>(std::move(done));
+    auto give = [answer](Location where) {
+        if (!*answer) return;
+        auto f = std::move(*answer);
+        *answer = nullptr;
+        f(std::move(where));
+    };
+    auto timer = std::make_shared<boost::asio::steady_timer>(ioc_, kPatience);
+    timer->async_wait([this, room, give, alive = alive_](const boost::system::error_code& ec) {
+        if (ec || !*alive) return;
+        engine::Log::Warning("cluster: Redis did not answer for room \"" + room + "\" within 1 s; deciding from what this node knows");
+        give(FromCache(room));
+    });
     const std::string claimTtl = std::to_string((settings_.Ttl * 20).count());
     commands_.Command({"EVAL", kClaimScript, "1", kClaimPrefix + room, nodeId_, claimTtl, claim ? "1" : "0", kNodePrefix},
-                      [this, room, done = std::move(done)](const redisReply* r) {
-                          if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != 2) return done(FromCache(room));
+                      [this, room, give, timer](const redisReply* r) {
+                          timer->cancel();
+                          if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != 2) return give(FromCache(room));
                           const std::string_view owner = Str(r->element[0]), url = Str(r->element[1]);
-                          if (owner.empty() || owner == nodeId_ || url.empty()) return done({Location::Where::Here, ""});
-                          done({Location::Where::Elsewhere, std::string(url)});
+                          if (owner.empty() || owner == nodeId_ || url.empty()) return give({Location::Where::Here, ""});
+                          give({Location::Where::Elsewhere, std::string(url)});
                       });
 }
 

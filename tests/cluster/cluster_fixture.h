@@ -33,6 +33,10 @@ public:
     // Sends the signal and waits for the end; returns the exit status (or -1).
     int Kill(int signal);
     bool Running() const { return pid_ > 0; }
+    // Sends the signal and returns at once (SIGSTOP, SIGCONT).
+    void Signal(int signal) const {
+        if (pid_ > 0) kill(pid_, signal);
+    }
 
 private:
     pid_t pid_ = -1;

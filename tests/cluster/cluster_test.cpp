@@ -190,6 +190,22 @@ TEST_F(ClusterTest, RedisRestartedUnderLiveRoomsLosesNone) {
     ASSERT_TRUE(WaitFor([&] { return Heard(a1, "late hello") && Heard(b1, "after"); }));
 }
 
+TEST_F(ClusterTest, FrozenRedisHoldsNoJoinForLong) {
+    StartNode();
+    StartNode();
+    Join(1, "Known", "A#B/Aoi");
+    Player& watcher = Lobby(0);
+    ASSERT_TRUE(WaitFor([&] { return Listed(watcher, "Known"); }));
+    redis_.Signal(SIGSTOP);  // the connection stays open and nothing answers
+    const auto t0 = Clock::now();
+    Player& fresh = Join(0, "Frozen", "A#B/Ban");
+    Player& guest = Join(0, "Known", "A#B/Chi");  // sent on from what node 0 knows
+    EXPECT_TRUE(fresh.Seen.Joined && guest.Seen.Joined);
+    EXPECT_TRUE(guest.Net.IsAway());
+    EXPECT_LT(Millis(Clock::now() - t0), 3500);
+    redis_.Signal(SIGCONT);
+}
+
 TEST_F(ClusterTest, SigtermDrainsTheNode) {
     StartNode();
     StartNode();
