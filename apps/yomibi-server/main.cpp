@@ -19,7 +19,7 @@ void Usage() {
                  "  --data        folder with server.json and the files to serve (default .)\n"
                  "  --redis       share rooms and lobby with the other servers on this Redis\n"
                  "  --public-url  the address clients are sent to for this server's rooms\n"
-                 "  SIGTERM drains: no new rooms, listings withdrawn, clients told; SIGINT stops at once\n");
+                 "  a cluster node drains on SIGTERM: no new rooms, listings withdrawn, clients told\n");
 }
 
 }  // namespace
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     engine::Log::Info(std::string("yomibi-server: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ", stopping");
-    if (signal == SIGTERM) server.Drain(std::chrono::seconds(2));
+    // A cluster node drains on SIGTERM; a lone server stops as it always has.
+    if (signal == SIGTERM && !config.RedisUrl.empty()) server.Drain(std::chrono::seconds(2));
     server.Stop();
     return 0;
 }
