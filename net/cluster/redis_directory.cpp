@@ -315,8 +315,19 @@ void RedisDirectory::Locate(const std::string& room, bool claim, std::function<v
                           timer->cancel();
                           if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != 2) return give(FromCache(room));
                           const std::string_view owner = Str(r->element[0]), url = Str(r->element[1]);
-                          if (owner.empty() || owner == nodeId_ || url.empty()) return give({Location::Where::Here, ""});
-                          give({Location::Where::Elsewhere, std::string(url)});
+                          if (!owner.empty() && owner != nodeId_ && !url.empty())
+                              return give({Location::Where::Elsewhere, std::string(url)});
+                          // Just after Redis came back, the room's own node may not have claimed
+                          // it again yet while this node still lists it there: send the player on
+                          // rather than open a second room of that name.
+                          if (!service_.HostsRoom(room)) {
+                              Location known = FromCache(room);
+                              if (known.At == Location::Where::Elsewhere) {
+                                  if (owner == nodeId_) Release(room);
+                                  return give(std::move(known));
+                              }
+                          }
+                          give({Location::Where::Here, ""});
                       });
 }
 

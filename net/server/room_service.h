@@ -72,6 +72,7 @@ public:
     void RemoteRoomsChanged(const std::string& lobby, const std::vector<RoomInfo>& rooms);
     // Every room hosted here, with its lobby listing (`listed` false for an unlisted room).
     void ForEachHostedRoom(const std::function<void(const std::string& lobby, const RoomInfo& info, bool listed)>& f) const;
+    bool HostsRoom(const std::string& name) const { return rooms_.count(name) != 0; }
     // The server is stopping: no new rooms from now on.
     void BeginDrain() { draining_ = true; }
 
