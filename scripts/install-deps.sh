@@ -16,6 +16,7 @@ PACKAGES=(
   python3
   xvfb xauth
   strace
+  redis-server libhiredis-dev
 )
 
 missing=()

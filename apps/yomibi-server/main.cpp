@@ -1,10 +1,11 @@
-// yomibi-server --host 127.0.0.1 --port 7350 --data DIR
+// yomibi-server --host 127.0.0.1 --port 7350 --data DIR [--redis redis://H:P --public-url ws://H:P/]
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "engine/core/log.h"
+#include "net/cluster/cluster_node.h"
 #include "net/server/server.h"
 
 namespace {
@@ -12,15 +13,19 @@ namespace {
 void Usage() {
     std::fprintf(stderr,
                  "usage: yomibi-server [--host ADDRESS] [--port PORT] [--data DIR]\n"
-                 "  --host  address to listen on (default 127.0.0.1; 0.0.0.0 opens it to the LAN)\n"
-                 "  --port  port for WebSocket and HTTP (default 7350; 0 picks a free one)\n"
-                 "  --data  folder with server.json and the files to serve (default .)\n");
+                 "                     [--redis redis://HOST:PORT --public-url ws://HOST:PORT/]\n"
+                 "  --host        address to listen on (default 127.0.0.1; 0.0.0.0 opens it to the LAN)\n"
+                 "  --port        port for WebSocket and HTTP (default 7350; 0 picks a free one)\n"
+                 "  --data        folder with server.json and the files to serve (default .)\n"
+                 "  --redis       share rooms and lobby with the other servers on this Redis\n"
+                 "  --public-url  the address clients are sent to for this server's rooms\n"
+                 "  a cluster node drains on SIGTERM: no new rooms, listings withdrawn, clients told\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string host = "127.0.0.1", data = ".";
+    std::string host = "127.0.0.1", data = ".", redis, publicUrl;
     long port = 7350;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -29,6 +34,8 @@ int main(int argc, char** argv) {
         const std::string value = argv[++i];
         if (arg == "--host") host = value;
         else if (arg == "--data") data = value;
+        else if (arg == "--redis") redis = value;
+        else if (arg == "--public-url") publicUrl = value;
         else if (arg == "--port") {
             char* end = nullptr;
             port = std::strtol(value.c_str(), &end, 10);
@@ -44,7 +51,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    net::Server server(net::ServerConfig::Load(data));
+    net::ServerConfig config = net::ServerConfig::Load(data);
+    if (!redis.empty()) config.RedisUrl = redis;
+    if (!publicUrl.empty()) config.PublicUrl = publicUrl;
+    net::Server server(config);
+    if (!net::cluster::JoinCluster(server, config)) return Usage(), 2;
     const auto bound = server.Start(host, static_cast<std::uint16_t>(port));
     if (bound == 0) return 1;
     std::printf("yomibi-server listening on %s:%u\n", host.c_str(), bound);
@@ -53,6 +64,8 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     engine::Log::Info(std::string("yomibi-server: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ", stopping");
+    // A cluster node drains on SIGTERM; a lone server stops as it always has.
+    if (signal == SIGTERM && !config.RedisUrl.empty()) server.Drain(std::chrono::seconds(2));
     server.Stop();
     return 0;
 }

@@ -16,7 +16,9 @@
 // --room-per-thread / --players-apart run one layout of the load instead of both: each room's
 // players on one load thread, or dealt over the threads like separate machines (RoomLoadBothWays);
 // --rooms N measures that load alone (for --seconds S) instead of the ramp;
-// --flush-us and --quiet-us override the server's FlushIntervalMicros and FlushQuietMicros.
+// --flush-us and --quiet-us override the server's FlushIntervalMicros and FlushQuietMicros;
+// --redis redis://H:P makes the server child a cluster node on that Redis, --server-cpu N puts
+// it on core N (bench/cluster/node-throughput.sh runs several side by side).
 #include <tuple>
 #include <utility>  // before Asio: its awaitable header needs std::exchange
 
@@ -51,7 +53,10 @@
 #include "net/client/client.h"
 #include "net/protocol/codec.h"
 #include "net/protocol/send_clock.h"
+#include "net/cluster/cluster_node.h"
 #include "net/server/server.h"
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -71,6 +76,9 @@ std::int64_t g_jitterNs = 0;
 constexpr std::uint32_t kDefaultFlush = 0xFFFFFFFF;  // the server's own setting
 std::uint32_t g_quietMicros = kDefaultFlush;
 std::uint32_t g_windowMicros = kDefaultFlush;
+std::string g_redis;  // the server child joins this cluster
+// Side by side on one cluster, each run's rooms need names of their own.
+std::string g_roomTag = "-" + std::to_string(getpid());  // after the number, which slot() reads
 constexpr int kPlayersPerRoom = 20;
 constexpr double kCallsPerSecond = 2;
 constexpr double kStreamsPerSecond = 10;
@@ -109,8 +117,24 @@ int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros, std::uint32_t wi
     if (quietMicros != kDefaultFlush) config.FlushQuietMicros = quietMicros;
     if (windowMicros != kDefaultFlush) config.FlushMaxWindowMicros = windowMicros;
     std::printf("flush %u %u %u\n", config.FlushQuietMicros, config.FlushIntervalMicros, config.FlushMaxWindowMicros);
+    std::uint16_t want = 0;
+    if (!g_redis.empty()) {
+        // A node's public address is known before it starts: take a free port.
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        close(fd);
+        want = ntohs(addr.sin_port);
+        config.RedisUrl = g_redis;
+        config.PublicUrl = "ws://127.0.0.1:" + std::to_string(want) + "/";
+    }
     net::Server server(config);
-    const auto port = server.Start("127.0.0.1", 0);
+    if (!net::cluster::JoinCluster(server, config)) return 1;
+    const auto port = server.Start("127.0.0.1", want);
     if (port == 0) return 1;
     std::printf("port %u\n", port);
     std::fflush(stdout);
@@ -159,7 +183,7 @@ struct ServerProcess {
             dup2(in[0], 0), dup2(out[1], 1);
             close(in[1]), close(out[0]);
             const std::string interval = std::to_string(flush), quiet = std::to_string(g_quietMicros), window = std::to_string(g_windowMicros);
-            execl("/proc/self/exe", "net_load_bench", "--serve", interval.c_str(), quiet.c_str(), window.c_str(), nullptr);
+            execl("/proc/self/exe", "net_load_bench", "--serve", interval.c_str(), quiet.c_str(), window.c_str(), g_redis.c_str(), nullptr);
             _exit(127);
         }
         close(in[0]), close(out[1]);
@@ -592,7 +616,7 @@ LoadResult RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixe
                 server.windowMicros);
     for (int rooms : steps) {
         if (!gen.Open((rooms - connected) * kPlayersPerRoom,
-                      [&](int i) { return "room-" + std::to_string(connected + i / kPlayersPerRoom); })) {
+                      [&](int i) { return "room-" + std::to_string(connected + i / kPlayersPerRoom) + g_roomTag; })) {
             std::printf("load: could not connect %d rooms\n", rooms);
             break;
         }
@@ -792,9 +816,11 @@ int main(int argc, char** argv) {
     std::uint32_t flush = kDefaultFlush;
     int threads = 12, fixedRooms = 0;
     int layout = 0;  // both, one thread per room, players apart
+    bool serverCpuGiven = false;
     double seconds = 0;
     std::string only;  // load, late or idle
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--serve") == 0 && i + 4 < argc) g_redis = argv[i + 4];
         if (std::strcmp(argv[i], "--serve") == 0 && i + 3 < argc)
             return Serve(static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10)), static_cast<std::uint32_t>(std::strtoul(argv[i + 2], nullptr, 10)),
                          static_cast<std::uint32_t>(std::strtoul(argv[i + 3], nullptr, 10)));
@@ -809,8 +835,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
         if (std::strcmp(argv[i], "--flush-us") == 0 && i + 1 < argc) flush = static_cast<std::uint32_t>(std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--quiet-us") == 0 && i + 1 < argc) g_quietMicros = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--redis") == 0 && i + 1 < argc) g_redis = argv[++i];
         if (std::strcmp(argv[i], "--window-us") == 0 && i + 1 < argc) g_windowMicros = static_cast<std::uint32_t>(std::atoi(argv[++i]));
-        if (std::strcmp(argv[i], "--server-cpu") == 0 && i + 1 < argc) g_serverCpu = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--server-cpu") == 0 && i + 1 < argc) g_serverCpu = std::atoi(argv[++i]), serverCpuGiven = true;
         if (std::strcmp(argv[i], "--jitter") == 0 && i + 1 < argc)  // under a tick, or sends would skip ticks
             g_jitterNs = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::atof(argv[++i]) * 1e6), 0, kTickNs * 9 / 10);
     }
@@ -821,10 +848,17 @@ int main(int argc, char** argv) {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     cpu_set_t rest;
     CPU_ZERO(&rest);
-    if (g_serverCpu >= cores) g_serverCpu = -1;
+    if (g_serverCpu >= cores) g_serverCpu = -1, serverCpuGiven = false;
     if (cores >= 2 && g_serverCpu < 0) g_serverCpu = cores - 1;
-    for (int c = 0; c < cores; ++c)
-        if (c != g_serverCpu) CPU_SET(c, &rest);
+    if (serverCpuGiven) {
+        // Given a server core, the load keeps to the cores it was started on (taskset), so
+        // several runs side by side stay apart.
+        sched_getaffinity(0, sizeof(rest), &rest);
+        CPU_CLR(g_serverCpu, &rest);
+    } else {
+        for (int c = 0; c < cores; ++c)
+            if (c != g_serverCpu) CPU_SET(c, &rest);
+    }
     sched_setaffinity(0, sizeof(rest), &rest);
     RaiseFileLimit(60000);
     // Other work on a shared machine should not decide the latency figures: ahead of it, if allowed.

@@ -29,16 +29,14 @@ bool Client::Connect(const std::string& host, std::uint16_t port) {
         engine::Log::Warning("net: connect ignored: already connected or connecting");
         return false;
     }
-    if (transport_) retired_.push_back(std::move(transport_));
-    transport_ = std::make_unique<WsTransport>();
-    state_ = State::Connecting;
     pendingDisconnect_.reset();
-    transport_->Open(host, port, "/");
-    if (!nickName_.empty()) SendMessage(SetNickNameMsg{nickName_});
+    home_ = {host, port};
+    follow_ = {};
+    OpenTransport(host, port, false);
     return true;
 }
 
-bool Client::ConnectUrl(const std::string& url) {
+bool Client::ParseUrl(const std::string& url, std::string& host, std::uint16_t& port) {
     std::string rest = url;
     if (rest.rfind("ws://", 0) == 0) rest = rest.substr(5);
     rest = rest.substr(0, rest.find('/'));
@@ -47,18 +45,25 @@ bool Client::ConnectUrl(const std::string& url) {
         engine::Log::Error("net: cannot connect to \"" + url + "\": expected ws://host:port");
         return false;
     }
-    const std::string host = rest.substr(0, colon);
-    int port = 0;
+    int number = 0;
     try {
-        port = std::stoi(rest.substr(colon + 1));
+        number = std::stoi(rest.substr(colon + 1));
     } catch (const std::exception&) {
-        port = 0;
+        number = 0;
     }
-    if (port <= 0 || port > 65535) {
+    if (number <= 0 || number > 65535) {
         engine::Log::Error("net: cannot connect to \"" + url + "\": bad port");
         return false;
     }
-    return Connect(host, static_cast<std::uint16_t>(port));
+    host = rest.substr(0, colon);
+    port = static_cast<std::uint16_t>(number);
+    return true;
+}
+
+bool Client::ConnectUrl(const std::string& url) {
+    std::string host;
+    std::uint16_t port = 0;
+    return ParseUrl(url, host, port) && Connect(host, port);
 }
 
 void Client::Disconnect() {
@@ -69,11 +74,16 @@ void Client::Disconnect() {
     state_ = State::Disconnected;
     inLobby_ = false;
     ++generation_;
+    follow_ = {};
+    away_ = false;
     pendingDisconnect_ = DisconnectCause::ClientRequest;
 }
 
 void Client::EndConnection(DisconnectCause cause, const std::string& detail) {
     if (state_ == State::Disconnected) return;
+    if (cause == DisconnectCause::ConnectFailed && FallBackHome()) return;
+    follow_ = {};
+    away_ = false;
     ClearRoom();
     state_ = State::Disconnected;
     inLobby_ = false;
@@ -112,7 +122,9 @@ void Client::JoinOrCreateRoom(const std::string& roomName, const RoomOptions& op
     }
     state_ = State::Joining;
     takeRoomNickName_ = false;
-    SendMessage(JoinOrCreateRoomMsg{roomName, options, lobby, expectedUsers});
+    follow_ = {};
+    lastRequest_ = JoinOrCreateRoomMsg{roomName, options, lobby, expectedUsers};
+    SendMessage(*lastRequest_);
 }
 
 void Client::RejoinRoom(const std::string& roomName, std::int32_t actor, const std::string& secret) {
@@ -122,7 +134,9 @@ void Client::RejoinRoom(const std::string& roomName, std::int32_t actor, const s
     }
     state_ = State::Joining;
     takeRoomNickName_ = true;
-    SendMessage(RejoinRoomMsg{roomName, actor, secret});
+    follow_ = {};
+    lastRequest_ = RejoinRoomMsg{roomName, actor, secret};
+    SendMessage(*lastRequest_);
 }
 
 void Client::LeaveRoom() {
@@ -258,89 +272,181 @@ void Client::OnJoined(JoinedRoomMsg& m) {
 }
 
 void Client::Dispatch(ServerMessage& message) {
-    std::visit(
-        [&](auto& m) {
-            using M = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<M, WelcomeMsg>) {
-                if (m.ProtocolVersion != kProtocolVersion)
-                    return EndConnection(DisconnectCause::ProtocolError,
-                                         "the server speaks protocol " + std::to_string(m.ProtocolVersion) + ", this client " +
-                                             std::to_string(kProtocolVersion));
-                serverName_ = m.ServerName;
-                state_ = State::Master;
-                listener_->OnConnectedToMaster();
-            } else if constexpr (std::is_same_v<M, JoinedLobbyMsg>) {
-                inLobby_ = true;
-                listener_->OnJoinedLobby();
-            } else if constexpr (std::is_same_v<M, LeftLobbyMsg>) {
-                inLobby_ = false;
-                listener_->OnLeftLobby();
-            } else if constexpr (std::is_same_v<M, RoomListMsg>) {
-                listener_->OnRoomListUpdate(m.Rooms, m.Full);
-            } else if constexpr (std::is_same_v<M, JoinedRoomMsg>) {
-                OnJoined(m);
-            } else if constexpr (std::is_same_v<M, JoinRoomFailedMsg>) {
-                if (state_ == State::Joining) state_ = State::Master;
-                listener_->OnJoinRoomFailed(m.Code, m.Message);
-            } else if constexpr (std::is_same_v<M, LeftRoomMsg>) {
-                ClearRoom();
-                lastRoom_ = {};
-                state_ = State::Master;
-                listener_->OnLeftRoom();
-                listener_->OnConnectedToMaster();  // back at the matchmaking stage
-            } else if constexpr (std::is_same_v<M, PlayerEnteredMsg>) {
-                players_.push_back(m.Player);
-                listener_->OnPlayerEnteredRoom(m.Player);
-            } else if constexpr (std::is_same_v<M, PlayerLeftMsg>) {
-                auto it = std::find_if(players_.begin(), players_.end(), [&](const PlayerInfo& p) { return p.ActorNumber == m.ActorNumber; });
-                PlayerInfo left = it != players_.end() ? *it : PlayerInfo{m.ActorNumber, ""};
-                if (it != players_.end()) players_.erase(it);
-                inactive_.erase(m.ActorNumber);
-                listener_->OnPlayerLeftRoom(left);
-            } else if constexpr (std::is_same_v<M, PlayerInactiveMsg>) {
-                inactive_.insert(m.ActorNumber);
-                const PlayerInfo* p = FindPlayer(m.ActorNumber);
-                listener_->OnPlayerInactive(p ? *p : PlayerInfo{m.ActorNumber, ""});
-            } else if constexpr (std::is_same_v<M, PlayerReturnedMsg>) {
-                inactive_.erase(m.Player.ActorNumber);
-                auto it = std::find_if(players_.begin(), players_.end(), [&](const PlayerInfo& p) { return p.ActorNumber == m.Player.ActorNumber; });
-                if (it != players_.end()) *it = m.Player;
-                else players_.push_back(m.Player);
-                listener_->OnPlayerReturned(m.Player);
-            } else if constexpr (std::is_same_v<M, NickChangedMsg>) {
-                for (auto& p : players_)
-                    if (p.ActorNumber == m.ActorNumber) p.NickName = m.NickName;
-                listener_->OnPlayerNickChanged({m.ActorNumber, m.NickName});
-            } else if constexpr (std::is_same_v<M, RoomPropertiesChangedMsg>) {
-                for (const auto& [key, value] : m.Props) {
-                    if (value.IsNil()) roomProps_.erase(key);
-                    else roomProps_[key] = value;
-                }
-                listener_->OnRoomPropertiesChanged(m.Props);
-            } else if constexpr (std::is_same_v<M, RoomStateChangedMsg>) {
-                roomState_ = m;
-                listener_->OnRoomStateChanged();
-            } else if constexpr (std::is_same_v<M, ObjectCreatedMsg>) {
-                // A rejoining player gets its own objects back: new ids must come after theirs.
-                if (localActor_ != 0 && m.ViewId / kViewIdsPerActor == localActor_)
-                    nextViewNumber_ = std::max(nextViewNumber_, m.ViewId % kViewIdsPerActor + 1);
-                objects_[m.ViewId] = m;
-                listener_->OnObjectCreated(m);
-            } else if constexpr (std::is_same_v<M, ObjectDestroyedMsg>) {
-                objects_.erase(m.ViewId);
-                listener_->OnObjectDestroyed(m.ViewId);
-            } else if constexpr (std::is_same_v<M, RpcEventMsg>) {
-                listener_->OnRpc(m);
-            } else if constexpr (std::is_same_v<M, StreamMsg>) {
-                listener_->OnStream(m);
-            } else if constexpr (std::is_same_v<M, PongMsg>) {
-                listener_->OnPong(m.Token);
-            } else if constexpr (std::is_same_v<M, ErrorMsg>) {
-                engine::Log::Warning("net: the server refused a request: " + m.Message);
-                listener_->OnServerError(m.Code, m.Message);
-            }
-        },
-        message);
+    std::visit([&](auto& m) { Handle(m); }, message);
+}
+
+void Client::Handle(WelcomeMsg& m) {
+    if (m.ProtocolVersion != kProtocolVersion)
+        return EndConnection(DisconnectCause::ProtocolError, "the server speaks protocol " + std::to_string(m.ProtocolVersion) +
+                                                                 ", this client " + std::to_string(kProtocolVersion));
+    serverName_ = m.ServerName;
+    state_ = State::Master;
+    if (follow_.Request) return RepeatFollowedRequest();
+    if (follow_.FailOnWelcome) {
+        follow_.FailOnWelcome = false;
+        listener_->OnJoinRoomFailed(static_cast<std::int16_t>(ErrorCode::ServerUnavailable),
+                                    "the server of the room cannot be reached");
+        return;
+    }
+    listener_->OnConnectedToMaster();
+}
+
+void Client::Handle(JoinedLobbyMsg&) {
+    inLobby_ = true;
+    listener_->OnJoinedLobby();
+}
+
+void Client::Handle(LeftLobbyMsg&) {
+    inLobby_ = false;
+    listener_->OnLeftLobby();
+}
+
+void Client::Handle(RoomListMsg& m) { listener_->OnRoomListUpdate(m.Rooms, m.Full); }
+
+void Client::Handle(JoinedRoomMsg& m) {
+    follow_.Request.reset();
+    follow_.Hops = 0;
+    OnJoined(m);
+}
+
+void Client::Handle(JoinRoomFailedMsg& m) {
+    if (state_ == State::Joining) state_ = State::Master;
+    follow_.Request.reset();
+    follow_.Hops = 0;
+    listener_->OnJoinRoomFailed(m.Code, m.Message);
+}
+
+void Client::Handle(LeftRoomMsg&) {
+    ClearRoom();
+    lastRoom_ = {};
+    state_ = State::Master;
+    listener_->OnLeftRoom();
+    // A room reached through a redirect: back to the player's own server for the lobby. Its
+    // welcome brings the player back to the matchmaking stage.
+    if (away_) return OpenTransport(home_.Host, home_.Port, false);
+    listener_->OnConnectedToMaster();  // back at the matchmaking stage
+}
+
+void Client::Handle(PlayerEnteredMsg& m) {
+    players_.push_back(m.Player);
+    listener_->OnPlayerEnteredRoom(m.Player);
+}
+
+void Client::Handle(PlayerLeftMsg& m) {
+    auto it = std::find_if(players_.begin(), players_.end(), [&](const PlayerInfo& p) { return p.ActorNumber == m.ActorNumber; });
+    PlayerInfo left = it != players_.end() ? *it : PlayerInfo{m.ActorNumber, ""};
+    if (it != players_.end()) players_.erase(it);
+    inactive_.erase(m.ActorNumber);
+    listener_->OnPlayerLeftRoom(left);
+}
+
+void Client::Handle(PlayerInactiveMsg& m) {
+    inactive_.insert(m.ActorNumber);
+    const PlayerInfo* p = FindPlayer(m.ActorNumber);
+    listener_->OnPlayerInactive(p ? *p : PlayerInfo{m.ActorNumber, ""});
+}
+
+void Client::Handle(PlayerReturnedMsg& m) {
+    inactive_.erase(m.Player.ActorNumber);
+    auto it = std::find_if(players_.begin(), players_.end(), [&](const PlayerInfo& p) { return p.ActorNumber == m.Player.ActorNumber; });
+    if (it != players_.end()) *it = m.Player;
+    else players_.push_back(m.Player);
+    listener_->OnPlayerReturned(m.Player);
+}
+
+void Client::Handle(NickChangedMsg& m) {
+    for (auto& p : players_)
+        if (p.ActorNumber == m.ActorNumber) p.NickName = m.NickName;
+    listener_->OnPlayerNickChanged({m.ActorNumber, m.NickName});
+}
+
+void Client::Handle(RoomPropertiesChangedMsg& m) {
+    for (const auto& [key, value] : m.Props) {
+        if (value.IsNil()) roomProps_.erase(key);
+        else roomProps_[key] = value;
+    }
+    listener_->OnRoomPropertiesChanged(m.Props);
+}
+
+void Client::Handle(RoomStateChangedMsg& m) {
+    roomState_ = m;
+    listener_->OnRoomStateChanged();
+}
+
+void Client::Handle(ObjectCreatedMsg& m) {
+    // A rejoining player gets its own objects back: new ids must come after theirs.
+    if (localActor_ != 0 && m.ViewId / kViewIdsPerActor == localActor_)
+        nextViewNumber_ = std::max(nextViewNumber_, m.ViewId % kViewIdsPerActor + 1);
+    objects_[m.ViewId] = m;
+    listener_->OnObjectCreated(m);
+}
+
+void Client::Handle(ObjectDestroyedMsg& m) {
+    objects_.erase(m.ViewId);
+    listener_->OnObjectDestroyed(m.ViewId);
+}
+
+void Client::Handle(RpcEventMsg& m) { listener_->OnRpc(m); }
+void Client::Handle(StreamMsg& m) { listener_->OnStream(m); }
+void Client::Handle(PongMsg& m) { listener_->OnPong(m.Token); }
+
+void Client::Handle(ErrorMsg& m) {
+    engine::Log::Warning("net: the server refused a request: " + m.Message);
+    listener_->OnServerError(m.Code, m.Message);
+}
+
+// The room lives on another server: connect there and send the request again. The player's
+// listener hears nothing of it but the outcome.
+void Client::Handle(RedirectMsg& m) {
+    if (state_ != State::Joining || !lastRequest_) {
+        engine::Log::Warning("net: ignored a redirect to " + m.Url + " without a join on its way");
+        return;
+    }
+    std::string host;
+    std::uint16_t port = 0;
+    if (++follow_.Hops > kMaxRedirects || !ParseUrl(m.Url, host, port)) {
+        engine::Log::Warning("net: redirect for room \"" + m.RoomName + "\" to \"" + m.Url + "\" not followed");
+        state_ = State::Master;
+        follow_ = {};
+        listener_->OnJoinRoomFailed(static_cast<std::int16_t>(ErrorCode::ServerUnavailable),
+                                    "the server of the room cannot be reached");
+        return;
+    }
+    engine::Log::Info("net: room \"" + m.RoomName + "\" is on " + m.Url + ": following");
+    follow_.Request = *lastRequest_;
+    OpenTransport(host, port, !(host == home_.Host && port == home_.Port));
+}
+
+void Client::RepeatFollowedRequest() {
+    ClientMessage request = std::move(*follow_.Request);
+    follow_.Request.reset();
+    state_ = State::Joining;
+    SendMessage(request);
+}
+
+// Replaces the connection without telling the listener: the old one closes quietly.
+void Client::OpenTransport(const std::string& host, std::uint16_t port, bool away) {
+    if (transport_) {
+        transport_->Close();
+        retired_.push_back(std::move(transport_));
+    }
+    ++generation_;
+    away_ = away;
+    inLobby_ = false;
+    transport_ = std::make_unique<WsTransport>();
+    state_ = State::Connecting;
+    transport_->Open(host, port, "/");
+    if (!nickName_.empty()) SendMessage(SetNickNameMsg{nickName_});
+}
+
+// A connection to a room's server that could not be made: back home, where the join fails.
+bool Client::FallBackHome() {
+    if (!away_ || !follow_.Request || state_ != State::Connecting) return false;
+    engine::Log::Warning("net: the server of room cannot be reached; back to " + home_.Host + ":" + std::to_string(home_.Port));
+    follow_ = {};
+    follow_.FailOnWelcome = true;
+    OpenTransport(home_.Host, home_.Port, false);
+    return true;
 }
 
 }  // namespace net

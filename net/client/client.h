@@ -121,6 +121,8 @@ public:
     const std::map<std::int32_t, ObjectCreatedMsg>& Objects() const { return objects_; }
     std::int32_t OwnerOf(std::int32_t viewId) const;
     const std::string& ServerName() const { return serverName_; }
+    // True while connected to another server than Connect's, for a room it hosts.
+    bool IsAway() const { return away_; }
     // True for a member whose connection is lost and who may still come back.
     bool IsPlayerInactive(std::int32_t actor) const { return inactive_.count(actor) != 0; }
 
@@ -138,8 +140,36 @@ public:
 private:
     enum class State { Disconnected, Connecting, Master, Joining, InRoom };
 
+    // A join request answered by a redirect is followed at most this often.
+    static constexpr int kMaxRedirects = 3;
+
     void SendMessage(const ClientMessage& message);
     void Dispatch(ServerMessage& message);
+    void Handle(WelcomeMsg& m);
+    void Handle(JoinedLobbyMsg& m);
+    void Handle(LeftLobbyMsg& m);
+    void Handle(RoomListMsg& m);
+    void Handle(JoinedRoomMsg& m);
+    void Handle(JoinRoomFailedMsg& m);
+    void Handle(LeftRoomMsg& m);
+    void Handle(PlayerEnteredMsg& m);
+    void Handle(PlayerLeftMsg& m);
+    void Handle(PlayerInactiveMsg& m);
+    void Handle(PlayerReturnedMsg& m);
+    void Handle(NickChangedMsg& m);
+    void Handle(RoomPropertiesChangedMsg& m);
+    void Handle(RoomStateChangedMsg& m);
+    void Handle(ObjectCreatedMsg& m);
+    void Handle(ObjectDestroyedMsg& m);
+    void Handle(RpcEventMsg& m);
+    void Handle(StreamMsg& m);
+    void Handle(PongMsg& m);
+    void Handle(ErrorMsg& m);
+    void Handle(RedirectMsg& m);
+    void RepeatFollowedRequest();
+    void OpenTransport(const std::string& host, std::uint16_t port, bool away);
+    bool FallBackHome();
+    static bool ParseUrl(const std::string& url, std::string& host, std::uint16_t& port);
     void OnJoined(JoinedRoomMsg& m);
     void ClearRoom();
     void ReapClosedTransports();
@@ -167,6 +197,19 @@ private:
     std::string outgoing_;
     std::int64_t tickPeriod_ = 0, tickPhase_ = 0;  // nanoseconds; the phase follows the room
     std::uint32_t roomTickPhase_ = 0;              // as the server gave it
+
+    // Where Connect went; a redirected room's connection comes back here after the room.
+    struct Address {
+        std::string Host;
+        std::uint16_t Port = 0;
+    } home_;
+    bool away_ = false;  // connected to another server for a room it hosts
+    std::optional<ClientMessage> lastRequest_;  // the last join or rejoin, repeated after a redirect
+    struct Follow {
+        std::optional<ClientMessage> Request;  // sent again on the new server's welcome
+        int Hops = 0;
+        bool FailOnWelcome = false;  // the room's server was unreachable: the join fails at home
+    } follow_;
 };
 
 }  // namespace net

@@ -62,6 +62,7 @@ template <class V> void Fields(V& v, PlayerInactiveMsg& m) { v(m.ActorNumber); }
 template <class V> void Fields(V& v, PlayerReturnedMsg& m) {
     v(m.Player.ActorNumber), v(m.Player.NickName);
 }
+template <class V> void Fields(V& v, RedirectMsg& m) { v(m.Url), v(m.RoomName); }
 template <class V> void Fields(V& v, RoomStateChangedMsg& m) {
     v(m.IsOpen), v(m.IsVisible), v(m.MaxPlayers);
 }
@@ -105,6 +106,7 @@ constexpr MessageType kTypeOf<RoomPropertiesChangedMsg> = MessageType::RoomPrope
 template <> constexpr MessageType kTypeOf<RoomStateChangedMsg> = MessageType::RoomStateChanged;
 template <> constexpr MessageType kTypeOf<PlayerInactiveMsg> = MessageType::PlayerInactive;
 template <> constexpr MessageType kTypeOf<PlayerReturnedMsg> = MessageType::PlayerReturned;
+template <> constexpr MessageType kTypeOf<RedirectMsg> = MessageType::Redirect;
 template <> constexpr MessageType kTypeOf<ObjectCreatedMsg> = MessageType::ObjectCreated;
 template <> constexpr MessageType kTypeOf<ObjectDestroyedMsg> = MessageType::ObjectDestroyed;
 template <> constexpr MessageType kTypeOf<RpcEventMsg> = MessageType::RpcEvent;
@@ -437,6 +439,7 @@ bool ReadServer(MessageType type, const msgpack::object& a, std::vector<ServerMe
         case MessageType::RoomStateChanged: return ReadMessage<RoomStateChangedMsg>(a, out, error);
         case MessageType::PlayerInactive: return ReadMessage<PlayerInactiveMsg>(a, out, error);
         case MessageType::PlayerReturned: return ReadMessage<PlayerReturnedMsg>(a, out, error);
+        case MessageType::Redirect: return ReadMessage<RedirectMsg>(a, out, error);
         case MessageType::ObjectCreated: return ReadMessage<ObjectCreatedMsg>(a, out, error);
         case MessageType::ObjectDestroyed: return ReadMessage<ObjectDestroyedMsg>(a, out, error);
         case MessageType::RpcEvent: return ReadMessage<RpcEventMsg>(a, out, error);
@@ -552,6 +555,7 @@ const char* ToString(MessageType type) {
         case MessageType::RoomStateChanged: return "RoomStateChanged";
         case MessageType::PlayerInactive: return "PlayerInactive";
         case MessageType::PlayerReturned: return "PlayerReturned";
+        case MessageType::Redirect: return "Redirect";
         case MessageType::ObjectCreated: return "ObjectCreated";
         case MessageType::ObjectDestroyed: return "ObjectDestroyed";
         case MessageType::RpcEvent: return "RpcEvent";

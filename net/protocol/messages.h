@@ -48,6 +48,7 @@ enum class MessageType : std::uint8_t {
     RoomStateChanged = 111,
     PlayerInactive = 112,
     PlayerReturned = 113,
+    Redirect = 114,
     ObjectCreated = 120,
     ObjectDestroyed = 121,
     RpcEvent = 122,
@@ -65,6 +66,7 @@ enum class ErrorCode : std::int16_t {
     RoomExhausted = 6,
     RoomNotFound = 7,   // rejoin: no room of that name
     RejoinRefused = 8,  // rejoin: no such player waiting, a wrong secret, or its time ran out
+    ServerUnavailable = 9,  // the room's server is shutting down or cannot be reached
     NotOwner = 10,
     UnknownObject = 11,
     FrameTooLarge = 12,
@@ -237,6 +239,12 @@ struct PlayerInactiveMsg {
 struct PlayerReturnedMsg {
     PlayerInfo Player;
 };
+// The room of a join request lives on another server of the cluster: the client connects to
+// `Url` and sends its request again there.
+struct RedirectMsg {
+    std::string Url;
+    std::string RoomName;
+};
 struct RoomStateChangedMsg {
     bool IsOpen = true;
     bool IsVisible = true;
@@ -273,6 +281,6 @@ using ServerMessage =
                  JoinRoomFailedMsg, LeftRoomMsg, PlayerEnteredMsg, PlayerLeftMsg, NickChangedMsg,
                  RoomPropertiesChangedMsg, RoomStateChangedMsg, ObjectCreatedMsg,
                  ObjectDestroyedMsg, RpcEventMsg, StreamMsg, PongMsg, ErrorMsg,
-                 PlayerInactiveMsg, PlayerReturnedMsg>;
+                 PlayerInactiveMsg, PlayerReturnedMsg, RedirectMsg>;
 
 }  // namespace net

@@ -38,6 +38,7 @@ struct Peer {
     TokenBucket Messages, Bytes;
     std::uint64_t Refusals = 0;
     std::uint32_t HeardInBurst = 0;  // the room's burst this peer last sent in
+    bool Locating = false;           // a join waits for the cluster's directory
 };
 
 // A member whose connection was lost, holding its place until it comes back or its time runs out.

@@ -230,6 +230,7 @@ void RoomService::BroadcastEncoded(Room& room, std::string_view bytes, const Pee
 }
 
 void RoomService::PublishRoom(const Room& room, bool removed) {
+    if (directory_) directory_->Publish(room.Lobby, room.Info(removed));
     auto it = lobbies_.find(room.Lobby);
     if (it == lobbies_.end() || it->second.empty()) return;
     scratch_.clear();
@@ -256,7 +257,30 @@ void RoomService::OnJoinLobby(Peer& peer, JoinLobbyMsg& m) {
     RoomListMsg list{true, {}};
     for (const auto& [name, room] : rooms_)
         if (room->Lobby == m.Lobby && room->Options.IsVisible && room->EmptySince < 0) list.Rooms.push_back(room->Info(false));
+    if (directory_)
+        directory_->ForEachRemote(m.Lobby, [&](const RoomInfo& info) {
+            if (rooms_.count(info.Name) == 0) list.Rooms.push_back(info);
+        });
     SendMessage(peer, list);
+}
+
+void RoomService::RemoteRoomsChanged(const std::string& lobby, const std::vector<RoomInfo>& rooms) {
+    auto it = lobbies_.find(lobby);
+    if (it == lobbies_.end() || it->second.empty()) return;
+    RoomListMsg list{false, {}};
+    for (const RoomInfo& info : rooms)
+        if (rooms_.count(info.Name) == 0) list.Rooms.push_back(info);  // this server's own room wins
+    if (list.Rooms.empty()) return;
+    scratch_.clear();
+    Encode(scratch_, list);
+    for (Peer* member : it->second) Send(*member, scratch_);
+}
+
+void RoomService::ForEachHostedRoom(const std::function<void(const std::string&, const RoomInfo&, bool)>& f) const {
+    for (const auto& [name, room] : rooms_) {
+        const bool listed = room->Options.IsVisible && room->EmptySince < 0;
+        f(room->Lobby, room->Info(!listed), listed);
+    }
 }
 
 void RoomService::OnLeaveLobby(Peer& peer) {
@@ -287,19 +311,73 @@ void RoomService::OnJoinOrCreate(Peer& peer, JoinOrCreateRoomMsg& m) {
     if (m.RoomName.empty() || !IsValidText(m.RoomName, kMaxNameBytes) || !IsValidText(m.Lobby, kMaxNameBytes))
         return FailJoin(peer, ErrorCode::InvalidRequest, "room and lobby names must be UTF-8 text of 1 to 128 bytes");
     auto it = rooms_.find(m.RoomName);
-    if (it != rooms_.end()) {
-        Room& room = *it->second;
-        if (!room.Options.IsOpen) return FailJoin(peer, ErrorCode::RoomClosed, "room \"" + room.Name + "\" is closed");
-        if (room.IsFull()) return FailJoin(peer, ErrorCode::RoomFull, "room \"" + room.Name + "\" is full");
-        if (room.NextActor > kMaxActorNumber)
-            return FailJoin(peer, ErrorCode::RoomExhausted, "room \"" + room.Name + "\" has had too many players");
-        return EnterRoom(peer, room, false);
-    }
+    if (it != rooms_.end()) return JoinExisting(peer, *it->second);
+    if (draining_) return FailJoin(peer, ErrorCode::ServerUnavailable, "this server is shutting down and takes no new rooms");
+    if (directory_) return LocateAndJoin(peer, m);
+    CreateRoom(peer, m);
+}
+
+void RoomService::JoinExisting(Peer& peer, Room& room) {
+    if (!room.Options.IsOpen) return FailJoin(peer, ErrorCode::RoomClosed, "room \"" + room.Name + "\" is closed");
+    if (room.IsFull()) return FailJoin(peer, ErrorCode::RoomFull, "room \"" + room.Name + "\" is full");
+    if (room.NextActor > kMaxActorNumber)
+        return FailJoin(peer, ErrorCode::RoomExhausted, "room \"" + room.Name + "\" has had too many players");
+    EnterRoom(peer, room, false);
+}
+
+void RoomService::CreateRoom(Peer& peer, JoinOrCreateRoomMsg& m) {
     auto room = std::make_unique<Room>(m.RoomName, m.Lobby, std::move(m.Options));
     Room& r = *room;
     r.TickPhase = RoomTickPhase(roomsOpened_++);
     rooms_.emplace(r.Name, std::move(room));
     EnterRoom(peer, r, true);
+}
+
+void RoomService::LocateAndJoin(Peer& peer, JoinOrCreateRoomMsg& m) {
+    if (peer.Locating) return FailJoin(peer, ErrorCode::InvalidRequest, "a join of this client is already on its way");
+    peer.Locating = true;
+    const std::string name = m.RoomName;  // m moves into the answer's handler
+    directory_->Locate(name, true, [this, id = peer.Id, m = std::move(m)](RoomDirectory::Location where) mutable {
+        auto found = peers_.find(id);
+        Peer* p = found == peers_.end() ? nullptr : found->second.get();
+        if (p) p->Locating = false;
+        auto room = rooms_.find(m.RoomName);
+        if (!p || p->CurrentRoom) {
+            // Claimed for a client that went: the name is free again.
+            if (where.At == RoomDirectory::Location::Where::Here && room == rooms_.end()) directory_->Release(m.RoomName);
+            return;
+        }
+        if (room != rooms_.end()) return JoinExisting(*p, *room->second);
+        switch (where.At) {
+            case RoomDirectory::Location::Where::Here:
+                if (draining_) {
+                    directory_->Release(m.RoomName);
+                    return FailJoin(*p, ErrorCode::ServerUnavailable, "this server is shutting down and takes no new rooms");
+                }
+                return CreateRoom(*p, m);
+            case RoomDirectory::Location::Where::Elsewhere:
+                engine::Log::Info("net: " + Client(*p) + " sent to " + where.Url + " for room \"" + m.RoomName + "\"");
+                return SendMessage(*p, RedirectMsg{where.Url, m.RoomName});
+            case RoomDirectory::Location::Where::Unavailable:
+                return FailJoin(*p, ErrorCode::ServerUnavailable, "the server of room \"" + m.RoomName + "\" cannot be reached");
+        }
+    });
+}
+
+void RoomService::LocateAndRejoin(Peer& peer, RejoinRoomMsg& m) {
+    if (peer.Locating) return FailJoin(peer, ErrorCode::InvalidRequest, "a join of this client is already on its way");
+    peer.Locating = true;
+    const std::string name = m.RoomName;  // m moves into the answer's handler
+    directory_->Locate(name, false, [this, id = peer.Id, m = std::move(m)](RoomDirectory::Location where) mutable {
+        auto found = peers_.find(id);
+        if (found == peers_.end()) return;
+        Peer& p = *found->second;
+        p.Locating = false;
+        if (p.CurrentRoom) return;
+        if (rooms_.count(m.RoomName) != 0) return OnRejoinRoom(p, m);
+        if (where.At == RoomDirectory::Location::Where::Elsewhere) return SendMessage(p, RedirectMsg{where.Url, m.RoomName});
+        FailJoin(p, ErrorCode::RoomNotFound, "no room \"" + m.RoomName + "\" to rejoin");
+    });
 }
 
 void RoomService::EnterRoom(Peer& peer, Room& room, bool created) {
@@ -394,6 +472,7 @@ void RoomService::OnRejoinRoom(Peer& peer, RejoinRoomMsg& m) {
     if (m.RoomName.empty() || !IsValidText(m.RoomName, kMaxNameBytes))
         return FailJoin(peer, ErrorCode::InvalidRequest, "room names must be UTF-8 text of 1 to 128 bytes");
     auto it = rooms_.find(m.RoomName);
+    if (it == rooms_.end() && directory_) return LocateAndRejoin(peer, m);
     if (it == rooms_.end()) return FailJoin(peer, ErrorCode::RoomNotFound, "no room \"" + m.RoomName + "\" to rejoin");
     Room& room = *it->second;
     const std::int32_t actor = m.ActorNumber;
@@ -447,6 +526,7 @@ void RoomService::OnRejoinRoom(Peer& peer, RejoinRoomMsg& m) {
 void RoomService::RemoveRoom(Room& room) {
     if (room.Options.IsVisible && room.EmptySince < 0) PublishRoom(room, true);
     engine::Log::Info("net: room \"" + room.Name + "\" closed");
+    if (directory_) directory_->Release(room.Name);
     rooms_.erase(room.Name);  // destroys room
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/protocol/messages.h"
+#include "net/server/room_directory.h"
 #include "net/server/server_config.h"
 
 namespace net {
@@ -64,6 +65,17 @@ public:
     // has run out.
     void Tick();
 
+    // Joins a cluster: rooms of other servers are listed and redirected to, names are claimed
+    // through `directory` (not owned; it outlives the service's use of it). Null: a lone server.
+    void SetDirectory(RoomDirectory* directory) { directory_ = directory; }
+    // Rooms of other servers changed in `lobby`: its members here hear of it.
+    void RemoteRoomsChanged(const std::string& lobby, const std::vector<RoomInfo>& rooms);
+    // Every room hosted here, with its lobby listing (`listed` false for an unlisted room).
+    void ForEachHostedRoom(const std::function<void(const std::string& lobby, const RoomInfo& info, bool listed)>& f) const;
+    bool HostsRoom(const std::string& name) const { return rooms_.count(name) != 0; }
+    // The server is stopping: no new rooms from now on.
+    void BeginDrain() { draining_ = true; }
+
     const ServerConfig& Config() const { return config_; }
     const RoomServiceStats& Stats() const { return stats_; }
     std::size_t PeerCount() const { return peers_.size(); }
@@ -75,6 +87,11 @@ private:
     void OnJoinLobby(Peer& peer, JoinLobbyMsg& m);
     void OnLeaveLobby(Peer& peer);
     void OnJoinOrCreate(Peer& peer, JoinOrCreateRoomMsg& m);
+    void JoinExisting(Peer& peer, Room& room);
+    void CreateRoom(Peer& peer, JoinOrCreateRoomMsg& m);
+    // Asks the directory where a room not hosted here lives, then creates, redirects or fails.
+    void LocateAndJoin(Peer& peer, JoinOrCreateRoomMsg& m);
+    void LocateAndRejoin(Peer& peer, RejoinRoomMsg& m);
     void OnLeaveRoom(Peer& peer);
     void OnRejoinRoom(Peer& peer, RejoinRoomMsg& m);
     void OnSetRoomProperties(Peer& peer, SetRoomPropertiesMsg& m);
@@ -117,6 +134,8 @@ private:
     std::unordered_map<std::string, std::vector<Peer*>> lobbies_;
     std::string scratch_;
     std::vector<ClientMessage> decoded_;
+    RoomDirectory* directory_ = nullptr;
+    bool draining_ = false;
 };
 
 }  // namespace net

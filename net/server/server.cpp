@@ -20,6 +20,10 @@ Server::~Server() {
     Stop();
 }
 
+void Server::SetDirectory(DirectoryFactory factory) {
+    impl_->directoryFactory = std::move(factory);
+}
+
 void Server::SetHttpHandler(HttpHandler handler) {
     impl_->userHandler = std::move(handler);
 }
@@ -47,6 +51,11 @@ std::uint16_t Server::Start(const std::string& host, std::uint16_t port) {
     s.port = s.listener.LocalPort();
     s.listener.Accept();
     s.Tick();
+    if (s.directoryFactory) {
+        s.directory = s.directoryFactory(s.ioc, s.service);
+        s.service.SetDirectory(s.directory.get());
+        asio::post(s.ioc, [&s] { s.directory->Start(); });
+    }
     s.running = true;
     s.thread = std::thread([&s] {
         s.busyClock = std::make_unique<ThreadBusyClock>();
@@ -65,6 +74,18 @@ void Server::Stop() {
     s.thread.join();
     s.running = false;
     engine::Log::Info("net: server on port " + std::to_string(s.port) + " stopped");
+}
+
+void Server::Drain(std::chrono::milliseconds timeout) {
+    detail::ServerCore& s = *impl_;
+    if (!s.running || s.stopping) return;
+    auto finished = std::make_shared<std::promise<void>>();
+    auto future = finished->get_future();
+    asio::post(s.ioc, [&s, finished] { s.Drain([finished] { finished->set_value(); }); });
+    if (future.wait_for(timeout) != std::future_status::ready)
+        engine::Log::Warning("net: draining took longer than " + std::to_string(timeout.count()) + " ms; stopping anyway");
+    else
+        engine::Log::Info("net: drained: no new rooms, listings withdrawn, clients told");
 }
 
 bool Server::IsRunning() const {

@@ -2,7 +2,9 @@
 // The room service on one port: WebSocket clients and plain HTTP GET, served by one IO thread.
 // Embeddable: tests and the game start it on loopback in-process.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,7 +12,12 @@
 #include "net/server/room_service.h"
 #include "net/server/server_config.h"
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace net {
+class RoomDirectory;
 namespace detail {
 struct ServerCore;  // the IO side, in server_core.h
 }
@@ -25,11 +32,20 @@ public:
     // Tried before the built-in routes (version sheet, then files); set it before Start.
     void SetHttpHandler(HttpHandler handler);
 
+    // Makes the server a node of a cluster: Start builds the directory for its IO loop and
+    // room service and starts it there; Stop stops it. Set it before Start.
+    using DirectoryFactory = std::function<std::unique_ptr<RoomDirectory>(boost::asio::io_context&, RoomService&)>;
+    void SetDirectory(DirectoryFactory factory);
+
     // Binds host:port (0 picks a free port) and starts the IO thread. Returns the bound port,
     // or 0 when it cannot listen (logged). A server starts once.
     std::uint16_t Start(const std::string& host, std::uint16_t port);
     // Closes every connection and joins the IO thread. Safe to call twice.
     void Stop();
+    // Before Stop, for a graceful end: takes no new rooms, withdraws this server's rooms from
+    // the cluster's lobby (waiting at most `timeout`), then closes every client connection as
+    // "going away".
+    void Drain(std::chrono::milliseconds timeout);
 
     bool IsRunning() const;
     std::uint16_t Port() const;

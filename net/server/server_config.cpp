@@ -59,6 +59,10 @@ ServerConfig ServerConfig::Load(const std::filesystem::path& dataDir) {
                              std::to_string(kLongestHoldMicros));
         config.FlushMaxWindowMicros = kLongestHoldMicros;
     }
+    Read(j, "redis", config.RedisUrl);
+    Read(j, "public_url", config.PublicUrl);
+    Read(j, "cluster_ttl_ms", config.ClusterTtlMillis);
+    Read(j, "cluster_lobby_flush_ms", config.ClusterLobbyFlushMillis);
     Read(j, "version_sheet_id", config.VersionSheetId);
     Read(j, "version_sheet", config.VersionSheet);
     std::string filesRoot;

@@ -39,6 +39,16 @@ struct ServerConfig {
     // A client that lets this much output pile up unread is dropped as too slow.
     std::size_t MaxOutgoingBytes = 32 << 20;
 
+    // A node of a cluster: rooms and lobby are shared with the other servers on this Redis
+    // ("redis://HOST:PORT"; empty: a lone server). PublicUrl is the address clients are sent
+    // to for this server's rooms ("ws://HOST:PORT/").
+    std::string RedisUrl;
+    std::string PublicUrl;
+    // A node's rooms leave the other nodes' lobbies at most this long after it died.
+    std::uint32_t ClusterTtlMillis = 3000;
+    // Lobby changes of this node are gathered this long before they go to the others.
+    std::uint32_t ClusterLobbyFlushMillis = 50;
+
     // Static files served over HTTP GET from this folder (empty: none).
     std::filesystem::path FilesRoot;
     // The version sheet answered at /spreadsheets/d/<id>/gviz/tq, a header row first.

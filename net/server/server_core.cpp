@@ -95,11 +95,28 @@ void ServerCore::Tick() {
     });
 }
 
+void ServerCore::Drain(std::function<void()> done) {
+    service.BeginDrain();
+    auto goodbye = [this, done = std::move(done)] {
+        std::vector<WsSession*> open(sessions.begin(), sessions.end());
+        for (WsSession* s : open) s->GoAway();
+        done();
+    };
+    if (!directory) return goodbye();
+    directory->Withdraw(std::move(goodbye));
+}
+
 void ServerCore::Shutdown() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     finalCpu = ts.tv_sec + ts.tv_nsec / 1e9;
     listener.Close();
+    // Rooms closing now leave their listings to expire: the directory is not told any more.
+    if (directory) {
+        directory->Stop();
+        service.SetDirectory(nullptr);
+        directory.reset();
+    }
     tickTimer.cancel();
     flushTimer.cancel();
     std::vector<WsSession*> open(sessions.begin(), sessions.end());

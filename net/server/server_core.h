@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -52,6 +53,8 @@ struct ServerCore {
     }
     void SampleLoad();
     void Tick();
+    // Withdraws the listings, then says goodbye to every client; `done` runs on the loop.
+    void Drain(std::function<void()> done);
     void Shutdown();
     std::optional<HttpResponse> Answer(const HttpRequest& request) {
         if (userHandler)
@@ -75,6 +78,8 @@ struct ServerCore {
     FlushWindow window;
     std::unique_ptr<ThreadBusyClock> busyClock;  // made on the IO thread
     std::uint64_t writtenFrames = 0;
+    std::function<std::unique_ptr<RoomDirectory>(asio::io_context&, RoomService&)> directoryFactory;
+    std::unique_ptr<RoomDirectory> directory;  // null for a lone server
 
     asio::io_context ioc{1};
     Listener listener{*this};

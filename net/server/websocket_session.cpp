@@ -115,6 +115,13 @@ void WsSession::Kill() {
     ws_.next_layer().close(ec);
 }
 
+void WsSession::GoAway() {
+    if (gone_ || !id_) return;
+    server_.service.Disconnect(id_, "server shutting down");
+    goingAway_ = true;
+    Close("server shutting down");
+}
+
 void WsSession::OnAccept(beast::error_code ec) {
     if (ec) {
         engine::Log::Info("net: WebSocket handshake with " + remote_ + " failed: " + ec.message());
@@ -182,7 +189,7 @@ void WsSession::OnWrite(beast::error_code ec, std::size_t) {
 
 void WsSession::DoClose() {
     const auto reason = std::move(closeReason_);
-    ws_.async_close(websocket::close_reason(websocket::close_code::policy_error,
+    ws_.async_close(websocket::close_reason(goingAway_ ? websocket::close_code::going_away : websocket::close_code::policy_error,
                                             reason ? *reason : std::string()),
                     [self = shared_from_this()](beast::error_code) {});
 }

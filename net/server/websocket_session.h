@@ -39,6 +39,8 @@ public:
     bool Holds(std::uint64_t serial) const { return queued_ && holdSerial_ == serial; }
     // Server stopping: drop at once.
     void Kill();
+    // Server draining: the player leaves its room and the connection closes as "going away".
+    void GoAway();
 
 private:
     std::uint32_t QuietMicros() const;
@@ -67,6 +69,7 @@ private:
     std::uint32_t quietMicros_ = 0;  // and the quiet wait (0: none)
     std::chrono::steady_clock::time_point inStepUntil_;
     bool writing_ = false, queued_ = false, gone_ = false, discarding_ = false;
+    bool goingAway_ = false;
 };
 
 }  // namespace net

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Delivered messages per server CPU-second of each node, for 1, 2 and 3 nodes on one Redis,
+# each node with its load on cores of its own: the same fixed load (--rooms) per node.
+#   bench/cluster/node-throughput.sh [BUILD_DIR] [ROOMS] [SECONDS]   (default build/release 40 10)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/release}
+rooms=${2:-40}
+seconds=${3:-10}
+bench="$build/bench/net/net_load_bench"
+[ -x "$bench" ] || { echo "node-throughput: $bench is missing; build the release preset" >&2; exit 1; }
+command -v redis-server >/dev/null || { echo "node-throughput: redis-server is missing" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'kill ${rpid:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+rport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+redis-server --port "$rport" --bind 127.0.0.1 --save '' --appendonly no >"$work/redis.log" 2>&1 &
+rpid=$!
+sleep 0.3
+cores=$(nproc)
+per=$((cores / 3))  # each node: one server core and per-1 load cores
+echo "== $rooms rooms of 20 players per node for ${seconds}s; $cores cores, $per per node; Redis on $rport"
+run() {  # NODES LABEL
+  local n=$1 pids=()
+  for i in $(seq 0 $((n - 1))); do
+    local first=$((i * per)) last=$((i * per + per - 1))
+    local redis_args=()
+    [ "$2" = cluster ] && redis_args=(--redis "redis://127.0.0.1:$rport")
+    taskset -c "$first-$last" "$bench" --only load --players-apart --rooms "$rooms" --seconds "$seconds" \
+      --threads $((per - 1)) --server-cpu "$last" "${redis_args[@]}" >"$work/$2-$n-$i.txt" 2>&1 &
+    pids+=($!)
+  done
+  for p in "${pids[@]}"; do wait "$p"; done
+  for i in $(seq 0 $((n - 1))); do
+    local line
+    line=$(grep -m1 "msgs/CPU-s" "$work/$2-$n-$i.txt" || echo "no figure")
+    printf '%-8s %d node(s), node %d: %s\n' "$2" "$n" $((i + 1)) "$(echo "$line" | sed 's/  */ /g')"
+  done
+}
+run 1 lone
+for n in 1 2 3; do run "$n" cluster; done
