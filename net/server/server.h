@@ -7,8 +7,10 @@
 #include <string>
 
 #include "net/server/http.h"
+#include "net/server/metrics.h"
 #include "net/server/room_service.h"
 #include "net/server/server_config.h"
+#include "net/server/status_board.h"
 
 namespace net {
 namespace detail {
@@ -24,6 +26,9 @@ public:
 
     // Tried before the built-in routes (version sheet, then files); set it before Start.
     void SetHttpHandler(HttpHandler handler);
+    // Tried after the built-in routes when they find nothing (no answer or 404), in the order
+    // added: the app's own downloads that the files folder may not hold. Set before Start.
+    void AddHttpFallback(HttpHandler handler);
 
     // Binds host:port (0 picks a free port) and starts the IO thread. Returns the bound port,
     // or 0 when it cannot listen (logged). A server starts once.
@@ -40,6 +45,15 @@ public:
     std::uint64_t WrittenFrames() const;
     // CPU time (user + system) the IO thread has used, in seconds.
     double CpuSeconds() const;
+
+    // Counters and gauges, readable from any thread without stopping the IO thread.
+    const ServerMetrics& Metrics() const;
+    // Metrics() as /metrics serves it.
+    std::string MetricsText() const;
+    // ServerConfig::NodeName, or the host name when that was empty.
+    const std::string& NodeName() const;
+    // Another node's report for the status page (a cluster relays them); from any thread.
+    void UpdateNode(NodeStatus status);
 
 private:
     std::unique_ptr<detail::ServerCore> impl_;

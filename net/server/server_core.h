@@ -14,6 +14,7 @@
 #include "net/server/listener.h"
 #include "net/server/room_service.h"
 #include "net/server/server_config.h"
+#include "net/server/status_board.h"
 
 #include <time.h>
 
@@ -23,7 +24,7 @@ class WsSession;
 
 namespace detail {
 struct ServerCore {
-    explicit ServerCore(ServerConfig c) : config(std::move(c)), service(config) {}
+    explicit ServerCore(ServerConfig c) : config(std::move(c)), service(config), board(config.NodeName) {}
 
     // A client has messages waiting, due to go out at `due` unless more come.
     void ScheduleFlush(std::chrono::steady_clock::time_point due);
@@ -34,17 +35,28 @@ struct ServerCore {
     void NoteInput() { lastInput = std::chrono::steady_clock::now(); }
     void Tick();
     void Shutdown();
+    // The app's own handler, then the status pages, then the version sheet and the files, then
+    // the app's fallbacks for what those do not hold.
     std::optional<HttpResponse> Answer(const HttpRequest& request) {
         if (userHandler)
             if (auto r = userHandler(request)) return r;
-        return defaultHandler(request);
+        if (statusHandler)
+            if (auto r = statusHandler(request)) return r;
+        auto r = defaultHandler(request);
+        if (!r || r->Status == 404)
+            for (const auto& fallback : fallbacks)
+                if (auto f = fallback(request)) return f;
+        return r;
     }
+    ServerMetrics& Metrics() { return service.Metrics(); }
 
     // Declared before the io_context: handlers still queued at destruction release their
     // sessions while these are alive.
     ServerConfig config;
-    HttpHandler userHandler, defaultHandler;
+    HttpHandler userHandler, defaultHandler, statusHandler;
+    std::vector<HttpHandler> fallbacks;
     RoomService service;
+    StatusBoard board;
     std::unordered_set<WsSession*> sessions;
     std::unordered_set<std::shared_ptr<void>> httpSessions;
     std::vector<std::shared_ptr<WsSession>> dirty;

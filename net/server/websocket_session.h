@@ -44,6 +44,8 @@ private:
     void StartWrite();
     void OnWrite(beast::error_code ec, std::size_t);
     void DoClose();
+    // Counts the frame about to go out: its bytes and how long its first message waited.
+    void NoteWrite();
     void DropSlow();
     void Lost(const beast::error_code& ec);
 
@@ -57,7 +59,7 @@ private:
     std::unique_ptr<std::string>
         closeReason_;  // while a close waits for the last write; rare, so kept off idle connections
     std::size_t discardedBytes_ = 0;
-    std::chrono::steady_clock::time_point firstQueued_, lastQueued_;
+    std::chrono::steady_clock::time_point firstQueued_, lastQueued_, pendingSince_;
     bool writing_ = false, queued_ = false, gone_ = false, discarding_ = false;
 };
 
