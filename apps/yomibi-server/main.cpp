@@ -1,26 +1,47 @@
-// yomibi-server --host 127.0.0.1 --port 7350 --data DIR
+// yomibi-server --host 127.0.0.1 --port 7350 --data DIR [--config FILE] [--log-format json]
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/log.h"
+#include "game/routes/weather_clip_routes.h"
 #include "net/server/server.h"
 
 namespace {
+namespace fs = std::filesystem;
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: yomibi-server [--host ADDRESS] [--port PORT] [--data DIR]\n"
-                 "  --host  address to listen on (default 127.0.0.1; 0.0.0.0 opens it to the LAN)\n"
-                 "  --port  port for WebSocket and HTTP (default 7350; 0 picks a free one)\n"
-                 "  --data  folder with server.json and the files to serve (default .)\n");
+                 "usage: yomibi-server [--host ADDRESS] [--port PORT] [--data DIR] [--config FILE] [--log-format text|json]\n"
+                 "  --host        address to listen on (default 127.0.0.1; 0.0.0.0 opens it to the LAN)\n"
+                 "  --port        port for WebSocket and HTTP (default 7350; 0 picks a free one)\n"
+                 "  --data        folder with server.json and the files to serve (default .)\n"
+                 "  --config      the settings file (default DATA/server.json)\n"
+                 "  --log-format  text (default) or json: one JSON object a line for log collectors\n"
+                 "  HTTP: /metrics (Prometheus), /status (live status page), files from DATA/files\n");
+}
+
+// The shipped weather clips: YOMIBI_ASSETS_DIR/video, else the installed share folder beside
+// the binary, else the source checkout this binary was built from.
+fs::path WeatherClipsFolder() {
+    if (const char* assets = std::getenv("YOMIBI_ASSETS_DIR"); assets && *assets) return fs::path(assets) / "video";
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path installed = exe.parent_path().parent_path() / "share" / "yomibi-server" / "video";
+        if (fs::is_directory(installed, ec)) return installed;
+    }
+    return fs::path(YOMIBI_SOURCE_DIR) / "assets" / "video";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string host = "127.0.0.1", data = ".";
+    std::string host = "127.0.0.1", data = ".", configFile, logFormat = "text";
     long port = 7350;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -29,6 +50,8 @@ int main(int argc, char** argv) {
         const std::string value = argv[++i];
         if (arg == "--host") host = value;
         else if (arg == "--data") data = value;
+        else if (arg == "--config") configFile = value;
+        else if (arg == "--log-format" && (value == "text" || value == "json")) logFormat = value;
         else if (arg == "--port") {
             char* end = nullptr;
             port = std::strtol(value.c_str(), &end, 10);
@@ -44,7 +67,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    net::Server server(net::ServerConfig::Load(data));
+    net::ServerConfig config = net::ServerConfig::Load(data, configFile);
+    if (config.NodeName.empty()) config.NodeName = net::DefaultNodeName();
+    if (logFormat == "json") engine::Log::SetFormat(engine::LogFormat::Json, config.NodeName);
+    net::Server server(std::move(config));
+    server.AddHttpFallback(game::MakeWeatherClipHandler(WeatherClipsFolder()));
     const auto bound = server.Start(host, static_cast<std::uint16_t>(port));
     if (bound == 0) return 1;
     std::printf("yomibi-server listening on %s:%u\n", host.c_str(), bound);

@@ -17,6 +17,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/window/sdl_window.h"
 #include "game/autoplay/visit_script.h"
+#include "game/routes/weather_clip_routes.h"
 #include "game/services/scene_names.h"
 #include "net/client/network_room_client.h"
 #include "net/server/embedded_server.h"
@@ -171,6 +172,7 @@ bool App::Impl::StartBackend(engine::InstallConfig& config) {
     net::ServerConfig serverConfig = net::ServerConfig::Load(assets / "server");
     if (serverConfig.FilesRoot.empty() || !fs::exists(serverConfig.FilesRoot)) serverConfig.FilesRoot = assets;
     embedded = std::make_unique<net::EmbeddedServer>(std::move(serverConfig));
+    embedded->Get()->AddHttpFallback(game::MakeWeatherClipHandler(assets / "video"));
     port = embedded->Start(0);
     if (port == 0) {
         Log::Error("yomibi: the embedded room server could not start");
