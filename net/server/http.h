@@ -23,8 +23,11 @@ struct HttpResponse {
     int Status = 200;
     std::string ContentType = "text/plain; charset=utf-8";
     std::string Body;
-    // When set, the body is this file, streamed from disk (Body is ignored).
+    // When set, the body is this file, streamed from disk (Body is ignored). A request's Range
+    // is answered for files.
     std::optional<std::filesystem::path> File;
+    // Further header fields, e.g. {"Allow", "GET, HEAD"}.
+    std::vector<std::pair<std::string, std::string>> Headers = {};
 };
 
 // Answers a request, or returns nothing to let the next handler try.

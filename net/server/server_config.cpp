@@ -65,6 +65,11 @@ ServerConfig ServerConfig::Load(const std::filesystem::path& dataDir, const std:
     Read(j, "max_outgoing_bytes", config.MaxOutgoingBytes);
     Read(j, "flush_interval_micros", config.FlushIntervalMicros);
     Read(j, "flush_quiet_micros", config.FlushQuietMicros);
+    Read(j, "http_timeout_seconds", config.HttpTimeoutSeconds);
+    if (!(config.HttpTimeoutSeconds > 0 && config.HttpTimeoutSeconds <= 3600)) {
+        engine::Log::Warning("server config: \"http_timeout_seconds\" must be above 0 and at most 3600; using 30");
+        config.HttpTimeoutSeconds = 30;
+    }
     Read(j, "version_sheet_id", config.VersionSheetId);
     Read(j, "version_sheet", config.VersionSheet);
     std::string filesRoot;

@@ -41,6 +41,10 @@ struct ServerConfig {
     // A client that lets this much output pile up unread is dropped as too slow.
     std::size_t MaxOutgoingBytes = 32 << 20;
 
+    // An HTTP connection that sends nothing of its request, or reads nothing of its answer, for
+    // this long is closed.
+    double HttpTimeoutSeconds = 30;
+
     // Static files served over HTTP GET from this folder (empty: none).
     std::filesystem::path FilesRoot;
     // The version sheet answered at /spreadsheets/d/<id>/gviz/tq, a header row first.
