@@ -112,6 +112,14 @@ std::uint16_t Server::Port() const {
     return impl_->port;
 }
 
+NodeStatus Server::LocalStatus() const {
+    detail::ServerCore& s = *impl_;
+    if (!s.running) return s.board.Local(s.service, SteadySeconds());
+    std::promise<NodeStatus> result;
+    asio::post(s.ioc, [&] { result.set_value(s.board.Local(s.service, SteadySeconds())); });
+    return result.get_future().get();
+}
+
 RoomServiceStats Server::Stats() const {
     detail::ServerCore& s = *impl_;
     if (!s.running) return s.service.Stats();

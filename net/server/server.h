@@ -54,6 +54,8 @@ public:
     const std::string& NodeName() const;
     // Another node's report for the status page (a cluster relays them); from any thread.
     void UpdateNode(NodeStatus status);
+    // This node's own report, as a cluster would pass it on to the others.
+    NodeStatus LocalStatus() const;
 
 private:
     std::unique_ptr<detail::ServerCore> impl_;
