@@ -110,7 +110,6 @@ void HttpSession::Refuse(const beast::error_code& ec) {
 }
 
 void HttpSession::Respond(const Request& request) {
-    server_.Metrics().HttpRequests.Add();
     HttpRequest req;
     req.Method = std::string(request.method_string());
     std::optional<HttpResponse> answer;
@@ -119,11 +118,11 @@ void HttpSession::Respond(const Request& request) {
     else
         answer = server_.Answer(req);
     if (!answer) answer = Text(404, "not found\n");
-    LogAnswer(req.Method, std::string(request.target()), answer->Status);
 
     const bool keepAlive = request.keep_alive();
     const bool head = request.method() == http::verb::head;
     if (answer->File) return SendFile(request, *answer, keepAlive, head);
+    LogAnswer(req.Method, std::string(request.target()), answer->Status);
     SendText(*answer, request.version(), keepAlive, head);
 }
 
@@ -140,7 +139,11 @@ void HttpSession::SendFile(const Request& request, const HttpResponse& answer, b
     beast::error_code ec;
     body.File.open(answer.File->string().c_str(), beast::file_mode::scan, ec);
     const std::uint64_t size = ec ? 0 : body.File.size(ec);
-    if (ec) return SendText(Text(404, "not found\n"), request.version(), keepAlive, head);
+    const std::string method(request.method_string()), target(request.target());
+    if (ec) {
+        LogAnswer(method, target, 404);
+        return SendText(Text(404, "not found\n"), request.version(), keepAlive, head);
+    }
 
     ByteRangeAnswer range;
     // Without validators of ours, a conditional range cannot match: the whole file goes.
@@ -151,9 +154,11 @@ void HttpSession::SendFile(const Request& request, const HttpResponse& answer, b
     if (range.Kind == ByteRangeAnswer::Unsatisfiable) {
         HttpResponse refused = Text(416, "the range is outside the file\n");
         refused.Headers = {{"Content-Range", ContentRange(range, size)}, {"Accept-Ranges", "bytes"}};
+        LogAnswer(method, target, 416);
         return SendText(refused, request.version(), keepAlive, head);
     }
     const bool partial = range.Kind == ByteRangeAnswer::Partial;
+    LogAnswer(method, target, partial ? 206 : 200);
     body.Offset = partial ? range.First : 0;
     body.Length = partial ? range.Length : size;
     auto res = std::make_shared<http::response<FileRangeBody>>(
@@ -174,6 +179,7 @@ void HttpSession::SendText(const HttpResponse& answer, unsigned version, bool ke
 template <class Response>
 void HttpSession::Send(const std::shared_ptr<Response>& res, const std::string& contentType,
                        bool keepAlive, bool head) {
+    server_.Metrics().HttpRequests.Add();
     res->set(http::field::server, "yomibi-server");
     res->set(http::field::content_type, contentType);
     res->keep_alive(keepAlive);

@@ -109,7 +109,7 @@ std::string RenderPrometheus(const ServerMetrics& m) {
         w.Sample("yomibi_drops_total", std::string("cause=\"") + ToString(static_cast<DropCause>(i)) + "\"",
                  static_cast<double>(m.Drops[i].Value()));
 
-    w.Family("yomibi_http_requests_total", "counter", "Plain HTTP requests answered.");
+    w.Family("yomibi_http_requests_total", "counter", "Plain HTTP requests answered, refusals included.");
     w.Sample("yomibi_http_requests_total", "", static_cast<double>(m.HttpRequests.Value()));
 
     w.Family("yomibi_messages_per_frame", "histogram", "Messages in each WebSocket frame received.");

@@ -176,8 +176,10 @@ TEST_F(HttpTest, ByteRangesLetADownloadResume) {
     EXPECT_EQ(head.Status, 206);
     EXPECT_TRUE(head.Body.empty());
     EXPECT_TRUE(HasHeader(head, "Content-Length: 4"));
-    // A download broken off after 7 bytes picks up where it stopped.
+    // A download broken off after 7 bytes picks up where it stopped; the access log says 206.
+    engine::LogCapture log;
     EXPECT_EQ(kDigits.substr(0, 7) + Get(port_, "/Resources/digits.txt", "GET", "Range: bytes=7-\r\n").Body, kDigits);
+    EXPECT_TRUE(log.Contains("/Resources/digits.txt -> 206"));
 }
 
 TEST(HttpSendTimeoutTest, AReaderThatStopsReadingIsClosed) {
