@@ -166,8 +166,12 @@ TEST_F(HttpTest, ByteRangesLetADownloadResume) {
     for (const auto& c : cases) {
         const Reply r = Get(port_, "/Resources/digits.txt", "GET", std::string("Range: ") + c.range + "\r\n");
         EXPECT_EQ(r.Status, c.status) << c.range;
-        if (c.status != 416) EXPECT_EQ(r.Body, c.body) << c.range;
-        if (!c.contentRange.empty()) EXPECT_TRUE(HasHeader(r, "Content-Range: " + c.contentRange)) << c.range << r.Headers;
+        if (c.status != 416) {
+            EXPECT_EQ(r.Body, c.body) << c.range;
+        }
+        if (!c.contentRange.empty()) {
+            EXPECT_TRUE(HasHeader(r, "Content-Range: " + c.contentRange)) << c.range << r.Headers;
+        }
         EXPECT_TRUE(HasHeader(r, "Accept-Ranges: bytes")) << c.range;
     }
     // A validator we never sent cannot match: the whole file.

@@ -86,7 +86,9 @@ void ExpectWellFormed(const std::string& text) {
             familyType = rest.substr(1);
             EXPECT_TRUE(familyType == "counter" || familyType == "gauge" || familyType == "histogram") << line;
             lastBucket = -1;
-            if (familyType == "counter") EXPECT_TRUE(family.ends_with("_total")) << family;
+            if (familyType == "counter") {
+                EXPECT_TRUE(family.ends_with("_total")) << family;
+            }
         } else {
             const std::string sampleName = SampleName(line);
             ASSERT_FALSE(sampleName.empty()) << "not a sample line: " << line;
@@ -98,7 +100,9 @@ void ExpectWellFormed(const std::string& text) {
                     EXPECT_GE(v, lastBucket) << "buckets must be cumulative: " << line;
                     lastBucket = v;
                 }
-                if (sampleName == family + "_count") EXPECT_EQ(v, lastBucket) << "le=\"+Inf\" must equal _count";
+                if (sampleName == family + "_count") {
+                    EXPECT_EQ(v, lastBucket) << "le=\"+Inf\" must equal _count";
+                }
             } else {
                 EXPECT_EQ(sampleName, family) << "sample outside its family: " << line;
             }

@@ -46,7 +46,7 @@ TEST(StatusBoardTest, NamesThatAreNotUtf8AreReplacedNotPassedOn) {
     StatusBoard board("node-a");
     board.SetRemote(Remote("node-\xC0\x80", {{"R\xFF", "\xED\xA0\x80", 1, 0, 0, true, true}}), 0);
     const std::string text = board.Json(service, 0);
-    EXPECT_NO_THROW((void)nlohmann::json::parse(text));
+    EXPECT_TRUE(nlohmann::json::accept(text));
     EXPECT_NE(text.find("\xEF\xBF\xBD"), std::string::npos);
 }
 
