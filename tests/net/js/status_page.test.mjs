@@ -18,7 +18,8 @@ const children = [];
 const tmp = mkdtempSync(join(tmpdir(), "yomibi-status-"));
 function cleanUp() {
   for (const c of children) if (c.exitCode === null) c.kill("SIGKILL");
-  rmSync(tmp, { recursive: true, force: true });
+  // chromium may still be writing its profile as it exits.
+  rmSync(tmp, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 function fail(why) {
   console.error("FAIL: " + why);
@@ -93,6 +94,7 @@ const flags = [
 if (process.getuid && process.getuid() === 0) flags.unshift("--no-sandbox");  // chromium refuses root otherwise
 const chromium = spawn(chromiumBin, flags, { stdio: ["ignore", "ignore", "pipe"] });
 children.push(chromium);
+const chromiumExit = new Promise((r) => chromium.on("exit", r));
 const browserUrl = (await lineMatching(chromium.stderr, chromium, /DevTools listening on (ws:\/\/\S+)/, "chromium"))[1];
 const cdp = new WebSocket(browserUrl, { perMessageDeflate: false });
 await new Promise((r, j) => { cdp.on("open", r); cdp.on("error", j); });
@@ -179,6 +181,7 @@ if (screenshotPath) {
 }
 
 await call("Browser.close").catch(() => {});
+await Promise.race([chromiumExit, new Promise((r) => setTimeout(r, 5000))]);
 for (const p of players) p.ws.close();
 server.kill("SIGTERM");
 assert.equal(await new Promise((r) => server.on("exit", (code) => r(code))), 0, "yomibi-server stops cleanly");
