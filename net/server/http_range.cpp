@@ -31,10 +31,10 @@ ByteRangeAnswer ParseByteRange(std::string_view header, std::uint64_t size) {
     header = Trim(header);
     constexpr std::string_view unit = "bytes=";
     if (header.size() <= unit.size() || header.substr(0, unit.size()) != unit) return whole;
-    const std::string_view spec = Trim(header.substr(unit.size()));
-    const auto dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return whole;
-    const std::string_view firstText = Trim(spec.substr(0, dash)), lastText = Trim(spec.substr(dash + 1));
+    const std::string_view rangeSet = Trim(header.substr(unit.size()));
+    const auto dash = rangeSet.find('-');
+    if (dash == std::string_view::npos || rangeSet.find(',') != std::string_view::npos) return whole;
+    const std::string_view firstText = Trim(rangeSet.substr(0, dash)), lastText = Trim(rangeSet.substr(dash + 1));
 
     ByteRangeAnswer answer;
     answer.Kind = ByteRangeAnswer::Partial;
