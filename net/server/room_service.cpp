@@ -133,6 +133,7 @@ void RoomService::Receive(PeerId id, std::string_view frame) {
     if (decoded_.size() > 1 && !CheckFlood(peer, static_cast<double>(decoded_.size() - 1), 0)) return;
     stats_.ReceivedMessages += decoded_.size();
     metrics_.MessagesIn.Add(decoded_.size());
+    if (peer.CurrentRoom) peer.CurrentRoom->MessagesIn += decoded_.size();
     metrics_.MessagesPerFrame.Observe(static_cast<double>(decoded_.size()));
     // A handler may drop this peer; the frame's remaining messages then go with it.
     std::vector<ClientMessage> messages = std::move(decoded_);

@@ -47,6 +47,8 @@ struct RoomSummary {
     std::string City;  // the room property ServerConfig::StatusCityProperty names, when a string
     std::uint32_t Players = 0, Inactive = 0, MaxPlayers = 0;  // MaxPlayers 0: no limit
     bool Open = true, Listed = true;
+    std::uint64_t MessagesIn = 0;       // received from its members since it opened
+    double MessagesInPerSecond = 0;     // over the status page's last interval
 };
 
 class Room;

@@ -45,6 +45,7 @@ std::vector<RoomSummary> RoomService::SummarizeRooms(std::size_t max) const {
         s.MaxPlayers = room.Options.MaxPlayers;
         s.Open = room.Options.IsOpen;
         s.Listed = room.Options.IsVisible;
+        s.MessagesIn = room.MessagesIn;
         out.push_back(std::move(s));
     }
     return out;

@@ -6,8 +6,13 @@ namespace net {
 namespace {
 
 nlohmann::json ToJson(const RoomSummary& r) {
-    return {{"name", r.Name},          {"city", r.City},  {"players", r.Players}, {"inactive", r.Inactive},
-            {"max_players", r.MaxPlayers}, {"open", r.Open}};
+    return {{"name", r.Name},
+            {"city", r.City},
+            {"players", r.Players},
+            {"inactive", r.Inactive},
+            {"max_players", r.MaxPlayers},
+            {"open", r.Open},
+            {"messages_in_per_second", r.MessagesInPerSecond}};
 }
 
 nlohmann::json ToJson(const NodeStatus& n, bool local) {
@@ -36,9 +41,10 @@ const NodeStatus& StatusBoard::Local(const RoomService& service, double now) {
     if (takenAt_ >= 0 && now - takenAt_ < kRefreshSeconds) return local_;
     const ServerMetrics& m = service.Metrics();
     const std::uint64_t in = m.MessagesIn.Value(), out = m.MessagesOut.Value();
-    if (takenAt_ >= 0 && now > takenAt_) {
-        local_.MessagesInPerSecond = static_cast<double>(in - lastIn_) / (now - takenAt_);
-        local_.MessagesOutPerSecond = static_cast<double>(out - lastOut_) / (now - takenAt_);
+    const double interval = takenAt_ >= 0 && now > takenAt_ ? now - takenAt_ : 0;
+    if (interval > 0) {
+        local_.MessagesInPerSecond = static_cast<double>(in - lastIn_) / interval;
+        local_.MessagesOutPerSecond = static_cast<double>(out - lastOut_) / interval;
     }
     lastIn_ = in;
     lastOut_ = out;
@@ -48,6 +54,15 @@ const NodeStatus& StatusBoard::Local(const RoomService& service, double now) {
     local_.Rooms = static_cast<std::int64_t>(service.RoomCount());
     local_.LobbyMembers = m.LobbyMembers.Value();
     local_.RoomList = service.SummarizeRooms(kMaxRooms);
+    // A room's rate against its count at the last look; a room new since then starts at 0.
+    std::map<std::string, std::uint64_t> roomIn;
+    for (auto& r : local_.RoomList) {
+        auto last = lastRoomIn_.find(r.Name);
+        if (interval > 0 && last != lastRoomIn_.end() && r.MessagesIn >= last->second)
+            r.MessagesInPerSecond = static_cast<double>(r.MessagesIn - last->second) / interval;
+        roomIn.emplace(r.Name, r.MessagesIn);
+    }
+    lastRoomIn_ = std::move(roomIn);
     local_.Players = 0;
     for (const auto& r : local_.RoomList) local_.Players += r.Players;
     // Past the listed rooms the tick's gauge holds the count.

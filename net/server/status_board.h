@@ -47,6 +47,7 @@ private:
     double takenAt_ = -1;
     std::uint64_t lastIn_ = 0, lastOut_ = 0;
     std::map<std::string, Remote> remotes_;
+    std::map<std::string, std::uint64_t> lastRoomIn_;  // by room name, as of takenAt_
 };
 
 }  // namespace net

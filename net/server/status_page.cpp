@@ -32,7 +32,7 @@ constexpr std::string_view kHtml = R"html(<!doctype html>
   </table>
   <h2>Rooms</h2>
   <table id="rooms">
-    <thead><tr><th>room</th><th>city</th><th>node</th><th>players</th><th class="fill-head">fill</th></tr></thead>
+    <thead><tr><th>room</th><th>city</th><th>node</th><th>players</th><th class="fill-head">fill</th><th>messages/s in</th></tr></thead>
     <tbody></tbody>
   </table>
   <p id="no-rooms" class="empty" hidden>No rooms are open.</p>
@@ -118,6 +118,7 @@ function draw(data) {
       cell(rr, n.name);
       cell(rr, r.players + (r.max_players > 0 ? ' / ' + r.max_players : '') + (r.inactive ? ' (+' + r.inactive + ' away)' : ''), 'num players');
       fillBar(rr, r.players + r.inactive, r.max_players);
+      cell(rr, rate(r.messages_in_per_second || 0), 'num');
       ++shown;
     }
   }

@@ -80,6 +80,15 @@ TEST_F(StatusPageTest, TheServerListsItsRoomsAndTheNodesReportedToIt) {
     EXPECT_EQ(json["nodes"][1]["room_list"][0]["name"], "Quay");
     EXPECT_EQ(server_->LocalStatus().Players, 2);
 
+    // The room's own rate of messages, between two looks at it.
+    Player& talker = *players_[0];
+    (void)server_->LocalStatus();
+    for (int i = 0; i < 20; ++i) talker.Net.Ping(i);
+    EXPECT_TRUE(WaitFor([&] {
+        const NodeStatus status = server_->LocalStatus();
+        return !status.RoomList.empty() && status.RoomList[0].MessagesInPerSecond > 0;
+    })) << "the room's rate never rose";
+
     ServerConfig closed;
     closed.ServeStatus = false;
     Server quiet(closed);

@@ -84,6 +84,9 @@ players.push(await player("Aki", "Kamo river", room("Kyoto", 4)));
 players.push(await player("Ben", "Kamo river", room("Kyoto", 4)));
 players.push(await player("Chie", "Harbour lights", room("Hakodate", 8)));
 players.push(await player("Dai", "Friends only", room("Nara", 2, false)));
+// Aki keeps talking (pings, ten a second): the room's rate of messages.
+let pings = 0;
+const talk = setInterval(() => players[0].ws.send(encode([30, pings++ % 100])), 100);
 
 // ---- the browser, over the DevTools protocol
 const flags = [
@@ -161,6 +164,13 @@ rows = await until("the third player", async () => {
 assert.equal(await evaluate(`document.querySelector('#rooms tbody tr .bar span').style.width`), "75%");
 assert.equal(await evaluate(`document.getElementById('total-players').textContent`), "5");
 
+// The talking room's rate of messages shows, the quiet one's stays at 0.
+rows = await until("the talking room's rate", async () => {
+  const r = await roomRows();
+  return r.length === 2 && Number(r[0][5]) > 0 ? r : null;
+});
+assert.equal(rows[1][5], "0.0");
+
 // Nothing secret on the page or in its data; nothing fetched from elsewhere.
 const html = await evaluate("document.documentElement.outerHTML");
 const json = await (await fetch(`${origin}/status/nodes.json`)).text();
@@ -180,6 +190,7 @@ if (screenshotPath) {
   writeFileSync(screenshotPath, Buffer.from(shot.data, "base64"));
 }
 
+clearInterval(talk);
 await call("Browser.close").catch(() => {});
 await Promise.race([chromiumExit, new Promise((r) => setTimeout(r, 5000))]);
 for (const p of players) p.ws.close();
