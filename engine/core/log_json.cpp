@@ -15,8 +15,9 @@ std::string IsoTime(std::chrono::system_clock::time_point time) {
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char buf[96];  // room for any int the compiler imagines in each field
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                  utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(ms % 1000));
     return buf;
 }
 
@@ -41,11 +42,21 @@ void AppendJsonString(std::string& out, std::string_view text) {
         }
         ++i;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -59,12 +70,15 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::string FormatJsonLogLine(const LogLine& line, std::string_view node, std::chrono::system_clock::time_point time) {
-    std::string out = "{\"time\":\"" + IsoTime(time) + "\",\"level\":\"" + ToString(line.level) + "\",\"node\":";
+std::string FormatJsonLogLine(const LogLine& line, std::string_view node,
+                              std::chrono::system_clock::time_point time) {
+    std::string out =
+        "{\"time\":\"" + IsoTime(time) + "\",\"level\":\"" + ToString(line.level) + "\",\"node\":";
     AppendJsonString(out, node);
     const std::string_view module = ModuleOf(line.text);
     out += ",\"message\":";
-    AppendJsonString(out, module.empty() ? std::string_view(line.text) : std::string_view(line.text).substr(module.size() + 2));
+    AppendJsonString(out, module.empty() ? std::string_view(line.text)
+                                         : std::string_view(line.text).substr(module.size() + 2));
     out += ",\"fields\":{";
     if (!module.empty()) {
         out += "\"module\":";

@@ -12,7 +12,8 @@ namespace engine {
 
 // "module" is the line's leading "word: " (lines are written "net: ...", "yomibi: ..."), when it
 // has one. Text that is not UTF-8 is written with U+FFFD in its place.
-std::string FormatJsonLogLine(const LogLine& line, std::string_view node, std::chrono::system_clock::time_point time);
+std::string FormatJsonLogLine(const LogLine& line, std::string_view node,
+                              std::chrono::system_clock::time_point time);
 
 // Appends `text` as a JSON string, quotes included.
 void AppendJsonString(std::string& out, std::string_view text);

@@ -34,7 +34,8 @@ struct FileRangeBody {
         }
 
         boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec) {
-            const std::size_t amount = static_cast<std::size_t>(std::min<std::uint64_t>(remain_, sizeof buf_));
+            const std::size_t amount =
+                static_cast<std::size_t>(std::min<std::uint64_t>(remain_, sizeof buf_));
             if (amount == 0) {
                 ec = {};
                 return boost::none;

@@ -33,8 +33,10 @@ ByteRangeAnswer ParseByteRange(std::string_view header, std::uint64_t size) {
     if (header.size() <= unit.size() || header.substr(0, unit.size()) != unit) return whole;
     const std::string_view rangeSet = Trim(header.substr(unit.size()));
     const auto dash = rangeSet.find('-');
-    if (dash == std::string_view::npos || rangeSet.find(',') != std::string_view::npos) return whole;
-    const std::string_view firstText = Trim(rangeSet.substr(0, dash)), lastText = Trim(rangeSet.substr(dash + 1));
+    if (dash == std::string_view::npos || rangeSet.find(',') != std::string_view::npos)
+        return whole;
+    const std::string_view firstText = Trim(rangeSet.substr(0, dash)),
+                           lastText = Trim(rangeSet.substr(dash + 1));
 
     ByteRangeAnswer answer;
     answer.Kind = ByteRangeAnswer::Partial;
@@ -62,8 +64,8 @@ ByteRangeAnswer ParseByteRange(std::string_view header, std::uint64_t size) {
 
 std::string ContentRange(const ByteRangeAnswer& answer, std::uint64_t size) {
     if (answer.Kind != ByteRangeAnswer::Partial) return "bytes */" + std::to_string(size);
-    return "bytes " + std::to_string(answer.First) + "-" + std::to_string(answer.First + answer.Length - 1) + "/" +
-           std::to_string(size);
+    return "bytes " + std::to_string(answer.First) + "-" +
+           std::to_string(answer.First + answer.Length - 1) + "/" + std::to_string(size);
 }
 
 }  // namespace net

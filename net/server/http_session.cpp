@@ -25,8 +25,9 @@ HttpResponse Text(int status, std::string body) {
 }
 
 bool IsGone(const beast::error_code& ec) {
-    return ec == http::error::end_of_stream || ec == http::error::partial_message || ec == beast::error::timeout ||
-           ec == asio::error::eof || ec == asio::error::connection_reset || ec == asio::error::operation_aborted ||
+    return ec == http::error::end_of_stream || ec == http::error::partial_message ||
+           ec == beast::error::timeout || ec == asio::error::eof ||
+           ec == asio::error::connection_reset || ec == asio::error::operation_aborted ||
            ec == asio::error::broken_pipe;
 }
 
@@ -62,8 +63,9 @@ void HttpSession::OnHeader(beast::error_code ec, std::size_t) {
     const auto& request = parser_->get();
     if (request.target().size() > kTargetLimit) {
         LogAnswer(std::string(request.method_string()), std::string(request.target()), 414);
-        return SendText(Text(414, "the URL is longer than " + std::to_string(kTargetLimit) + " bytes\n"),
-                        request.version(), false, false);
+        return SendText(
+            Text(414, "the URL is longer than " + std::to_string(kTargetLimit) + " bytes\n"),
+            request.version(), false, false);
     }
     if (request.method() != http::verb::get && request.method() != http::verb::head) {
         HttpResponse answer = Text(405, "only GET and HEAD are served here\n");
@@ -96,11 +98,14 @@ void HttpSession::Refuse(const beast::error_code& ec) {
     if (ec == http::error::header_limit) {
         // A request line the parser could not finish is a long target; past it, the fields.
         const bool lineRead = !parser_->get().target().empty();
-        answer = !lineRead ? Text(414, "the URL is longer than " + std::to_string(kTargetLimit) + " bytes\n")
-                           : Text(431, "the request's header fields are larger than " + std::to_string(kHeaderLimit) +
-                                           " bytes\n");
+        answer =
+            !lineRead
+                ? Text(414, "the URL is longer than " + std::to_string(kTargetLimit) + " bytes\n")
+                : Text(431, "the request's header fields are larger than " +
+                                std::to_string(kHeaderLimit) + " bytes\n");
     } else if (ec == http::error::body_limit) {
-        answer = Text(413, "the request's body is larger than " + std::to_string(kBodyLimit) + " bytes\n");
+        answer = Text(
+            413, "the request's body is larger than " + std::to_string(kBodyLimit) + " bytes\n");
     } else {
         answer = Text(400, "bad request: " + ec.message() + "\n");
     }
@@ -134,7 +139,8 @@ void HttpSession::LogAnswer(const std::string& method, const std::string& target
 }
 
 // A file whole, or the one range asked for so a download can resume where it broke off.
-void HttpSession::SendFile(const Request& request, const HttpResponse& answer, bool keepAlive, bool head) {
+void HttpSession::SendFile(const Request& request, const HttpResponse& answer, bool keepAlive,
+                           bool head) {
     FileRangeBody::value_type body;
     beast::error_code ec;
     body.File.open(answer.File->string().c_str(), beast::file_mode::scan, ec);
@@ -153,7 +159,8 @@ void HttpSession::SendFile(const Request& request, const HttpResponse& answer, b
     }
     if (range.Kind == ByteRangeAnswer::Unsatisfiable) {
         HttpResponse refused = Text(416, "the range is outside the file\n");
-        refused.Headers = {{"Content-Range", ContentRange(range, size)}, {"Accept-Ranges", "bytes"}};
+        refused.Headers = {{"Content-Range", ContentRange(range, size)},
+                           {"Accept-Ranges", "bytes"}};
         LogAnswer(method, target, 416);
         return SendText(refused, request.version(), keepAlive, head);
     }
@@ -163,14 +170,17 @@ void HttpSession::SendFile(const Request& request, const HttpResponse& answer, b
     body.Length = partial ? range.Length : size;
     auto res = std::make_shared<http::response<FileRangeBody>>(
         std::piecewise_construct, std::make_tuple(std::move(body)),
-        std::make_tuple(partial ? http::status::partial_content : http::status::ok, request.version()));
+        std::make_tuple(partial ? http::status::partial_content : http::status::ok,
+                        request.version()));
     res->set(http::field::accept_ranges, "bytes");
     if (partial) res->set(http::field::content_range, ContentRange(range, size));
     Send(res, answer.ContentType, keepAlive, head);
 }
 
-void HttpSession::SendText(const HttpResponse& answer, unsigned version, bool keepAlive, bool head) {
-    auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.Status), version);
+void HttpSession::SendText(const HttpResponse& answer, unsigned version, bool keepAlive,
+                           bool head) {
+    auto res = std::make_shared<http::response<http::string_body>>(
+        static_cast<http::status>(answer.Status), version);
     res->body() = answer.Body;
     for (const auto& [name, value] : answer.Headers) res->set(name, value);
     Send(res, answer.ContentType, keepAlive, head);
@@ -195,26 +205,31 @@ void HttpSession::Send(const std::shared_ptr<Response>& res, const std::string& 
 
 template <class Response>
 void HttpSession::Write(const std::shared_ptr<Response>& res, bool keepAlive) {
-    using Serializer = http::serializer<false, typename Response::body_type, typename Response::fields_type>;
+    using Serializer =
+        http::serializer<false, typename Response::body_type, typename Response::fields_type>;
     WriteSome(res, std::make_shared<Serializer>(*res), keepAlive);
 }
 
 // Piece by piece, each with its own time limit: a slow reader that keeps reading is served, one
 // that stops is closed.
 template <class Response, class Serializer>
-void HttpSession::WriteSome(std::shared_ptr<Response> res, std::shared_ptr<Serializer> sr, bool keepAlive) {
+void HttpSession::WriteSome(std::shared_ptr<Response> res, std::shared_ptr<Serializer> sr,
+                            bool keepAlive) {
     stream_.expires_after(Timeout());
-    http::async_write_some(stream_, *sr, [self = shared_from_this(), res, sr, keepAlive](beast::error_code ec, std::size_t) {
-        if (!ec && !sr->is_done()) return self->WriteSome(res, sr, keepAlive);
-        if (ec || !keepAlive) {
-            if (ec == beast::error::timeout)
-                engine::Log::Info("net: http reader " + Endpoint(self->stream_.socket()) + " stopped reading; closed");
-            beast::error_code ignored;
-            self->stream_.socket().shutdown(Socket::shutdown_send, ignored);
-            return self->Finish();
-        }
-        self->DoRead();
-    });
+    http::async_write_some(
+        stream_, *sr,
+        [self = shared_from_this(), res, sr, keepAlive](beast::error_code ec, std::size_t) {
+            if (!ec && !sr->is_done()) return self->WriteSome(res, sr, keepAlive);
+            if (ec || !keepAlive) {
+                if (ec == beast::error::timeout)
+                    engine::Log::Info("net: http reader " + Endpoint(self->stream_.socket()) +
+                                      " stopped reading; closed");
+                beast::error_code ignored;
+                self->stream_.socket().shutdown(Socket::shutdown_send, ignored);
+                return self->Finish();
+            }
+            self->DoRead();
+        });
 }
 
 void HttpSession::Finish() {

@@ -13,7 +13,9 @@ namespace net {
 
 class Counter {
 public:
-    void Add(std::uint64_t n = 1) { value_.store(value_.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
+    void Add(std::uint64_t n = 1) {
+        value_.store(value_.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+    }
     std::uint64_t Value() const { return value_.load(std::memory_order_relaxed); }
 
 private:
@@ -30,7 +32,8 @@ private:
 };
 
 // Fixed upper bounds; an observation counts in the first bucket whose bound it does not exceed.
-template <std::size_t N> class Histogram {
+template <std::size_t N>
+class Histogram {
 public:
     explicit constexpr Histogram(std::array<double, N> bounds) : bounds_(bounds) {}
     void Observe(double v) {
@@ -74,9 +77,13 @@ struct ServerMetrics {
     Histogram<8> MessagesPerFrame{{1, 2, 4, 8, 16, 32, 64, 128}};
     // From the first message a client is sent to the write of the frame that carries it, in
     // seconds: what the server's coalescing and queueing add to a relay.
-    Histogram<11> RelayLatency{{0.00005, 0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1}};
+    Histogram<11> RelayLatency{
+        {0.00005, 0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1}};
 
-    void Refused(int code) { Refusals[code > 0 && code < static_cast<int>(kRefusalCodes) ? code : kRefusalCodes - 1].Add(); }
+    void Refused(int code) {
+        Refusals[code > 0 && code < static_cast<int>(kRefusalCodes) ? code : kRefusalCodes - 1]
+            .Add();
+    }
     void Dropped(DropCause cause) { Drops[static_cast<std::size_t>(cause)].Add(); }
 };
 

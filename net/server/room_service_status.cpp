@@ -14,7 +14,8 @@ void RoomService::PublishGauges() {
         players += static_cast<std::int64_t>(room->Members.size());
         inactive += static_cast<std::int64_t>(room->Inactive.size());
     }
-    for (const auto& [name, members] : lobbies_) lobbyMembers += static_cast<std::int64_t>(members.size());
+    for (const auto& [name, members] : lobbies_)
+        lobbyMembers += static_cast<std::int64_t>(members.size());
     metrics_.Rooms.Set(static_cast<std::int64_t>(rooms_.size()));
     metrics_.Players.Set(players);
     metrics_.InactivePlayers.Set(inactive);
@@ -30,7 +31,8 @@ std::vector<RoomSummary> RoomService::SummarizeRooms(std::size_t max) const {
         return a->Name < b->Name;
     };
     const std::size_t n = std::min(max, rooms.size());
-    std::partial_sort(rooms.begin(), rooms.begin() + static_cast<std::ptrdiff_t>(n), rooms.end(), fuller);
+    std::partial_sort(rooms.begin(), rooms.begin() + static_cast<std::ptrdiff_t>(n), rooms.end(),
+                      fuller);
     std::vector<RoomSummary> out;
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -38,7 +40,8 @@ std::vector<RoomSummary> RoomService::SummarizeRooms(std::size_t max) const {
         RoomSummary s;
         s.Name = room.Name;
         const auto& props = room.Options.CustomRoomProperties;
-        if (auto it = props.find(config_.StatusCityProperty); it != props.end() && it->second.IsString())
+        if (auto it = props.find(config_.StatusCityProperty);
+            it != props.end() && it->second.IsString())
             s.City = it->second.AsString();
         s.Players = static_cast<std::uint32_t>(room.Members.size());
         s.Inactive = static_cast<std::uint32_t>(room.Inactive.size());

@@ -20,8 +20,10 @@ nlohmann::json ToJson(const NodeStatus& n, bool local) {
     std::int64_t unlisted = 0;
     for (const auto& r : n.RoomList) {
         // A room kept out of the lobby is found by its name alone: the page does not give it away.
-        if (r.Listed) rooms.push_back(ToJson(r));
-        else ++unlisted;
+        if (r.Listed)
+            rooms.push_back(ToJson(r));
+        else
+            ++unlisted;
     }
     return {{"name", n.Name},
             {"local", local},
@@ -88,7 +90,8 @@ std::string StatusBoard::Json(const RoomService& service, double now) {
         ++it;
     }
     // Names are the clients' own text: anything that is not UTF-8 is replaced, never passed on.
-    return nlohmann::json{{"nodes", std::move(nodes)}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json{{"nodes", std::move(nodes)}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace net

@@ -43,7 +43,8 @@ constexpr std::string_view kHtml = R"html(<!doctype html>
 </html>
 )html";
 
-constexpr std::string_view kCss = R"css(:root { color-scheme: dark; --ink: #f3efe6; --dim: #a59f94; --bg: #15130f; --card: #221f19; --spark: #ffb347; }
+constexpr std::string_view kCss =
+    R"css(:root { color-scheme: dark; --ink: #f3efe6; --dim: #a59f94; --bg: #15130f; --card: #221f19; --spark: #ffb347; }
 * { box-sizing: border-box; }
 body { margin: 0; font: 15px/1.45 system-ui, sans-serif; background: var(--bg); color: var(--ink); }
 header { display: flex; align-items: baseline; gap: 1.5em; padding: 1em 2em; border-bottom: 1px solid #3a352c; }
@@ -160,15 +161,18 @@ HttpResponse Page(std::string_view body, const char* type) {
 }  // namespace
 
 HttpHandler MakeStatusPageHandler(StatusSources sources) {
-    return [sources = std::move(sources)](const HttpRequest& request) -> std::optional<HttpResponse> {
-        const std::string& path = request.Path;
-        if (path == "/metrics") return Page(sources.MetricsText(), "text/plain; version=0.0.4; charset=utf-8");
-        if (path == "/status" || path == "/status/") return Page(kHtml, "text/html; charset=utf-8");
-        if (path == "/status/status.css") return Page(kCss, "text/css; charset=utf-8");
-        if (path == "/status/status.js") return Page(kJs, "text/javascript; charset=utf-8");
-        if (path == "/status/nodes.json") return Page(sources.NodesJson(), "application/json");
-        return std::nullopt;
-    };
+    return
+        [sources = std::move(sources)](const HttpRequest& request) -> std::optional<HttpResponse> {
+            const std::string& path = request.Path;
+            if (path == "/metrics")
+                return Page(sources.MetricsText(), "text/plain; version=0.0.4; charset=utf-8");
+            if (path == "/status" || path == "/status/")
+                return Page(kHtml, "text/html; charset=utf-8");
+            if (path == "/status/status.css") return Page(kCss, "text/css; charset=utf-8");
+            if (path == "/status/status.js") return Page(kJs, "text/javascript; charset=utf-8");
+            if (path == "/status/nodes.json") return Page(sources.NodesJson(), "application/json");
+            return std::nullopt;
+        };
 }
 
 }  // namespace net

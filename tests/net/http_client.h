@@ -63,7 +63,9 @@ inline Reply RawHttp(std::uint16_t port, const std::string& request) {
 
 inline Reply Get(std::uint16_t port, const std::string& target, const std::string& method = "GET",
                  const std::string& extraHeaders = "") {
-    return RawHttp(port, method + " " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n" + extraHeaders + "\r\n");
+    return RawHttp(port, method + " " + target +
+                             " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n" +
+                             extraHeaders + "\r\n");
 }
 
 // True when the reply has this header line exactly ("Name: value").

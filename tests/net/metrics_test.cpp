@@ -20,7 +20,8 @@ std::map<std::string, double> ParseSamples(const std::string& text) {
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         const auto space = line.rfind(' ');
-        samples[line.substr(0, space)] = line.substr(space + 1) == "+Inf" ? 1e308 : std::stod(line.substr(space + 1));
+        samples[line.substr(0, space)] =
+            line.substr(space + 1) == "+Inf" ? 1e308 : std::stod(line.substr(space + 1));
     }
     return samples;
 }
@@ -28,24 +29,29 @@ std::map<std::string, double> ParseSamples(const std::string& text) {
 bool IsName(std::string_view s, bool colon) {
     if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
     for (char c : s)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (colon && c == ':'))) return false;
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (colon && c == ':')))
+            return false;
     return true;
 }
 
 // `name{label="value",...} value`: checks the labels' syntax and escapes, returns the name.
 std::string SampleName(const std::string& line) {
     const auto brace = line.find('{');
-    if (brace == std::string::npos || !IsName(std::string_view(line).substr(0, brace), true)) return {};
+    if (brace == std::string::npos || !IsName(std::string_view(line).substr(0, brace), true))
+        return {};
     std::size_t i = brace + 1;
     for (;;) {
         const auto eq = line.find('=', i);
-        if (eq == std::string::npos || !IsName(std::string_view(line).substr(i, eq - i), false)) return {};
+        if (eq == std::string::npos || !IsName(std::string_view(line).substr(i, eq - i), false))
+            return {};
         if (eq + 1 >= line.size() || line[eq + 1] != '"') return {};
         i = eq + 2;
         for (; i < line.size() && line[i] != '"'; ++i) {
             if (line[i] == '\n') return {};
             if (line[i] == '\\') {
-                if (i + 1 >= line.size() || std::string_view("\\\"n").find(line[i + 1]) == std::string_view::npos) return {};
+                if (i + 1 >= line.size() ||
+                    std::string_view("\\\"n").find(line[i + 1]) == std::string_view::npos)
+                    return {};
                 ++i;
             }
         }
@@ -56,7 +62,8 @@ std::string SampleName(const std::string& line) {
     }
     const std::string value = line.substr(i + 2);
     if (value.empty() || value[0] != ' ') return {};
-    if (value != " +Inf" && value.find_first_not_of(" -0123456789.e+") != std::string::npos) return {};
+    if (value != " +Inf" && value.find_first_not_of(" -0123456789.e+") != std::string::npos)
+        return {};
     return line.substr(0, brace);
 }
 
@@ -84,7 +91,9 @@ void ExpectWellFormed(const std::string& text) {
             EXPECT_EQ(name, helped) << "TYPE without its HELP: " << line;
             family = name;
             familyType = rest.substr(1);
-            EXPECT_TRUE(familyType == "counter" || familyType == "gauge" || familyType == "histogram") << line;
+            EXPECT_TRUE(familyType == "counter" || familyType == "gauge" ||
+                        familyType == "histogram")
+                << line;
             lastBucket = -1;
             if (familyType == "counter") {
                 EXPECT_TRUE(family.ends_with("_total")) << family;
@@ -92,9 +101,11 @@ void ExpectWellFormed(const std::string& text) {
         } else {
             const std::string sampleName = SampleName(line);
             ASSERT_FALSE(sampleName.empty()) << "not a sample line: " << line;
-            const double v = line.ends_with("+Inf") ? 1e308 : std::stod(line.substr(line.rfind(' ') + 1));
+            const double v =
+                line.ends_with("+Inf") ? 1e308 : std::stod(line.substr(line.rfind(' ') + 1));
             if (familyType == "histogram") {
-                EXPECT_TRUE(sampleName == family + "_bucket" || sampleName == family + "_sum" || sampleName == family + "_count")
+                EXPECT_TRUE(sampleName == family + "_bucket" || sampleName == family + "_sum" ||
+                            sampleName == family + "_count")
                     << line;
                 if (sampleName == family + "_bucket") {
                     EXPECT_GE(v, lastBucket) << "buckets must be cumulative: " << line;
@@ -116,7 +127,8 @@ protected:
     std::map<std::string, double> Scrape() {
         const Reply r = Get(port_, "/metrics");
         EXPECT_EQ(r.Status, 200);
-        EXPECT_TRUE(HasHeader(r, "Content-Type: text/plain; version=0.0.4; charset=utf-8")) << r.Headers;
+        EXPECT_TRUE(HasHeader(r, "Content-Type: text/plain; version=0.0.4; charset=utf-8"))
+            << r.Headers;
         return ParseSamples(r.Body);
     }
     static std::string S(const std::string& name, const std::string& labels = "") {
@@ -152,7 +164,10 @@ TEST_F(MetricsTest, CountersMatchWhatALoopbackLoadSent) {
     constexpr int kPings = 50;
     for (int i = 0; i < kPings; ++i)
         for (Player* p : {&a, &b, &c}) p->Net.Ping(i);
-    ASSERT_TRUE(WaitFor([&] { return a.Seen.Pongs.size() == kPings && b.Seen.Pongs.size() == kPings && c.Seen.Pongs.size() == kPings; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return a.Seen.Pongs.size() == kPings && b.Seen.Pongs.size() == kPings &&
+               c.Seen.Pongs.size() == kPings;
+    }));
     auto after = Scrape();
     const auto delta = [&](const std::string& series) { return after[series] - before[series]; };
     EXPECT_EQ(delta(S("yomibi_messages_total", "direction=\"in\"")), 3 * kPings);
@@ -165,7 +180,8 @@ TEST_F(MetricsTest, CountersMatchWhatALoopbackLoadSent) {
     EXPECT_EQ(delta(S("yomibi_messages_per_frame_count")), framesIn);
     EXPECT_EQ(delta(S("yomibi_messages_per_frame_sum")), 3 * kPings);
     // Every frame written is one relay-latency observation.
-    EXPECT_EQ(after[S("yomibi_relay_latency_seconds_count")], after[S("yomibi_frames_total", "direction=\"out\"")]);
+    EXPECT_EQ(after[S("yomibi_relay_latency_seconds_count")],
+              after[S("yomibi_frames_total", "direction=\"out\"")]);
     EXPECT_GT(delta(S("yomibi_relay_latency_seconds_count")), 0);
 
     // A join of the full room is refused with code 1, a destroy of an unknown object with 11.
@@ -205,7 +221,8 @@ TEST_F(MetricsTest, TheExpositionKeepsTheTextFormatsRules) {
     const Reply r = Get(port_, "/metrics");
     ASSERT_EQ(r.Status, 200);
     ExpectWellFormed(r.Body);
-    EXPECT_NE(r.Body.find(R"(node="rack \"7\"\\b\nsecond line")"), std::string::npos) << "label values are escaped";
+    EXPECT_NE(r.Body.find(R"(node="rack \"7\"\\b\nsecond line")"), std::string::npos)
+        << "label values are escaped";
     EXPECT_EQ(Get(port_, "/metrics", "HEAD").Body, "");
     // A scraper on another thread reads without the IO thread's help.
     EXPECT_EQ(ParseSamples(server_->MetricsText()).size(), ParseSamples(r.Body).size());
@@ -225,8 +242,10 @@ TEST_F(MetricsTest, AMalformedScrapeGetsAClearError) {
         {"not HTTP", "SCRAPE ME PLEASE\r\n\r\n", 400},
         {"a header without a colon", "GET /metrics HTTP/1.1\r\nHost x\r\n\r\n", 400},
         {"a bad version", "GET /metrics HTTP/7.1\r\nHost: x\r\n\r\n", 400},
-        {"a target too long", "GET /metrics?" + std::string(20000, 'q') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
-        {"headers too large", "GET /metrics HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(20000, 'p') + "\r\n\r\n", 431},
+        {"a target too long",
+         "GET /metrics?" + std::string(20000, 'q') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+        {"headers too large",
+         "GET /metrics HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(20000, 'p') + "\r\n\r\n", 431},
     };
     for (const auto& c : cases) {
         const Reply r = RawHttp(port_, c.request);

@@ -22,8 +22,11 @@ NodeStatus Remote(std::string name, std::vector<RoomSummary> rooms = {}) {
 TEST(StatusBoardTest, OtherNodesJoinTheListAndDropOffWhenSilent) {
     RoomService service(ServerConfig{});
     StatusBoard board("node-a");
-    board.SetRemote(Remote("node-b", {{"Quay", "Kobe", 3, 1, 10, true, true}, {"Hidden", "Nara", 2, 0, 2, true, false}}), 100);
-    board.SetRemote(Remote("node-a"), 100);  // a report under this node's own name is not another node
+    board.SetRemote(Remote("node-b", {{"Quay", "Kobe", 3, 1, 10, true, true},
+                                      {"Hidden", "Nara", 2, 0, 2, true, false}}),
+                    100);
+    board.SetRemote(Remote("node-a"),
+                    100);  // a report under this node's own name is not another node
     auto json = nlohmann::json::parse(board.Json(service, 101));
     ASSERT_EQ(json["nodes"].size(), 2u);
     EXPECT_EQ(json["nodes"][0]["name"], "node-a");
@@ -66,7 +69,8 @@ TEST_F(StatusPageTest, TheServerListsItsRoomsAndTheNodesReportedToIt) {
     const Reply page = Get(port_, "/status");
     EXPECT_EQ(page.Status, 200);
     EXPECT_TRUE(HasHeader(page, "Content-Type: text/html; charset=utf-8"));
-    for (const char* asset : {"/status/status.css", "/status/status.js"}) EXPECT_EQ(Get(port_, asset).Status, 200) << asset;
+    for (const char* asset : {"/status/status.css", "/status/status.js"})
+        EXPECT_EQ(Get(port_, asset).Status, 200) << asset;
 
     const auto json = nlohmann::json::parse(Get(port_, "/status/nodes.json").Body);
     ASSERT_EQ(json["nodes"].size(), 2u);
@@ -93,7 +97,8 @@ TEST_F(StatusPageTest, TheServerListsItsRoomsAndTheNodesReportedToIt) {
     closed.ServeStatus = false;
     Server quiet(closed);
     const auto port = quiet.Start("127.0.0.1", 0);
-    for (const char* path : {"/status", "/metrics", "/status/nodes.json"}) EXPECT_EQ(Get(port, path).Status, 404) << path;
+    for (const char* path : {"/status", "/metrics", "/status/nodes.json"})
+        EXPECT_EQ(Get(port, path).Status, 404) << path;
 }
 
 }  // namespace
