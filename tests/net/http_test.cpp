@@ -231,6 +231,22 @@ TEST(ByteRangeTest, EmptyFilesAndHugeNumbers) {
     EXPECT_EQ(ParseByteRange("", 10).Kind, ByteRangeAnswer::Whole);
 }
 
+TEST(ServerConfigTest, AConfigFileElsewhereReplacesTheDataFoldersOwn) {
+    engine::Log::SetEcho(false);
+    const fs::path dir = fs::temp_directory_path() / ("yomibi-config-file-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "etc");
+    std::ofstream(dir / "server.json") << R"({"server_name": "from-data"})";
+    std::ofstream(dir / "etc/server.json") << R"({"server_name": "from-etc", "node_name": "n7"})";
+    const ServerConfig config = ServerConfig::Load(dir, dir / "etc/server.json");
+    EXPECT_EQ(config.ServerName, "from-etc");
+    EXPECT_EQ(config.NodeName, "n7");
+    EXPECT_EQ(config.FilesRoot, dir / "files") << "files still come from the data folder";
+    engine::LogCapture log;
+    EXPECT_EQ(ServerConfig::Load(dir, dir / "etc/missing.json").ServerName, ServerConfig{}.ServerName);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "does not exist"));
+    fs::remove_all(dir);
+}
+
 TEST(ServerConfigTest, BrokenConfigKeepsTheDefaults) {
     engine::Log::SetEcho(false);
     const fs::path dir = fs::temp_directory_path() / ("yomibi-config-" + std::to_string(::getpid()));
