@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "game/routes/site_routes.h"
 #include "game/routes/weather_clip_routes.h"
 #include "net/server/server.h"
 
@@ -25,17 +26,17 @@ void Usage() {
                  "  HTTP: /metrics (Prometheus), /status (live status page), files from DATA/files\n");
 }
 
-// The shipped weather clips: YOMIBI_ASSETS_DIR/video, else the installed share folder beside
-// the binary, else the source checkout this binary was built from.
-fs::path WeatherClipsFolder() {
-    if (const char* assets = std::getenv("YOMIBI_ASSETS_DIR"); assets && *assets) return fs::path(assets) / "video";
+// A folder of the shipped assets ("video", "site"): YOMIBI_ASSETS_DIR/NAME, else the installed
+// share folder beside the binary, else the source checkout this binary was built from.
+fs::path AssetsFolder(const char* name) {
+    if (const char* assets = std::getenv("YOMIBI_ASSETS_DIR"); assets && *assets) return fs::path(assets) / name;
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const fs::path installed = exe.parent_path().parent_path() / "share" / "yomibi-server" / "video";
+        const fs::path installed = exe.parent_path().parent_path() / "share" / "yomibi-server" / name;
         if (fs::is_directory(installed, ec)) return installed;
     }
-    return fs::path(YOMIBI_SOURCE_DIR) / "assets" / "video";
+    return fs::path(YOMIBI_SOURCE_DIR) / "assets" / name;
 }
 
 }  // namespace
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     if (config.NodeName.empty()) config.NodeName = net::DefaultNodeName();
     if (logFormat == "json") engine::Log::SetFormat(engine::LogFormat::Json, config.NodeName);
     net::Server server(std::move(config));
-    server.AddHttpFallback(game::MakeWeatherClipHandler(WeatherClipsFolder()));
+    server.AddHttpRoute(game::MakeSiteHandler(AssetsFolder("site")));
+    server.AddHttpFallback(game::MakeWeatherClipHandler(AssetsFolder("video")));
     const auto bound = server.Start(host, static_cast<std::uint16_t>(port));
     if (bound == 0) return 1;
     std::printf("yomibi-server listening on %s:%u\n", host.c_str(), bound);

@@ -32,6 +32,7 @@ std::string ContentTypeOf(const fs::path& path) {
     if (ext == ".csv") return "text/csv; charset=utf-8";
     if (ext == ".txt") return "text/plain; charset=utf-8";
     if (ext == ".html") return "text/html; charset=utf-8";
+    if (ext == ".css") return "text/css; charset=utf-8";
     if (ext == ".wav") return "audio/wav";
     if (ext == ".ogg") return "audio/ogg";
     return "application/octet-stream";
@@ -139,6 +140,20 @@ HttpHandler MakeFileAliasHandler(std::vector<std::pair<std::string, fs::path>> a
             return response;
         }
         return std::nullopt;
+    };
+}
+
+HttpHandler MakePrefixedFolderHandler(std::string prefix, fs::path folder) {
+    HttpHandler files = MakeStaticFileHandler(std::move(folder));
+    return [prefix = std::move(prefix), files](const HttpRequest& request) -> std::optional<HttpResponse> {
+        const std::string& path = request.Path;
+        if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+        if (path.size() == prefix.size()) return Status(404, "not found\n");
+        if (path[prefix.size()] != '/') return std::nullopt;
+        HttpRequest inner = request;
+        inner.Path = path.substr(prefix.size());
+        if (inner.Path.back() == '/') inner.Path += "index.html";
+        return files(inner);
     };
 }
 

@@ -41,6 +41,10 @@ void Server::SetHttpHandler(HttpHandler handler) {
     impl_->userHandler = std::move(handler);
 }
 
+void Server::AddHttpRoute(HttpHandler handler) {
+    impl_->routes.push_back(std::move(handler));
+}
+
 void Server::AddHttpFallback(HttpHandler handler) {
     impl_->fallbacks.push_back(std::move(handler));
 }

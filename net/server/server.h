@@ -26,6 +26,9 @@ public:
 
     // Tried before the built-in routes (version sheet, then files); set it before Start.
     void SetHttpHandler(HttpHandler handler);
+    // Tried after the status pages and before the version sheet and the files, in the order
+    // added: the app's own pages. Set before Start.
+    void AddHttpRoute(HttpHandler handler);
     // Tried after the built-in routes when they find nothing (no answer or 404), in the order
     // added: the app's own downloads that the files folder may not hold. Set before Start.
     void AddHttpFallback(HttpHandler handler);

@@ -35,13 +35,15 @@ struct ServerCore {
     void NoteInput() { lastInput = std::chrono::steady_clock::now(); }
     void Tick();
     void Shutdown();
-    // The app's own handler, then the status pages, then the version sheet and the files, then
-    // the app's fallbacks for what those do not hold.
+    // The app's own handler, then the status pages, the app's routes, the version sheet and the
+    // files, then the app's fallbacks for what those do not hold.
     std::optional<HttpResponse> Answer(const HttpRequest& request) {
         if (userHandler)
             if (auto r = userHandler(request)) return r;
         if (statusHandler)
             if (auto r = statusHandler(request)) return r;
+        for (const auto& route : routes)
+            if (auto r = route(request)) return r;
         auto r = defaultHandler(request);
         if (!r || r->Status == 404)
             for (const auto& fallback : fallbacks)
@@ -54,7 +56,7 @@ struct ServerCore {
     // sessions while these are alive.
     ServerConfig config;
     HttpHandler userHandler, defaultHandler, statusHandler;
-    std::vector<HttpHandler> fallbacks;
+    std::vector<HttpHandler> routes, fallbacks;
     RoomService service;
     StatusBoard board;
     std::unordered_set<WsSession*> sessions;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "game/routes/site_routes.h"
 #include "http_client.h"
 #include "net/server/http_range.h"
 #include "net_test_util.h"
@@ -31,7 +32,11 @@ protected:
         fs::create_symlink(dir_ / "secret.txt", dir_ / "files/Resources/escape");
         fs::create_symlink(dir_ / "files/AssetBundleResources/bundle", dir_ / "files/Resources/inside");
         Write(dir_ / "server.json", R"({"version_sheet_id": "sheet-1", "version_sheet": [["Name","Version"],["App","1.4"]]})");
-        StartServer(ServerConfig::Load(dir_));
+        // As yomibi-server does: the game's page from the shipped assets.
+        server_ = std::make_unique<Server>(ServerConfig::Load(dir_));
+        server_->AddHttpRoute(game::MakeSiteHandler(fs::path(YOMIBI_SOURCE_DIR) / "assets" / "site"));
+        port_ = server_->Start("127.0.0.1", 0);
+        ASSERT_NE(port_, 0);
     }
     void TearDown() override {
         LoopbackTest::TearDown();
@@ -79,6 +84,23 @@ TEST_F(HttpTest, PathsThatLeaveTheRootOrDoNotExistAreRefused) {
         EXPECT_EQ(r.Body.find("outside the root"), std::string::npos) << c.target;
     }
     EXPECT_EQ(Get(port_, "/Resources/x", "POST").Status, 405);
+}
+
+TEST_F(HttpTest, TheGamesPageIsServedInBothLanguages) {
+    for (const char* target : {"/site/", "/site/index.html", "/site/howto.html", "/site/en/",
+                               "/site/en/howto.html"}) {
+        SCOPED_TRACE(target);
+        const Reply page = Get(port_, target);
+        EXPECT_EQ(page.Status, 200);
+        EXPECT_NE(page.Headers.find("text/html"), std::string::npos);
+        EXPECT_NE(page.Body.find("<html lang="), std::string::npos);
+    }
+    EXPECT_NE(Get(port_, "/site/").Body.find("よみび"), std::string::npos);
+    EXPECT_NE(Get(port_, "/site/en/").Body.find("What Yomibi is"), std::string::npos);
+    EXPECT_NE(Get(port_, "/site/style.css").Headers.find("text/css"), std::string::npos);
+    EXPECT_EQ(Get(port_, "/site/../server.json").Status, 403);
+    EXPECT_EQ(Get(port_, "/site/nothing.html").Status, 404);
+    EXPECT_EQ(Get(port_, "/sitemap").Status, 404) << "only the folder is the site";
 }
 
 TEST_F(HttpTest, VersionSheetIsQuotedCsvWithAHeader) {

@@ -47,9 +47,11 @@ def main():
     head, body = reply.split(b"\r\n\r\n", 1)
     assert head.startswith(b"HTTP/1.1 200"), head
     assert body == open(clip, "rb").read(), "the clip is not the packaged file"
+    reply = request(port, "GET /site/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+    assert reply.startswith(b"HTTP/1.1 200") and b"<html lang=" in reply, reply[:200]
     reply = request(port, "GET /status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
     assert reply.startswith(b"HTTP/1.1 200") and b"<title>yomibi-server status</title>" in reply, reply[:200]
-    print("server probe: WebSocket welcome, clip download and status page")
+    print("server probe: WebSocket welcome, clip download, the game's page and the status page")
 
 
 if __name__ == "__main__":
