@@ -1,7 +1,7 @@
 # The two commands a player or developer needs: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build-release build-game build-debug bench clean
+.PHONY: run test deps build-release build-game build-debug bench package package-test clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,6 +24,16 @@ run: build-game
 
 test: build-debug
 	@ctest --preset debug -j $(JOBS)
+
+# The two Debian packages, yomibi and yomibi-server, from a release build of the two programs.
+package: deps
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package -j $(JOBS)
+	@cd build/package && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/build/package/*.deb
+
+# Unpacks each package into a temporary root and runs what it installed.
+package-test: package
+	@bash tests/packaging/package_test.sh build/package
 
 bench: build-release
 	@bash scripts/run-bench.sh

@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-noto-cjk
   python3
   xvfb xauth
+  chromium
   strace
   redis-server libhiredis-dev
 )

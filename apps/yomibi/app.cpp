@@ -21,6 +21,8 @@
 #include "game/autoplay/room_watch.h"
 #include "game/autoplay/visit_script.h"
 #include "game/rooms/sample_scene.h"
+#include "game/routes/site_routes.h"
+#include "game/routes/weather_clip_routes.h"
 #include "game/services/fade_manager.h"
 #include "game/services/scene_names.h"
 #include "net/client/network_room_client.h"
@@ -187,6 +189,8 @@ bool App::Impl::StartBackend(engine::InstallConfig& config) {
     net::ServerConfig serverConfig = net::ServerConfig::Load(assets / "server");
     if (serverConfig.FilesRoot.empty() || !fs::exists(serverConfig.FilesRoot)) serverConfig.FilesRoot = assets;
     embedded = std::make_unique<net::EmbeddedServer>(std::move(serverConfig));
+    embedded->Get()->AddHttpRoute(game::MakeSiteHandler(assets / "site"));
+    embedded->Get()->AddHttpFallback(game::MakeWeatherClipHandler(assets / "video"));
     port = embedded->Start(0);
     if (port == 0) {
         Log::Error("yomibi: the embedded room server could not start");

@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <map>
 
+#include "engine/core/log_json.h"
+
 namespace engine {
 namespace {
 
 struct LogState {
     std::mutex mutex;
     bool echo = true;
+    LogFormat format = LogFormat::Text;
+    std::string node;
     std::vector<std::string> secrets;
     std::map<int, Log::Sink> sinks;
     int nextId = 1;
@@ -46,13 +50,22 @@ void Log::Write(LogLevel level, std::string_view text) {
     auto& state = State();
     std::lock_guard lock(state.mutex);
     LogLine line{level, Mask(text, state.secrets)};
-    if (state.echo) std::fprintf(stderr, "[%s] %s\n", ToString(level), line.text.c_str());
+    if (state.echo && state.format == LogFormat::Json)
+        std::fprintf(stderr, "%s\n", FormatJsonLogLine(line, state.node, std::chrono::system_clock::now()).c_str());
+    else if (state.echo)
+        std::fprintf(stderr, "[%s] %s\n", ToString(level), line.text.c_str());
     for (auto& [id, sink] : state.sinks) sink(line);
 }
 
 void Log::SetEcho(bool echo) {
     std::lock_guard lock(State().mutex);
     State().echo = echo;
+}
+
+void Log::SetFormat(LogFormat format, std::string node) {
+    std::lock_guard lock(State().mutex);
+    State().format = format;
+    State().node = std::move(node);
 }
 
 void Log::AddSecret(std::string secret) {

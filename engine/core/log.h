@@ -10,6 +10,8 @@
 namespace engine {
 
 enum class LogLevel { Info, Warning, Error };
+// How echoed lines look: "[info] text", or one JSON object a line (see log_json.h).
+enum class LogFormat { Text, Json };
 
 struct LogLine {
     LogLevel level;
@@ -25,6 +27,8 @@ public:
 
     // Lines go to stderr unless this is off (tests and the headless bench turn it off).
     static void SetEcho(bool echo);
+    // The echo's format; `node` names this process in JSON lines.
+    static void SetFormat(LogFormat format, std::string node = {});
     // Secrets registered here are masked in every line before it is written anywhere.
     static void AddSecret(std::string secret);
     static void ClearSecrets();

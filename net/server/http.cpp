@@ -1,6 +1,5 @@
 #include "net/server/http.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
@@ -129,20 +128,14 @@ HttpHandler MakeVersionSheetHandler(std::string sheetId, std::vector<std::vector
     };
 }
 
-HttpHandler MakeWeatherClipHandler(fs::path clipsFolder) {
-    return [clipsFolder = std::move(clipsFolder)](const HttpRequest& request) -> std::optional<HttpResponse> {
-        static const char* const paths[] = {
-            "/Resources/movie_ingame_sunny/V_AppIngame_Sunny_1.mp4",
-            "/Resources/movie_ingame_cloudy/V_AppIngame_Cloudy_1.mp4",
-            "/Resources/movie_ingame_rainy/V_AppIngame_Rainy_1.mp4",
-        };
-        for (int i = 0; i < 3; ++i) {
-            if (request.Path != paths[i]) continue;
-            fs::path file = clipsFolder / ("weather" + std::to_string(i) + ".mp4");
+HttpHandler MakeFileAliasHandler(std::vector<std::pair<std::string, fs::path>> aliases) {
+    return [aliases = std::move(aliases)](const HttpRequest& request) -> std::optional<HttpResponse> {
+        for (const auto& [urlPath, file] : aliases) {
+            if (request.Path != urlPath) continue;
             std::error_code ec;
             if (!fs::is_regular_file(file, ec)) return std::nullopt;
             HttpResponse response;
-            response.ContentType = "video/mp4";
+            response.ContentType = ContentTypeOf(file);
             response.File = file;
             return response;
         }
@@ -150,21 +143,9 @@ HttpHandler MakeWeatherClipHandler(fs::path clipsFolder) {
     };
 }
 
-fs::path DefaultWeatherClipsFolder() {
-    if (const char* assets = std::getenv("YOMIBI_ASSETS_DIR"); assets && *assets) return fs::path(assets) / "video";
-    return fs::path(YOMIBI_SOURCE_DIR) / "assets" / "video";
-}
-
-fs::path DefaultSiteFolder() {
-    if (const char* assets = std::getenv("YOMIBI_ASSETS_DIR"); assets && *assets) return fs::path(assets) / "site";
-    return fs::path(YOMIBI_SOURCE_DIR) / "assets" / "site";
-}
-
-// The game's web page under "/site/": the shipped pages, a folder's address giving its index.
-HttpHandler MakeSiteHandler(fs::path siteFolder) {
-    HttpHandler files = MakeStaticFileHandler(std::move(siteFolder));
-    return [files](const HttpRequest& request) -> std::optional<HttpResponse> {
-        constexpr std::string_view prefix = "/site";
+HttpHandler MakePrefixedFolderHandler(std::string prefix, fs::path folder) {
+    HttpHandler files = MakeStaticFileHandler(std::move(folder));
+    return [prefix = std::move(prefix), files](const HttpRequest& request) -> std::optional<HttpResponse> {
         const std::string& path = request.Path;
         if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
         if (path.size() == prefix.size()) return Status(404, "not found\n");
@@ -179,16 +160,9 @@ HttpHandler MakeSiteHandler(fs::path siteFolder) {
 HttpHandler MakeDefaultHttpHandler(const ServerConfig& config) {
     HttpHandler sheet = MakeVersionSheetHandler(config.VersionSheetId, config.VersionSheet);
     HttpHandler files = MakeStaticFileHandler(config.FilesRoot);
-    HttpHandler clips = MakeWeatherClipHandler(DefaultWeatherClipsFolder());
-    HttpHandler site = MakeSiteHandler(DefaultSiteFolder());
-    return [sheet, files, clips, site](const HttpRequest& request) -> std::optional<HttpResponse> {
+    return [sheet, files](const HttpRequest& request) -> std::optional<HttpResponse> {
         if (auto r = sheet(request)) return r;
-        if (auto r = site(request)) return r;
-        auto r = files(request);
-        if (!r || r->Status == 404) {
-            if (auto clip = clips(request)) return clip;
-        }
-        return r;
+        return files(request);
     };
 }
 

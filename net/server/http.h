@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/server/server_config.h"
@@ -22,8 +23,11 @@ struct HttpResponse {
     int Status = 200;
     std::string ContentType = "text/plain; charset=utf-8";
     std::string Body;
-    // When set, the body is this file, streamed from disk (Body is ignored).
+    // When set, the body is this file, streamed from disk (Body is ignored). A request's Range
+    // is answered for files.
     std::optional<std::filesystem::path> File;
+    // Further header fields, e.g. {"Allow", "GET, HEAD"}.
+    std::vector<std::pair<std::string, std::string>> Headers = {};
 };
 
 // Answers a request, or returns nothing to let the next handler try.
@@ -42,17 +46,13 @@ HttpHandler MakeVersionSheetHandler(std::string sheetId, std::vector<std::vector
 
 std::string ToCsv(const std::vector<std::vector<std::string>>& rows);
 
-// The three weather background clips at their download paths
-// ("/Resources/movie_ingame_sunny/V_AppIngame_Sunny_1.mp4", ..._cloudy/..., ..._rainy/...),
-// answered from `clipsFolder`/weather0.mp4, weather1.mp4 and weather2.mp4.
-HttpHandler MakeWeatherClipHandler(std::filesystem::path clipsFolder);
-// Where the shipped clips are: YOMIBI_ASSETS_DIR/video, else the source tree's assets/video.
-std::filesystem::path DefaultWeatherClipsFolder();
-// The game's web page: "/site/<file>" from `siteFolder`, "/site/" and "/site/en/" their index.
-HttpHandler MakeSiteHandler(std::filesystem::path siteFolder);
-std::filesystem::path DefaultSiteFolder();
-// The handlers the server answers with by default: version sheet, then files, then the
-// shipped weather clips for download paths the files folder does not hold.
+// Fixed URL paths answered from files wherever they lie, e.g. shipped assets the files folder
+// does not hold. A path whose file is missing lets the next handler try.
+HttpHandler MakeFileAliasHandler(std::vector<std::pair<std::string, std::filesystem::path>> aliases);
+// A folder served below a URL prefix ("/site/<file>"); an address ending in "/" gives the
+// folder's index.html. Addresses outside the prefix are left to the next handler.
+HttpHandler MakePrefixedFolderHandler(std::string prefix, std::filesystem::path folder);
+// The handlers the server answers with by default: version sheet, then files.
 HttpHandler MakeDefaultHttpHandler(const ServerConfig& config);
 
 }  // namespace net

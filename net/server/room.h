@@ -88,6 +88,7 @@ public:
     std::int32_t NextActor = 1;
     std::uint32_t TickPhase = 0;  // when its clients send, in 65536ths of a tick
     std::size_t KeptCount = 0;
+    std::uint64_t MessagesIn = 0;  // received from its members: the status page's rate
     // The room's current burst of relayed messages: how many members it has heard from, and
     // how many the burst before had.
     struct Burst {

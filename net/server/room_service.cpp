@@ -110,6 +110,7 @@ bool RoomService::CheckFlood(Peer& peer, double messages, double bytes) {
     const bool messagesOk = peer.Messages.Take(messages, now);
     const bool bytesOk = peer.Bytes.Take(bytes, now);
     if (messagesOk && bytesOk) return true;
+    metrics_.Dropped(DropCause::Flood);
     Drop(peer, messagesOk ? "flood: more than " + std::to_string(static_cast<long>(config_.FloodBytesPerSecond)) + " bytes/s"
                           : "flood: more than " + std::to_string(static_cast<long>(config_.FloodMessagesPerSecond)) + " messages/s");
     return false;
@@ -131,6 +132,9 @@ void RoomService::Receive(PeerId id, std::string_view frame) {
     }
     if (decoded_.size() > 1 && !CheckFlood(peer, static_cast<double>(decoded_.size() - 1), 0)) return;
     stats_.ReceivedMessages += decoded_.size();
+    metrics_.MessagesIn.Add(decoded_.size());
+    if (peer.CurrentRoom) peer.CurrentRoom->MessagesIn += decoded_.size();
+    metrics_.MessagesPerFrame.Observe(static_cast<double>(decoded_.size()));
     // A handler may drop this peer; the frame's remaining messages then go with it.
     std::vector<ClientMessage> messages = std::move(decoded_);
     bool relays = false;
@@ -178,6 +182,7 @@ void RoomService::RefuseOversizeFrame(PeerId id, std::size_t bytes) {
 
 void RoomService::Refuse(Peer& peer, ErrorCode code, const std::string& why) {
     ++stats_.RefusedMessages;
+    metrics_.Refused(static_cast<int>(code));
     if (peer.Refusals++ == 0)
         engine::Log::Warning("net: refused from " + Client(peer) + ": " + why +
                              " (further refusals from this client are not logged)");
@@ -210,6 +215,7 @@ void RoomService::Handle(Peer& peer, ClientMessage& message) {
 void RoomService::Send(Peer& peer, std::string_view bytes, std::uint64_t messages) {
     peer.Link->Deliver(bytes);
     stats_.DeliveredMessages += messages;
+    metrics_.MessagesOut.Add(messages);
 }
 
 void RoomService::SendMessage(Peer& peer, const ServerMessage& message) {
@@ -303,6 +309,7 @@ void RoomService::RemoveFromLobby(Peer& peer) {
 
 void RoomService::FailJoin(Peer& peer, ErrorCode code, const std::string& why) {
     engine::Log::Info("net: " + Client(peer) + " could not join: " + why);
+    metrics_.Refused(static_cast<int>(code));
     SendMessage(peer, JoinRoomFailedMsg{static_cast<std::int16_t>(code), why});
 }
 
@@ -550,6 +557,7 @@ void RoomService::Tick() {
         if (room->EmptySince >= 0 && now - room->EmptySince >= room->Options.EmptyRoomTtl / 1000.0)
             expired.push_back(room.get());
     for (Room* room : expired) RemoveRoom(*room);
+    PublishGauges();
 }
 
 void RoomService::OnSetRoomProperties(Peer& peer, SetRoomPropertiesMsg& m) {

@@ -13,6 +13,7 @@
 
 #include "net/protocol/messages.h"
 #include "net/server/room_directory.h"
+#include "net/server/metrics.h"
 #include "net/server/server_config.h"
 
 namespace net {
@@ -39,6 +40,16 @@ struct RoomServiceStats {
     std::uint64_t DeliveredMessages = 0;  // one per message per recipient
     std::uint64_t RefusedMessages = 0;
     std::uint64_t RefusedFrames = 0;
+};
+
+// One room as an operator's status page shows it: no secrets, no addresses.
+struct RoomSummary {
+    std::string Name;
+    std::string City;  // the room property ServerConfig::StatusCityProperty names, when a string
+    std::uint32_t Players = 0, Inactive = 0, MaxPlayers = 0;  // MaxPlayers 0: no limit
+    bool Open = true, Listed = true;
+    std::uint64_t MessagesIn = 0;       // received from its members since it opened
+    double MessagesInPerSecond = 0;     // over the status page's last interval
 };
 
 class Room;
@@ -78,6 +89,12 @@ public:
 
     const ServerConfig& Config() const { return config_; }
     const RoomServiceStats& Stats() const { return stats_; }
+    ServerMetrics& Metrics() { return metrics_; }
+    const ServerMetrics& Metrics() const { return metrics_; }
+    // Refreshes the gauges of Metrics() from the rooms and lobbies (on every Tick).
+    void PublishGauges();
+    // The rooms, fullest first, at most `max` of them.
+    std::vector<RoomSummary> SummarizeRooms(std::size_t max) const;
     std::size_t PeerCount() const { return peers_.size(); }
     std::size_t RoomCount() const { return rooms_.size(); }
 
@@ -127,6 +144,7 @@ private:
     ServerConfig config_;
     Clock clock_;
     RoomServiceStats stats_;
+    ServerMetrics metrics_;
     PeerId nextPeerId_ = 1;
     std::uint64_t roomsOpened_ = 0;
     std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;

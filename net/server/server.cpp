@@ -8,12 +8,29 @@
 
 #include "engine/core/log.h"
 #include "net/server/server_core.h"
+#include "net/server/status_page.h"
 
 namespace net {
+namespace {
 
-Server::Server(ServerConfig config)
-    : impl_(std::make_unique<detail::ServerCore>(std::move(config))) {
-    impl_->defaultHandler = MakeDefaultHttpHandler(impl_->config);
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Server::Server(ServerConfig config) {
+    if (config.NodeName.empty()) config.NodeName = DefaultNodeName();
+    impl_ = std::make_unique<detail::ServerCore>(std::move(config));
+    detail::ServerCore& s = *impl_;
+    s.defaultHandler = MakeDefaultHttpHandler(s.config);
+    s.Metrics().Node = s.config.NodeName;
+    // Both run on the IO thread: the metrics read atomics, the page's data walks the rooms at
+    // most twice a second however many pages poll.
+    if (s.config.ServeStatus)
+        s.statusHandler =
+            MakeStatusPageHandler({[&s] { return RenderPrometheus(s.Metrics()); },
+                                   [&s] { return s.board.Json(s.service, SteadySeconds()); }});
 }
 
 Server::~Server() {
@@ -26,6 +43,34 @@ void Server::SetDirectory(DirectoryFactory factory) {
 
 void Server::SetHttpHandler(HttpHandler handler) {
     impl_->userHandler = std::move(handler);
+}
+
+void Server::AddHttpRoute(HttpHandler handler) {
+    impl_->routes.push_back(std::move(handler));
+}
+
+void Server::AddHttpFallback(HttpHandler handler) {
+    impl_->fallbacks.push_back(std::move(handler));
+}
+
+const ServerMetrics& Server::Metrics() const {
+    return impl_->service.Metrics();
+}
+
+std::string Server::MetricsText() const {
+    return RenderPrometheus(impl_->service.Metrics());
+}
+
+const std::string& Server::NodeName() const {
+    return impl_->config.NodeName;
+}
+
+void Server::UpdateNode(NodeStatus status) {
+    detail::ServerCore& s = *impl_;
+    if (!s.running) return s.board.SetRemote(std::move(status), SteadySeconds());
+    asio::post(s.ioc, [&s, status = std::move(status)]() mutable {
+        s.board.SetRemote(std::move(status), SteadySeconds());
+    });
 }
 
 std::uint16_t Server::Start(const std::string& host, std::uint16_t port) {
@@ -93,6 +138,14 @@ bool Server::IsRunning() const {
 }
 std::uint16_t Server::Port() const {
     return impl_->port;
+}
+
+NodeStatus Server::LocalStatus() const {
+    detail::ServerCore& s = *impl_;
+    if (!s.running) return s.board.Local(s.service, SteadySeconds());
+    std::promise<NodeStatus> result;
+    asio::post(s.ioc, [&] { result.set_value(s.board.Local(s.service, SteadySeconds())); });
+    return result.get_future().get();
 }
 
 RoomServiceStats Server::Stats() const {

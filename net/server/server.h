@@ -9,8 +9,10 @@
 #include <string>
 
 #include "net/server/http.h"
+#include "net/server/metrics.h"
 #include "net/server/room_service.h"
 #include "net/server/server_config.h"
+#include "net/server/status_board.h"
 
 namespace boost::asio {
 class io_context;
@@ -31,6 +33,12 @@ public:
 
     // Tried before the built-in routes (version sheet, then files); set it before Start.
     void SetHttpHandler(HttpHandler handler);
+    // Tried after the status pages and before the version sheet and the files, in the order
+    // added: the app's own pages. Set before Start.
+    void AddHttpRoute(HttpHandler handler);
+    // Tried after the built-in routes when they find nothing (no answer or 404), in the order
+    // added: the app's own downloads that the files folder may not hold. Set before Start.
+    void AddHttpFallback(HttpHandler handler);
 
     // Makes the server a node of a cluster: Start builds the directory for its IO loop and
     // room service and starts it there; Stop stops it. Set it before Start.
@@ -58,6 +66,17 @@ public:
     std::uint32_t FlushHoldMicros() const;
     // CPU time (user + system) the IO thread has used, in seconds.
     double CpuSeconds() const;
+
+    // Counters and gauges, readable from any thread without stopping the IO thread.
+    const ServerMetrics& Metrics() const;
+    // Metrics() as /metrics serves it.
+    std::string MetricsText() const;
+    // ServerConfig::NodeName, or the host name when that was empty.
+    const std::string& NodeName() const;
+    // Another node's report for the status page (a cluster relays them); from any thread.
+    void UpdateNode(NodeStatus status);
+    // This node's own report, as a cluster would pass it on to the others.
+    NodeStatus LocalStatus() const;
 
 private:
     std::unique_ptr<detail::ServerCore> impl_;

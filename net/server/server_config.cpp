@@ -1,5 +1,7 @@
 #include "net/server/server_config.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -19,12 +21,22 @@ template <class T> void Read(const nlohmann::json& j, const char* key, T& out) {
 
 }  // namespace
 
-ServerConfig ServerConfig::Load(const std::filesystem::path& dataDir) {
+std::string DefaultNodeName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "local";
+    return name;
+}
+
+ServerConfig ServerConfig::Load(const std::filesystem::path& dataDir, const std::filesystem::path& configFile) {
     ServerConfig config;
     if (!dataDir.empty()) config.FilesRoot = dataDir / "files";
-    const auto path = dataDir / "server.json";
+    const auto path = configFile.empty() ? dataDir / "server.json" : configFile;
     std::error_code ec;
-    if (dataDir.empty() || !std::filesystem::exists(path, ec)) return config;
+    if (!configFile.empty() && !std::filesystem::exists(path, ec)) {
+        engine::Log::Error("server config: " + path.string() + " does not exist; using the defaults");
+        return config;
+    }
+    if (path.empty() || (configFile.empty() && dataDir.empty()) || !std::filesystem::exists(path, ec)) return config;
 
     nlohmann::json j;
     try {
@@ -40,6 +52,9 @@ ServerConfig ServerConfig::Load(const std::filesystem::path& dataDir) {
         return config;
     }
     Read(j, "server_name", config.ServerName);
+    Read(j, "node_name", config.NodeName);
+    Read(j, "serve_status", config.ServeStatus);
+    Read(j, "status_city_property", config.StatusCityProperty);
     Read(j, "max_frame_bytes", config.MaxFrameBytes);
     Read(j, "flood_messages_per_second", config.FloodMessagesPerSecond);
     Read(j, "flood_burst_messages", config.FloodBurstMessages);
@@ -50,6 +65,11 @@ ServerConfig ServerConfig::Load(const std::filesystem::path& dataDir) {
     Read(j, "max_outgoing_bytes", config.MaxOutgoingBytes);
     Read(j, "flush_interval_micros", config.FlushIntervalMicros);
     Read(j, "flush_quiet_micros", config.FlushQuietMicros);
+    Read(j, "http_timeout_seconds", config.HttpTimeoutSeconds);
+    if (!(config.HttpTimeoutSeconds > 0 && config.HttpTimeoutSeconds <= 3600)) {
+        engine::Log::Warning("server config: \"http_timeout_seconds\" must be above 0 and at most 3600; using 30");
+        config.HttpTimeoutSeconds = 30;
+    }
     Read(j, "flush_max_window_micros", config.FlushMaxWindowMicros);
     // A hold is a latency every client may see under load: a second is far past any use.
     constexpr std::uint32_t kLongestHoldMicros = 1'000'000;

@@ -11,6 +11,13 @@ namespace net {
 
 struct ServerConfig {
     std::string ServerName = "yomibi";
+    // This server's name among the nodes of a cluster: the node label of its metrics and its row
+    // on the status page. Empty: the host name.
+    std::string NodeName;
+    // /metrics, /status and its data are served (an operator may close them to the public).
+    bool ServeStatus = true;
+    // The room property the status page shows as a room's city.
+    std::string StatusCityProperty = "CityName";
 
     // Frames larger than this are refused (dropped; the client stays connected).
     std::size_t MaxFrameBytes = 64 * 1024;
@@ -49,6 +56,10 @@ struct ServerConfig {
     // Lobby changes of this node are gathered this long before they go to the others.
     std::uint32_t ClusterLobbyFlushMillis = 50;
 
+    // An HTTP connection that sends nothing of its request, or reads nothing of its answer, for
+    // this long is closed.
+    double HttpTimeoutSeconds = 30;
+
     // Static files served over HTTP GET from this folder (empty: none).
     std::filesystem::path FilesRoot;
     // The version sheet answered at /spreadsheets/d/<id>/gviz/tq, a header row first.
@@ -58,7 +69,12 @@ struct ServerConfig {
 
     // Defaults with FilesRoot = dataDir/files, overridden by dataDir/server.json when it exists.
     // A file that cannot be read is logged and the defaults are kept.
-    static ServerConfig Load(const std::filesystem::path& dataDir);
+    // `configFile`, when given, is read in place of dataDir/server.json (an installed server
+    // keeps its settings under /etc and its files in its data folder).
+    static ServerConfig Load(const std::filesystem::path& dataDir, const std::filesystem::path& configFile = {});
 };
+
+// The host name, or "local" when it has none.
+std::string DefaultNodeName();
 
 }  // namespace net

@@ -91,6 +91,8 @@ void ServerCore::Tick() {
     tickTimer.async_wait([this](beast::error_code ec) {
         if (ec) return;
         service.Tick();
+        Metrics().WebSocketConnections.Set(static_cast<std::int64_t>(sessions.size()));
+        Metrics().HttpConnections.Set(static_cast<std::int64_t>(httpSessions.size()));
         Tick();
     });
 }

@@ -16,6 +16,7 @@
 #include "net/server/listener.h"
 #include "net/server/room_service.h"
 #include "net/server/server_config.h"
+#include "net/server/status_board.h"
 
 #include <time.h>
 
@@ -39,6 +40,7 @@ struct ServerCore {
     explicit ServerCore(ServerConfig c)
         : config(std::move(c)),
           service(config),
+          board(config.NodeName),
           window(config.FlushIntervalMicros, config.FlushMaxWindowMicros) {}
 
     // A client has messages waiting, due to go out at `entry.Due` unless more come.
@@ -56,17 +58,30 @@ struct ServerCore {
     // Withdraws the listings, then says goodbye to every client; `done` runs on the loop.
     void Drain(std::function<void()> done);
     void Shutdown();
+    // The app's own handler, then the status pages, the app's routes, the version sheet and the
+    // files, then the app's fallbacks for what those do not hold.
     std::optional<HttpResponse> Answer(const HttpRequest& request) {
         if (userHandler)
             if (auto r = userHandler(request)) return r;
-        return defaultHandler(request);
+        if (statusHandler)
+            if (auto r = statusHandler(request)) return r;
+        for (const auto& route : routes)
+            if (auto r = route(request)) return r;
+        auto r = defaultHandler(request);
+        if (!r || r->Status == 404)
+            for (const auto& fallback : fallbacks)
+                if (auto f = fallback(request)) return f;
+        return r;
     }
+    ServerMetrics& Metrics() { return service.Metrics(); }
 
     // Declared before the io_context: handlers still queued at destruction release their
     // sessions while these are alive.
     ServerConfig config;
-    HttpHandler userHandler, defaultHandler;
+    HttpHandler userHandler, defaultHandler, statusHandler;
+    std::vector<HttpHandler> routes, fallbacks;
     RoomService service;
+    StatusBoard board;
     std::unordered_set<WsSession*> sessions;
     std::unordered_set<std::shared_ptr<void>> httpSessions;
     std::vector<FlushEntry> dirty;                 // a heap, the soonest due first

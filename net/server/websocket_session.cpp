@@ -58,6 +58,7 @@ void WsSession::Deliver(std::string_view bytes) {
         asio::post(server_.ioc, [self = shared_from_this()] { self->DropSlow(); });
         return;
     }
+    if (pending_.empty()) pendingSince_ = server_.lastInput;
     pending_.append(bytes);
     lastQueued_ = server_.lastInput;
     // Also while a write is in flight: what comes meanwhile waits for its own hold.
@@ -149,6 +150,8 @@ void WsSession::OnRead(beast::error_code ec, std::size_t) {
         readBuf_.clear();
     }
     if (ws_.is_message_done()) {
+        server_.Metrics().FramesIn.Add();
+        server_.Metrics().BytesIn.Add(discarding_ ? discardedBytes_ : readBuf_.size());
         if (discarding_) {
             server_.service.RefuseOversizeFrame(id_, discardedBytes_);
             discarding_ = false;
@@ -169,6 +172,7 @@ void WsSession::StartWrite() {
     if (writing_ || pending_.empty()) return;
     writing_ = true;
     ++server_.writtenFrames;
+    NoteWrite();
     std::swap(pending_, outgoing_);
     ws_.async_write(asio::buffer(outgoing_),
                     beast::bind_front_handler(&WsSession::OnWrite, shared_from_this()));
@@ -194,7 +198,16 @@ void WsSession::DoClose() {
                     [self = shared_from_this()](beast::error_code) {});
 }
 
+void WsSession::NoteWrite() {
+    ServerMetrics& m = server_.Metrics();
+    m.FramesOut.Add();
+    m.BytesOut.Add(pending_.size());
+    m.RelayLatency.Observe(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - pendingSince_).count());
+}
+
 void WsSession::DropSlow() {
+    server_.Metrics().Dropped(DropCause::TooSlow);
     if (id_)
         server_.service.Disconnect(id_, "too slow: more than " +
                                             std::to_string(server_.config.MaxOutgoingBytes) +

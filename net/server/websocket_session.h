@@ -50,6 +50,8 @@ private:
     void StartWrite();
     void OnWrite(beast::error_code ec, std::size_t);
     void DoClose();
+    // Counts the frame about to go out: its bytes and how long its first message waited.
+    void NoteWrite();
     void DropSlow();
     void Lost(const beast::error_code& ec);
 
@@ -63,7 +65,7 @@ private:
     std::unique_ptr<std::string>
         closeReason_;  // while a close waits for the last write; rare, so kept off idle connections
     std::size_t discardedBytes_ = 0;
-    std::chrono::steady_clock::time_point firstQueued_, lastQueued_;
+    std::chrono::steady_clock::time_point firstQueued_, lastQueued_, pendingSince_;
     std::uint64_t holdSerial_ = 0;
     std::uint32_t holdMicros_ = 0;   // the hold when the first message came
     std::uint32_t quietMicros_ = 0;  // and the quiet wait (0: none)

@@ -1,48 +1,21 @@
 // Plain HTTP GET on the room service's port: files from a folder and the version sheet.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "game/routes/site_routes.h"
+#include "http_client.h"
+#include "net/server/http_range.h"
 #include "net_test_util.h"
 
 namespace net::test {
 namespace {
 namespace fs = std::filesystem;
 
-struct Reply {
-    int Status = 0;
-    std::string Headers, Body;
-};
-
-// One request over a fresh loopback connection, read until the server closes it.
-Reply Get(std::uint16_t port, const std::string& target, const std::string& method = "GET") {
-    Reply reply;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval timeout{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return ::close(fd), reply;
-    const std::string request = method + " " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
-    (void)!::write(fd, request.data(), request.size());
-    std::string raw;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) raw.append(buf, n);
-    ::close(fd);
-    const auto split = raw.find("\r\n\r\n");
-    if (raw.size() < 12 || split == std::string::npos) return reply;
-    reply.Status = std::stoi(raw.substr(9, 3));
-    reply.Headers = raw.substr(0, split);
-    reply.Body = raw.substr(split + 4);
-    return reply;
-}
+const std::string kDigits = "0123456789abcdef";
 
 class HttpTest : public LoopbackTest {
 protected:
@@ -54,11 +27,16 @@ protected:
         fs::create_directories(dir_ / "files/AssetBundleResources");
         Write(dir_ / "files/Resources/Video/rain.mp4", std::string("\0\0\0\x18" "ftypmp42", 12));
         Write(dir_ / "files/AssetBundleResources/bundle", "bundle bytes");
+        Write(dir_ / "files/Resources/digits.txt", kDigits);
         Write(dir_ / "secret.txt", "outside the root");
         fs::create_symlink(dir_ / "secret.txt", dir_ / "files/Resources/escape");
         fs::create_symlink(dir_ / "files/AssetBundleResources/bundle", dir_ / "files/Resources/inside");
         Write(dir_ / "server.json", R"({"version_sheet_id": "sheet-1", "version_sheet": [["Name","Version"],["App","1.4"]]})");
-        StartServer(ServerConfig::Load(dir_));
+        // As yomibi-server does: the game's page from the shipped assets.
+        server_ = std::make_unique<Server>(ServerConfig::Load(dir_));
+        server_->AddHttpRoute(game::MakeSiteHandler(fs::path(YOMIBI_SOURCE_DIR) / "assets" / "site"));
+        port_ = server_->Start("127.0.0.1", 0);
+        ASSERT_NE(port_, 0);
     }
     void TearDown() override {
         LoopbackTest::TearDown();
@@ -155,6 +133,140 @@ TEST_F(HttpTest, PluggedHandlerComesFirstAndWebSocketsShareThePort) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!seen.Connected && std::chrono::steady_clock::now() < end) client.Poll();
     EXPECT_TRUE(seen.Connected);
+}
+
+TEST_F(HttpTest, TooLongRequestsAndBodyMethodsAreAnsweredAtOnce) {
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const std::string pad(12000, 'a');
+    const Case cases[] = {
+        {"a URL past 8 KiB", "GET /Resources/" + pad + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+        {"a URL past the header limit", "GET /" + pad + pad + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+        {"a header past 16 KiB", "GET /Resources/digits.txt HTTP/1.1\r\nHost: x\r\nCookie: " + pad + pad + "\r\n\r\n", 431},
+        // A length and no body: answered without waiting for the body.
+        {"POST with a length", "POST /Resources/digits.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n", 405},
+        {"PUT with a length", "PUT /Resources/digits.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n", 405},
+        {"a chunked DELETE", "DELETE / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", 405},
+        {"a GET with a body past 16 KiB", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 20000\r\n\r\n" + pad + pad, 413},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const Reply r = RawHttp(port_, c.request);
+        EXPECT_EQ(r.Status, c.status) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name << " waited";
+        EXPECT_TRUE(HasHeader(r, "Connection: close")) << c.name;
+    }
+    // The connection after a refusal is gone, the server is not: the next request is served.
+    EXPECT_EQ(Get(port_, "/Resources/digits.txt").Body, kDigits);
+}
+
+TEST_F(HttpTest, ByteRangesLetADownloadResume) {
+    struct Case {
+        const char* range;
+        int status;
+        std::string body, contentRange;
+    };
+    const Case cases[] = {
+        {"bytes=0-3", 206, "0123", "bytes 0-3/16"},
+        {"bytes=10-", 206, "abcdef", "bytes 10-15/16"},
+        {"bytes=-4", 206, "cdef", "bytes 12-15/16"},
+        {"bytes=-400", 206, kDigits, "bytes 0-15/16"},
+        {"bytes=14-99", 206, "ef", "bytes 14-15/16"},
+        {"bytes= 2-2", 206, "2", "bytes 2-2/16"},
+        {"bytes = 2-2", 200, kDigits, ""},  // no space before "="
+        {"bytes=16-", 416, "", "bytes */16"},
+        {"bytes=-0", 416, "", "bytes */16"},
+        {"bytes=3-1", 200, kDigits, ""},        // invalid: ignored
+        {"bytes=0-1,4-5", 200, kDigits, ""},    // several ranges: the whole file
+        {"pages=1-2", 200, kDigits, ""},
+        {"bytes=x-3", 200, kDigits, ""},
+        {"bytes=99999999999999999999-", 200, kDigits, ""},
+    };
+    for (const auto& c : cases) {
+        const Reply r = Get(port_, "/Resources/digits.txt", "GET", std::string("Range: ") + c.range + "\r\n");
+        EXPECT_EQ(r.Status, c.status) << c.range;
+        if (c.status != 416) {
+            EXPECT_EQ(r.Body, c.body) << c.range;
+        }
+        if (!c.contentRange.empty()) {
+            EXPECT_TRUE(HasHeader(r, "Content-Range: " + c.contentRange)) << c.range << r.Headers;
+        }
+        EXPECT_TRUE(HasHeader(r, "Accept-Ranges: bytes")) << c.range;
+    }
+    // A validator we never sent cannot match: the whole file.
+    EXPECT_EQ(Get(port_, "/Resources/digits.txt", "GET", "Range: bytes=0-3\r\nIf-Range: \"abc\"\r\n").Status, 200);
+    const Reply head = Get(port_, "/Resources/digits.txt", "HEAD", "Range: bytes=4-7\r\n");
+    EXPECT_EQ(head.Status, 206);
+    EXPECT_TRUE(head.Body.empty());
+    EXPECT_TRUE(HasHeader(head, "Content-Length: 4"));
+    // A download broken off after 7 bytes picks up where it stopped; the access log says 206.
+    engine::LogCapture log;
+    EXPECT_EQ(kDigits.substr(0, 7) + Get(port_, "/Resources/digits.txt", "GET", "Range: bytes=7-\r\n").Body, kDigits);
+    EXPECT_TRUE(log.Contains("/Resources/digits.txt -> 206"));
+}
+
+TEST(HttpSendTimeoutTest, AReaderThatStopsReadingIsClosed) {
+    engine::Log::SetEcho(false);
+    const fs::path dir = fs::temp_directory_path() / ("yomibi-http-slow-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "files");
+    std::ofstream(dir / "files/big.bin", std::ios::binary) << std::string(16 << 20, 'x');
+    ServerConfig config = ServerConfig::Load(dir);
+    config.HttpTimeoutSeconds = 0.5;
+    Server server(config);
+    const auto port = server.Start("127.0.0.1", 0);
+    ASSERT_NE(port, 0);
+
+    const int fd = ConnectLoopback(port);
+    ASSERT_GE(fd, 0);
+    const std::string request = "GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    // Reads nothing: the server's writes stall once the socket buffers are full. The gauge of
+    // open HTTP connections (refreshed on the server's tick) shows the download held, then gone.
+    const auto waitFor = [&](std::int64_t open) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (server.Metrics().HttpConnections.Value() != open && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return server.Metrics().HttpConnections.Value() == open;
+    };
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_TRUE(waitFor(0));
+    // What arrives is less than the file, then the end.
+    std::string got;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, n);
+    EXPECT_LT(got.size(), std::size_t{16 << 20});
+    ::close(fd);
+    server.Stop();
+    fs::remove_all(dir);
+}
+
+TEST(ByteRangeTest, EmptyFilesAndHugeNumbers) {
+    EXPECT_EQ(ParseByteRange("bytes=0-", 0).Kind, ByteRangeAnswer::Unsatisfiable);
+    EXPECT_EQ(ParseByteRange("bytes=-5", 0).Kind, ByteRangeAnswer::Unsatisfiable);
+    const auto last = ParseByteRange("bytes=18446744073709551614-", 18446744073709551615ull);
+    EXPECT_EQ(last.Kind, ByteRangeAnswer::Partial);
+    EXPECT_EQ(last.Length, 1u);
+    EXPECT_EQ(ParseByteRange("bytes=", 10).Kind, ByteRangeAnswer::Whole);
+    EXPECT_EQ(ParseByteRange("", 10).Kind, ByteRangeAnswer::Whole);
+}
+
+TEST(ServerConfigTest, AConfigFileElsewhereReplacesTheDataFoldersOwn) {
+    engine::Log::SetEcho(false);
+    const fs::path dir = fs::temp_directory_path() / ("yomibi-config-file-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "etc");
+    std::ofstream(dir / "server.json") << R"({"server_name": "from-data"})";
+    std::ofstream(dir / "etc/server.json") << R"({"server_name": "from-etc", "node_name": "n7"})";
+    const ServerConfig config = ServerConfig::Load(dir, dir / "etc/server.json");
+    EXPECT_EQ(config.ServerName, "from-etc");
+    EXPECT_EQ(config.NodeName, "n7");
+    EXPECT_EQ(config.FilesRoot, dir / "files") << "files still come from the data folder";
+    engine::LogCapture log;
+    EXPECT_EQ(ServerConfig::Load(dir, dir / "etc/missing.json").ServerName, ServerConfig{}.ServerName);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "does not exist"));
+    fs::remove_all(dir);
 }
 
 TEST(ServerConfigTest, BrokenConfigKeepsTheDefaults) {

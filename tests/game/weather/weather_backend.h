@@ -24,6 +24,7 @@
 #include "engine/platform/platform_services.h"
 #include "engine/platform/secrets.h"
 #include "tests/engine/platform/temp_folder.h"
+#include "game/routes/weather_clip_routes.h"
 #include "net/server/server.h"
 
 namespace weather_test {
@@ -52,6 +53,8 @@ public:
         config.VersionSheet = std::move(sheet);
         config.VersionSheetId = "";
         server_ = std::make_unique<net::Server>(config);
+        // As yomibi-server and the game's own server do: the shipped clips at their download paths.
+        server_->AddHttpFallback(game::MakeWeatherClipHandler(std::filesystem::path(YOMIBI_SOURCE_DIR) / "assets" / "video"));
         server_->SetHttpHandler(
             [this](const net::HttpRequest& request) -> std::optional<net::HttpResponse> {
                 std::unique_lock lock(mutex_);
