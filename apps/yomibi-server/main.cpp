@@ -14,7 +14,9 @@ void Usage() {
                  "usage: yomibi-server [--host ADDRESS] [--port PORT] [--data DIR]\n"
                  "  --host  address to listen on (default 127.0.0.1; 0.0.0.0 opens it to the LAN)\n"
                  "  --port  port for WebSocket and HTTP (default 7350; 0 picks a free one)\n"
-                 "  --data  folder with server.json and the files to serve (default .)\n");
+                 "  --data  folder with server.json and the files to serve from DATA/files/ (default .)\n"
+                 "\nSettings of DATA/server.json, with their defaults (every key is optional):\n%s",
+                 net::ServerConfig{}.Describe().c_str());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class WsSession;
 
 namespace detail {
 struct ServerCore {
-    explicit ServerCore(ServerConfig c) : config(std::move(c)), service(config) {}
+    explicit ServerCore(ServerConfig c) : config((c.Settle(), std::move(c))), service(config) {}
 
     // A client has messages waiting, due to go out at `due` unless more come.
     void ScheduleFlush(std::chrono::steady_clock::time_point due);
@@ -33,7 +33,12 @@ struct ServerCore {
     // The time of the frame being handled: what it causes is queued as of then.
     void NoteInput() { lastInput = std::chrono::steady_clock::now(); }
     void Tick();
+    // Tells every client the server goes away, then stops once they are closed or the close
+    // grace is over.
     void Shutdown();
+    void FinishShutdown();
+    // Output for all clients is over its budget: the client with the most waiting goes.
+    void ShedOutgoing();
     std::optional<HttpResponse> Answer(const HttpRequest& request) {
         if (userHandler)
             if (auto r = userHandler(request)) return r;
@@ -52,11 +57,14 @@ struct ServerCore {
     bool flushPosted = false, soonPosted = false;
     std::chrono::steady_clock::time_point lastInput;
     std::uint64_t writtenFrames = 0;
+    std::size_t outgoingBytes = 0;  // held for all clients, written or waiting
+    bool draining = false, stopped = false;
 
     asio::io_context ioc{1};
     Listener listener{*this};
     Timer tickTimer{ioc};
     Timer flushTimer{ioc};
+    Timer shutdownTimer{ioc};
     std::thread thread;
     clockid_t threadClock{};
     std::atomic<bool> running{false};
