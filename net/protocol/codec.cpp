@@ -406,7 +406,8 @@ private:
         std::uint32_t i = 0;
         for (float* t : targets) {
             Value v;
-            if (ToValue(o->via.array.ptr[i++], v) || !v.IsNumber()) return Fail("component is not a number");
+            if (const char* why = ToValue(o->via.array.ptr[i++], v)) return Fail(why);
+            if (!v.IsNumber()) return Fail("component is not a number");
             const double d = v.AsDouble();
             if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
                 return Fail("component is not a finite number within float range");
