@@ -22,8 +22,10 @@ build-debug: deps
 run: build-game
 	@bash scripts/run-game.sh $(ARGS)
 
+# The fuzz target runs a bounded minute from its seeds after the tests (it installs clang itself).
 test: build-debug
 	@ctest --preset debug -j $(JOBS)
+	@bash scripts/fuzz.sh 60 --from-seeds
 
 bench: build-release
 	@bash scripts/run-bench.sh
