@@ -12,8 +12,8 @@
 #include "engine/render/render_texture.h"
 #include "engine/render/screen_capture.h"
 #include "game/capture/screen_shot_crop.h"
-#include "game/capture/screen_shot_info.h"
 #include "game/services/game_instance.h"
+#include "game/services/screen_shot_info.h"
 #include "game/ui/hud/in_game_ui_manager.h"
 
 namespace game {

@@ -8,9 +8,9 @@
 #include "engine/render/render_system.h"
 #include "engine/render/render_texture.h"
 #include "game/capture/screen_shot_crop.h"
-#include "game/capture/screen_shot_info.h"
 #include "game/capture/sns_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/screen_shot_info.h"
 #include "game/ui/hud/in_game_ui_manager.h"
 
 namespace game {

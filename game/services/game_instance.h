@@ -17,7 +17,7 @@
 #include "engine/core/easing.h"
 #include "engine/core/reactive_property.h"
 #include "engine/core/text_asset.h"
-#include "game/capture/screen_shot_info.h"
+#include "game/services/screen_shot_info.h"
 #include "game/services/table_base.h"
 
 namespace engine {

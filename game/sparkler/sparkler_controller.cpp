@@ -15,9 +15,7 @@
 #include "net/client/network_view.h"
 #include "engine/ui/canvas.h"
 
-#ifndef YOMIBI_SPARKLER_NO_RESPAWN
 #include "game/sparkler/respawn/sparkler_respawn.h"
-#endif
 
 namespace game {
 
@@ -271,15 +269,11 @@ void SparklerController::FadeOutSparkler() {
 }
 
 void SparklerController::RepopSparkler() {
-#ifndef YOMIBI_SPARKLER_NO_RESPAWN
     SparklerRespawn::RepopSparkler(*this);
-#endif
 }
 
 void SparklerController::RestartSparkler() {
-#ifndef YOMIBI_SPARKLER_NO_RESPAWN
     SparklerRespawn::RestartSparkler(*this);
-#endif
 }
 
 float SparklerController::GetStateAnimationTime(int32_t State) const {

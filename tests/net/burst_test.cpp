@@ -123,7 +123,9 @@ TEST_F(BurstLoopbackTest, ACompleteBurstGoesOutWithoutWaitingForTheHold) {
     for (std::size_t round = 2; round <= 4 && !early; ++round) {
         for (std::size_t i = 0; i < room.size(); ++i) room[i]->Net.SendStream(views[i], 1, {static_cast<int>(round)});
         early = WaitFor(streamsEach(2 * round), std::chrono::milliseconds(500));
-        if (!early) ASSERT_TRUE(WaitFor(streamsEach(2 * round)));
+        if (!early) {
+            ASSERT_TRUE(WaitFor(streamsEach(2 * round)));
+        }
     }
     EXPECT_TRUE(early) << "every round was held for the whole second";
 }

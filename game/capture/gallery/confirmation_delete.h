@@ -7,7 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/ui/image.h"
-#include "game/capture/screen_shot_info.h"
+#include "game/services/screen_shot_info.h"
 
 namespace game {
 

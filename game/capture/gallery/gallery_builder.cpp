@@ -20,10 +20,6 @@ using engine::GameObject;
 using engine::Vector2;
 namespace ui = engine::ui;
 
-GameObject* Element(GameObject* parent, const std::string& name, Vector2 size, Vector2 position) {
-    return ui::CreateElement(parent, name, size, position);
-}
-
 ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
                  Color color, float radius = 0) {
     return ui::CreateImage(parent, name, size, position, color, radius);

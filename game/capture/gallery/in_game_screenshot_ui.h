@@ -9,7 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/ui/sprite.h"
-#include "game/capture/screen_shot_info.h"
+#include "game/services/screen_shot_info.h"
 
 namespace game {
 

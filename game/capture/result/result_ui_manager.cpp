@@ -20,7 +20,9 @@ namespace ui = engine::ui;
 namespace {
 
 std::string TwoDigits(int n) {
-    return (n < 10 ? "0" : "") + std::to_string(n);
+    std::string out = std::to_string(n);
+    if (n < 10) out.insert(out.begin(), '0');
+    return out;
 }
 
 void SetActive(const engine::Ref<GameObject>& object, bool active) {

@@ -25,7 +25,7 @@
 #include "engine/ui/raw_image.h"
 #include "engine/ui/scrollbar.h"
 #include "engine/ui/text.h"
-#include "game/capture/screen_shot_info.h"
+#include "game/services/screen_shot_info.h"
 #include "game/services/table_base.h"
 
 namespace game {

@@ -5,8 +5,8 @@
 
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
-#include "game/capture/screen_shot_info.h"
 #include "game/services/game_instance.h"
+#include "game/services/screen_shot_info.h"
 
 namespace game {
 

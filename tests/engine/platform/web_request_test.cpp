@@ -74,7 +74,9 @@ TEST_F(WebRequestTest, ResultsByAnswer) {
         EXPECT_EQ(request->Succeeded(), c.result == WebRequestResult::Success) << c.url;
         if (c.result == WebRequestResult::Success) EXPECT_EQ(request->Error(), "");
         else EXPECT_EQ(request->Error().rfind(c.error, 0), 0u) << c.url << ": " << request->Error();
-        if (c.result != WebRequestResult::Success) EXPECT_FALSE(request->Error().empty()) << c.url;
+        if (c.result != WebRequestResult::Success) {
+            EXPECT_FALSE(request->Error().empty()) << c.url;
+        }
     }
     EXPECT_EQ(client.PendingCount(), 0u);
 }

@@ -180,7 +180,7 @@ TEST(Painter, NonsenseInputDrawsNothingAndDoesNotCrash) {
     b.painter.FillRect({nan, 0, 4, 4}, Color::White());
     b.painter.FillCircle({nan, nan}, 3, Color::White());
     b.painter.DrawGlow({4, 4}, -2, Color::White());
-    Vertex2D v[3] = {{{nan, 1}}, {{3, 3}}, {{1, 5}}};
+    Vertex2D v[3] = {{{nan, 1}, {}}, {{3, 3}, {}}, {{1, 5}, {}}};
     uint32_t idx[] = {0, 1, 2, 0, 1, 99};
     b.painter.DrawTriangles(v, idx, nullptr);
     b.painter.DrawImage(Texture2D(), {0, 0, 8, 8});

@@ -22,8 +22,8 @@
 #include "engine/platform/platform_services.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
-#include "game/capture/screen_shot_info.h"
 #include "game/services/game_instance.h"
+#include "game/services/screen_shot_info.h"
 #include "tests/support/png_reader.h"
 
 extern char** environ;

@@ -1,6 +1,6 @@
 // The create-room panel: the city choice, the room name's repairs and the new room's start.
 
-#include <regex>
+#include <string>
 
 #include "engine/core/text_asset.h"
 #include "game/services/word_list.h"
@@ -23,10 +23,12 @@ protected:
     }
     // "<city> <n>" with 0 <= n <= 9998.
     static bool IsGenerated(const std::string& name, const std::string& city) {
-        std::smatch m;
-        static const std::regex number(" (0|[1-9][0-9]{0,3})$");
-        if (name.rfind(city + " ", 0) != 0 || !std::regex_search(name, m, number)) return false;
-        return name.size() == city.size() + m.length(0) && std::stoi(m[1]) <= 9998;
+        if (name.rfind(city + " ", 0) != 0) return false;
+        const std::string number = name.substr(city.size() + 1);
+        const bool digits = !number.empty() && number.size() <= 4 &&
+                            number.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || (number.size() > 1 && number[0] == '0')) return false;
+        return std::stoi(number) <= 9998;
     }
 };
 
