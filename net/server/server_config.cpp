@@ -22,7 +22,12 @@ template <class T> void Read(const nlohmann::json& j, const char* key, T& out) {
 
 template <class T> std::string Show(const T& v) {
     if constexpr (std::is_same_v<T, std::string>) return "\"" + v + "\"";
-    else {
+    else if constexpr (std::is_floating_point_v<T>) {
+        if (v == static_cast<double>(static_cast<long long>(v))) return std::to_string(static_cast<long long>(v));
+        std::ostringstream out;
+        out << v;
+        return out.str();
+    } else {
         std::ostringstream out;
         out << v;
         return out.str();
@@ -44,7 +49,7 @@ template <class Config, class F> void ForEachSetting(Config& c, F&& f) {
     f("max_player_ttl_ms", c.MaxPlayerTtlMillis, "longest playerTtl a room gets");
     f("max_room_properties", c.MaxRoomProperties, "properties of one room (code 17)");
     f("max_room_properties_bytes", c.MaxRoomPropertiesBytes, "encoded bytes of one room's properties (code 17)");
-    f("max_lobby_properties", c.MaxLobbyProperties, "property keys a room shows in the lobby (code 3 at creation)");
+    f("max_lobby_properties", c.MaxLobbyProperties, "property keys a room shows in the lobby (code 17 at creation)");
     f("max_lobby_properties_bytes", c.MaxLobbyPropertiesBytes, "encoded bytes of the properties a room shows in the lobby (code 17)");
     f("max_room_state_bytes", c.MaxRoomStateBytes, "bytes a joiner is sent about a room: properties, objects, kept calls (code 17)");
     f("max_objects_per_room", c.MaxObjectsPerRoom, "networked objects of one room (code 17)");
