@@ -2,6 +2,12 @@
 // with its code, and an honest pair in another room is served all along.
 #include <gtest/gtest.h>
 
+#include <utility>  // before Asio: its awaitable header needs std::exchange
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
 #include "net/client/ws_transport.h"
 #include "net/protocol/codec.h"
 #include "net/server/room.h"
@@ -309,6 +315,46 @@ TEST_F(LimitsTest, TheLobbyGetsABoundedPageOfJoinableRoomsFirst) {
     ASSERT_TRUE(WaitFor([&] { return looker.Seen.RoomLists.size() >= 2; }));
     EXPECT_FALSE(looker.Seen.RoomLists.back().Full);
     EXPECT_EQ(looker.Seen.RoomLists.back().Rooms.at(0).Name, "new");
+}
+
+// A client that joins a room and then never reads: its output piles up at the server.
+struct NonReader {
+    boost::asio::io_context Ioc;
+    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> Ws{Ioc};
+    NonReader(std::uint16_t port, const std::string& room) {
+        Ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
+        // A small receive window, so the server's output waits at the server, not in the kernel.
+        Ws.next_layer().set_option(boost::asio::socket_base::receive_buffer_size(4096));
+        Ws.handshake("127.0.0.1", "/");
+        Ws.binary(true);
+        Ws.write(boost::asio::buffer(EncodeOne(ClientMessage{JoinOrCreateRoomMsg{room, {}, "", {}}})));
+    }
+};
+
+TEST_F(LimitsTest, OutputPastTheServersBudgetDropsTheClientWithTheMostWaiting) {
+    ServerConfig config;
+    config.MaxOutgoingBytes = 6 << 20;
+    config.MaxOutgoingBytesTotal = 8 << 20;
+    config.FloodBurstBytes = 1 << 30;
+    config.FloodBytesPerSecond = 1 << 30;
+    config.FloodBurstMessages = 1e6;
+    StartWithHonestPair(config);
+    Player& sender = Join("Busy", "S");
+    NonReader first(port_, "Busy"), second(port_, "Busy");
+    ASSERT_TRUE(WaitFor([&] { return sender.Net.Players().size() == 3; }));
+    engine::LogCapture log;
+    const std::int32_t object = sender.Net.Instantiate("Obj", {}, {});
+    // Everything the sender sends piles up for the two that never read: past 8 MiB for all
+    // clients one goes, before either has its own 6 MiB waiting.
+    // One call a round trip: calls sent together would share one frame, past the frame limit.
+    for (int i = 0; i < 1000 && !log.Contains("output budget"); ++i) {
+        sender.Net.SendRpc(object, RpcMode::AllLocalFirst, "fill", {std::string(50000, 'f')});
+        Barrier(sender, {&sender});
+    }
+    ASSERT_TRUE(WaitFor([&] { return sender.Net.Players().size() == 2; })) << "no non-reader was dropped";
+    EXPECT_TRUE(log.Contains("too slow: the server's output budget of 8388608 bytes is used up"));
+    EXPECT_TRUE(sender.Net.IsConnected());
+    ExpectHonestPairServed("after the budget");
 }
 
 // ---- the room service alone, where thousands of joins take no time
