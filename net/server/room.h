@@ -98,7 +98,9 @@ public:
     std::int32_t PickMaster() const;
     const MemberUsage& UsageOf(std::int32_t actor) const;
     // Bytes a joiner is sent: JoinedRoom's properties and players, objects and kept calls.
-    std::size_t StateBytes() const { return PropertiesBytes + objectBytes_ + 64 * PlayerCount(); }
+    std::size_t StateBytes() const { return PropertiesBytes + objectBytes_ + kPlayerBytes * PlayerCount(); }
+    // What one more player adds to JoinedRoom at most (its number and a nickname of 128 bytes).
+    static constexpr std::size_t kPlayerBytes = 160;
     // Objects in creation order.
     template <class F> void ForEachObject(F&& f) {
         for (auto& [seq, object] : objects_) f(object);

@@ -62,6 +62,13 @@ std::size_t PropertiesBytes(const Properties& props) {
     return out.size() + 5;
 }
 
+// Room kept free in a room's joiner state for the players its limit still lets in (255 at
+// most counted for a room without a limit), so what members write never makes it unjoinable.
+std::size_t PlayersReserve(const Room& room) {
+    const std::size_t limit = room.Options.MaxPlayers != 0 ? room.Options.MaxPlayers : 255;
+    return Room::kPlayerBytes * (limit > room.PlayerCount() ? limit - room.PlayerCount() : 0);
+}
+
 Properties ShownInLobby(const RoomOptions& options) {
     Properties shown;
     for (const auto& key : options.CustomRoomPropertiesForLobby) {
@@ -379,7 +386,7 @@ void RoomService::OnJoinOrCreate(Peer& peer, JoinOrCreateRoomMsg& m) {
         Room& room = *it->second;
         if (!room.Options.IsOpen) return FailJoin(peer, ErrorCode::RoomClosed, "room \"" + room.Name + "\" is closed");
         if (room.IsFull()) return FailJoin(peer, ErrorCode::RoomFull, "room \"" + room.Name + "\" is full");
-        if (room.StateBytes() + 64 > config_.MaxRoomStateBytes)
+        if (room.StateBytes() + Room::kPlayerBytes > config_.MaxRoomStateBytes)
             return FailJoin(peer, ErrorCode::RoomLimit, "room \"" + room.Name + "\" holds too much for one more player");
         const std::int32_t actor = room.TakeActorNumber();
         if (actor == 0) return FailJoin(peer, ErrorCode::RoomExhausted, "room \"" + room.Name + "\" has no actor number free");
@@ -623,7 +630,8 @@ void RoomService::OnSetRoomProperties(Peer& peer, SetRoomPropertiesMsg& m) {
     if (const std::string why = CheckProperties(room.Options, next); !why.empty())
         return Refuse(peer, ErrorCode::RoomLimit, "room properties: " + why);
     const std::size_t nextBytes = PropertiesBytes(next);
-    if (nextBytes > room.PropertiesBytes && room.StateBytes() - room.PropertiesBytes + nextBytes > config_.MaxRoomStateBytes)
+    if (nextBytes > room.PropertiesBytes &&
+        room.StateBytes() - room.PropertiesBytes + nextBytes + PlayersReserve(room) > config_.MaxRoomStateBytes)
         return Refuse(peer, ErrorCode::RoomLimit, "room properties: the room would hold more than a joiner may be sent");
     room.Options.CustomRoomProperties = std::move(next);
     room.PropertiesBytes = nextBytes;
@@ -713,7 +721,8 @@ void RoomService::OnRpc(Peer& peer, RpcMsg& m) {
 // Why `bytes` more kept by the room for this member are refused, or nullptr.
 const char* RoomService::CheckGrowth(const Room& room, const MemberUsage& member, std::size_t bytes) const {
     if (member.Bytes + bytes > config_.MaxMemberStateBytes) return "a member's objects and kept calls are at their byte limit";
-    if (room.StateBytes() + bytes > config_.MaxRoomStateBytes) return "the room would hold more than a joiner may be sent";
+    if (room.StateBytes() + bytes + PlayersReserve(room) > config_.MaxRoomStateBytes)
+        return "the room would hold more than a joiner may be sent";
     return nullptr;
 }
 

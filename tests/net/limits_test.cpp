@@ -213,7 +213,7 @@ TEST_F(LimitsTest, ObjectsAndKeptCallsAreBoundedPerMemberAndTheRoomStaysJoinable
     ServerConfig config;
     config.MaxObjectsPerMember = 2;
     config.MaxKeptCallsPerMember = 3;
-    config.MaxRoomStateBytes = 20000;
+    config.MaxRoomStateBytes = 60000;  // 40 KB of it kept for the players still to come
     config.MaxMemberStateBytes = 1 << 20;
     StartWithHonestPair(config);
     Player& attacker = Join("O", "X");
