@@ -13,19 +13,19 @@ bool TokenBucket::Take(double amount, double now) {
     return tokens_ >= 0;
 }
 
-bool LogLimiter::First(std::string_view kind) {
-    for (auto& [name, count] : kinds_)
-        if (name == kind) return ++count == 1;
-    kinds_.emplace_back(std::string(kind), 1);
-    return true;
+bool LogLimiter::First(std::string_view kind, std::uint64_t allowed) {
+    for (auto& k : kinds_)
+        if (k.Name == kind) return ++k.Count <= k.Allowed;
+    kinds_.push_back({std::string(kind), 1, allowed});
+    return allowed >= 1;
 }
 
 std::string LogLimiter::HeldBack() const {
     std::string out;
-    for (const auto& [name, count] : kinds_) {
-        if (count < 2) continue;
+    for (const auto& k : kinds_) {
+        if (k.Count <= k.Allowed) continue;
         if (!out.empty()) out += ", ";
-        out += std::to_string(count - 1) + " more " + name;
+        out += std::to_string(k.Count - k.Allowed) + " more " + k.Name;
     }
     return out;
 }

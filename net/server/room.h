@@ -27,13 +27,17 @@ private:
 // when the client goes.
 class LogLimiter {
 public:
-    // True when a line of this kind should be written now.
-    bool First(std::string_view kind);
+    // True when a line of this kind should be written now: the first `allowed` of each kind.
+    bool First(std::string_view kind, std::uint64_t allowed = 1);
     // "3 more refusals, 12 more join failures", or "" when nothing was held back.
     std::string HeldBack() const;
 
 private:
-    std::vector<std::pair<std::string, std::uint64_t>> kinds_;  // few kinds: a flat list
+    struct Kind {
+        std::string Name;
+        std::uint64_t Count = 0, Allowed = 1;
+    };
+    std::vector<Kind> kinds_;  // few kinds: a flat list
 };
 
 struct Peer {

@@ -17,6 +17,8 @@ namespace net {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 128;
+// A client's first room entries and leaves are logged; past these a loop of them is counted.
+constexpr std::uint64_t kRoomLogLines = 20;
 
 double SteadySeconds() {
     using namespace std::chrono;
@@ -155,11 +157,11 @@ void RoomService::Disconnect(PeerId id, std::string_view reason, bool lost) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
     Peer& peer = *it->second;
+    if (peer.CurrentRoom) LeaveRoom(peer, false, lost);
+    RemoveFromLobby(peer);
     const std::string heldBack = peer.Logs.HeldBack();
     engine::Log::Info("net: " + Client(peer) + " disconnected (" + std::string(reason) + ")" +
                       (heldBack.empty() ? "" : "; not logged: " + heldBack));
-    if (peer.CurrentRoom) LeaveRoom(peer, false, lost);
-    RemoveFromLobby(peer);
     auto open = connectionsPerAddress_.find(peer.Address);
     if (open != connectionsPerAddress_.end() && --open->second == 0) connectionsPerAddress_.erase(open);
     peers_.erase(it);
@@ -442,7 +444,8 @@ void RoomService::EnterRoom(Peer& peer, Room& room, std::int32_t actor, bool cre
     peer.RejoinSecret = room.Options.PlayerTtl > 0 ? NewRejoinSecret() : std::string();
     room.Members.push_back(&peer);
     room.EmptySince = -1;
-    engine::Log::Info("net: " + Client(peer) + " " + (created ? "created" : "joined") + " room \"" + room.Name +
+    if (peer.Logs.First("room entries and leaves", kRoomLogLines))
+        engine::Log::Info("net: " + Client(peer) + " " + (created ? "created" : "joined") + " room \"" + room.Name +
                       "\" as actor " + std::to_string(peer.Actor));
     SendRoomState(peer, room, created);
     Broadcast(room, PlayerEnteredMsg{{peer.Actor, peer.NickName}}, &peer);
@@ -477,13 +480,15 @@ void RoomService::LeaveRoom(Peer& peer, bool tellPeer, bool lost) {
     if (lost && room.Options.PlayerTtl > 0) {
         // The others keep seeing the player; its objects and kept calls wait with it.
         room.Inactive[actor] = InactivePlayer{peer.NickName, std::move(secret), clock_() + room.Options.PlayerTtl / 1000.0};
-        engine::Log::Info("net: " + Client(peer) + " is inactive in room \"" + room.Name + "\": actor " +
+        if (peer.Logs.First("room entries and leaves", kRoomLogLines))
+            engine::Log::Info("net: " + Client(peer) + " is inactive in room \"" + room.Name + "\": actor " +
                           std::to_string(actor) + " is kept for " + std::to_string(room.Options.PlayerTtl) + " ms");
         Broadcast(room, PlayerInactiveMsg{actor}, nullptr);
         if (room.Master == actor) HandOnMaster(room);
         return;
     }
-    engine::Log::Info("net: " + Client(peer) + " left room \"" + room.Name + "\"");
+    if (peer.Logs.First("room entries and leaves", kRoomLogLines))
+        engine::Log::Info("net: " + Client(peer) + " left room \"" + room.Name + "\"");
     RemovePlayer(room, actor);
     if (tellPeer) SendMessage(peer, LeftRoomMsg{});
 }

@@ -374,6 +374,7 @@ TEST(RoomLimitsServiceTest, ActorNumbersNeverRunOutWhileTheRoomLives) {
     const PeerId keeper = service.Connect(&keeperLink, "127.0.0.1:1");
     service.Receive(keeper, EncodeOne(ClientMessage{JoinOrCreateRoomMsg{"POPULAR", {}, "", {}}}));
     const PeerId cycler = service.Connect(&link, "127.0.0.1:2");
+    engine::LogCapture log;
     for (int i = 0; i < kMaxActorNumber + 100; ++i) {
         service.Receive(cycler, EncodeOne(ClientMessage{JoinOrCreateRoomMsg{"POPULAR", {}, "", {}}}));
         service.Receive(cycler, EncodeOne(ClientMessage{LeaveRoomMsg{}}));
@@ -386,6 +387,10 @@ TEST(RoomLimitsServiceTest, ActorNumbersNeverRunOutWhileTheRoomLives) {
     const auto actor = std::get<JoinedRoomMsg>(got[0]).ActorNumber;
     EXPECT_GT(actor, 1) << "the keeper's number is not reused";
     EXPECT_LE(actor, kMaxActorNumber);
+    // The loop is logged by its first lines and a count, not line by line.
+    EXPECT_EQ(log.Count("joined room") + log.Count("left room"), 20);
+    service.Disconnect(cycler, "closed");
+    EXPECT_TRUE(log.Contains("not logged: " + std::to_string(2 * (kMaxActorNumber + 100) + 1 - 20 + 1) + " more room entries and leaves"));
 }
 
 TEST(RoomLimitsServiceTest, TimesToLiveAreCutToTheServersCaps) {
