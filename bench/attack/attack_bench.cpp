@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,25 @@ std::size_t StatusKiB(pid_t pid, const char* key) {
     return 0;
 }
 
+// User + system CPU seconds of a process.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string f;
+    double utime = 0, stime = 0;
+    for (int i = 3; fields >> f; ++i) {
+        if (i == 14) utime = std::stod(f);
+        if (i == 15) {
+            stime = std::stod(f);
+            break;
+        }
+    }
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // ---- the server child
 
 pid_t StartServer(std::uint16_t& port) {
@@ -83,10 +103,6 @@ pid_t StartServer(std::uint16_t& port) {
         close(fds[0]);
         engine::Log::SetEcho(false);
         signal(SIGPIPE, SIG_IGN);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(0, &one);
-        sched_setaffinity(0, sizeof one, &one);
         net::Server server(BenchConfig());
         const std::uint16_t p = server.Start("127.0.0.1", 0);
         if (write(fds[1], &p, sizeof p) != sizeof p) _exit(1);
@@ -208,7 +224,8 @@ int main(int argc, char** argv) {
     }
     engine::Log::SetEcho(false);
     signal(SIGPIPE, SIG_IGN);
-    // `make bench` pins to one core: the server gets core 0, the players and attackers the rest.
+    // `make bench` pins to one core; on a machine shared with others a pinned server waits for
+    // whatever else runs there, so the kernel places the server, players and attackers.
     cpu_set_t every;
     CPU_ZERO(&every);
     const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
@@ -218,10 +235,6 @@ int main(int argc, char** argv) {
     std::uint16_t port = 0;
     const pid_t server = StartServer(port);
     if (server <= 0 || port == 0) return std::printf("attack bench: the server did not start\n"), 1;
-    cpu_set_t rest;
-    CPU_ZERO(&rest);
-    for (long c = 1; c < cpus; ++c) CPU_SET(c, &rest);
-    if (cpus > 1) sched_setaffinity(0, sizeof rest, &rest);
 
     // Honest players join first: 5 rooms of 20, each with its own object.
     std::vector<std::unique_ptr<Honest>> honest;
@@ -251,8 +264,10 @@ int main(int argc, char** argv) {
     // The honest players play, over four threads like separate machines; every tenth of a
     // second each sends one call to its room. Returns the latencies, sorted.
     std::size_t peakKiB = 0;
+    double serverCpuShare = 0;  // of one core, over the last play
     auto play = [&](double forSeconds) {
         for (auto& l : latencies) l.clear();
+        const double cpu0 = CpuSeconds(server);
         const auto end = Clock::now() + std::chrono::duration<double>(forSeconds);
         for (int i = 0; i < kHonestPlayers; ++i) honest[i]->NextSend = NowNs() + i * 1'000'000;
         std::vector<std::thread> players;
@@ -275,6 +290,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         for (auto& t : players) t.join();
+        serverCpuShare = (CpuSeconds(server) - cpu0) / forSeconds;
         std::vector<double> all;
         for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
         std::sort(all.begin(), all.end());
@@ -282,6 +298,7 @@ int main(int argc, char** argv) {
     };
     // The same play without attackers first: what this machine gives right now.
     const std::vector<double> alone = play(std::max(3.0, seconds / 4));
+    const double aloneCpu = serverCpuShare;
 
     // The attackers, one thread per shape.
     std::vector<std::thread> attackers;
@@ -395,6 +412,7 @@ int main(int argc, char** argv) {
                 at(0.5), at(0.99), all.empty() ? 0.0 : all.back());
     std::printf("the same play without attackers just before: p50 %.2f ms, p99 %.2f ms (the shared machine's own figure)\n",
                 quantile(alone, 0.5), quantile(alone, 0.99));
+    std::printf("server CPU: %.0f %% of a core under attack, %.0f %% without\n", 100 * serverCpuShare, 100 * aloneCpu);
     std::printf("honest players dropped or out of their room: %d (goal 0)\n", dropped);
     std::printf("server peak memory: %.1f MiB; budget %.1f MiB\n", peakKiB / 1024.0, MemoryBudget(config) / 1048576.0);
     std::printf("what the attackers were answered:\n");
