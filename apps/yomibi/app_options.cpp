@@ -21,6 +21,8 @@ const char* AppUsage() {
            "  --headless          no window: fixed frames, as fast as the machine goes\n"
            "  --autoplay          play a scripted visit; exits 0 and prints the saved picture's path\n"
            "  --bots N            N scripted extra players join the same room (0-50)\n"
+           "  --bots-leave S      each extra player leaves after up to S seconds in the room and comes back\n"
+           "  --soak S            headless: watch every screen of the room for S seconds, print the figures\n"
            "  --server ws://H:P   a yomibi-server to play on (default: one embedded on loopback)\n"
            "  --data DIR          keep settings, downloads and saved pictures below DIR\n"
            "  --config FILE       the install config (yomibi.toml)\n"
@@ -31,6 +33,9 @@ const char* AppUsage() {
            "  --light-from-other  the scripted player lights from another player's sparkler\n"
            "  --fast              tests only: headless frames of 1/20 s instead of 1/60 s, and the\n"
            "                      scripted player leaves the burn for the result after 12 s\n"
+           "  --language en|ja    the language the game starts in (default ja)\n"
+           "  --share             the scripted player presses Share after saving (headless: a\n"
+           "                      share sheet that only logs what it was handed)\n"
            "  --timeout SECONDS   time limit of the scripted visit (default 600)\n"
            "  --frames N          headless without autoplay: stop after N frames\n"
            "  --scene NAME        start in this scene (e.g. Demo_Room, the stream-synced sparkler)\n"
@@ -66,7 +71,17 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::st
         else if (arg == "--autoplay") out.Autoplay = true;
         else if (arg == "--light-from-other") out.LightFromOther = true;
         else if (arg == "--fast") out.Fast = true;
+        else if (arg == "--share") out.Share = true;
+        else if (arg == "--language") {
+            if (!value(out.Language)) return false;
+            if (out.Language != "en" && out.Language != "ja") {
+                error = "--language: '" + out.Language + "' is not en or ja";
+                return false;
+            }
+        }
         else if (arg == "--bots") { if (!number(0, 50, n)) return false; out.Bots = static_cast<int>(n); }
+        else if (arg == "--bots-leave") { if (!number(5, 86400, n)) return false; out.BotsLeave = static_cast<double>(n); }
+        else if (arg == "--soak") { if (!number(1, 86400, n)) return false; out.Soak = static_cast<double>(n); }
         else if (arg == "--width") { if (!number(64, 8192, n)) return false; out.Width = static_cast<int>(n); }
         else if (arg == "--height") { if (!number(64, 8192, n)) return false; out.Height = static_cast<int>(n); }
         else if (arg == "--timeout") { if (!number(1, 86400, n)) return false; out.Timeout = static_cast<double>(n); }

@@ -9,6 +9,8 @@ struct AppOptions {
     bool Headless = false;
     bool Autoplay = false;
     int Bots = 0;
+    double BotsLeave = 0;        // each extra player leaves after at most this many seconds in the room, then comes back
+    double Soak = 0;             // headless: watch the room this many seconds of game time, print the figures, exit
     std::string Server;          // ws://HOST:PORT; empty: the embedded backend on loopback
     std::string DataDir;         // everything the game writes goes below it (tests, demos)
     std::string ConfigFile;      // the install config (yomibi.toml)
@@ -18,6 +20,8 @@ struct AppOptions {
     std::string Room;            // the scripted player picks this lobby row (else the first, or creates)
     bool LightFromOther = false; // the scripted player lights from another player's sparkler
     bool Fast = false;           // headless: longer fixed frames, for tests only
+    std::string Language;        // "en" or "ja": the language the game starts in (default Japanese)
+    bool Share = false;          // the scripted player also presses Share after saving
     double Timeout = 600;        // seconds of game real time the scripted visit may take
     long Frames = -1;            // headless without autoplay: stop after this many frames
     std::string Scene;           // start in this scene instead of the start scene (e.g. "Demo_Room")

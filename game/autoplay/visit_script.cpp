@@ -32,6 +32,7 @@ const std::vector<std::string> START_WORDS = {"StartButton", "start", "はじめ
 const std::vector<std::string> PICTURE_WORDS = {"capture", "camera", "shot", "photo", "picture", "撮影"};
 const std::vector<std::string> RESULT_WORDS = {"result", "finish", "end", "結果", "おわる"};
 const std::vector<std::string> SAVE_WORDS = {"save", "保存"};
+const std::vector<std::string> SHARE_WORDS = {"Share", "share", "シェア"};
 
 // Largest pointer step a frame while holding the sparkler: slow enough never to drop it.
 constexpr float HOLD_STEP_PIXELS = 4.0f;
@@ -50,6 +51,7 @@ VisitScript::VisitScript(engine::World& world, VisitOptions options)
     // The to-result button comes back only once the burn is over and the sparkler respawns.
     Add("room: the burn", options_.BurnSeconds + 240, [this] { return RoomBurn(); });
     if (options_.GoToResult) Add("result: save a picture", 60, [this] { return ResultSave(); });
+    if (options_.GoToResult && options_.Share) Add("result: share", 60, [this] { return ResultShare(); });
 }
 
 void VisitScript::Add(std::string name, double timeout, std::function<bool()> tick) {
@@ -269,22 +271,25 @@ GameObject* VisitScript::SparklerTip(GameObject* sparkler) const {
     return sparkler;
 }
 
-// Where the sparkler itself has to be so that its tip is in the flame: just above the candle's
-// flame once it is lit, or with its tip on another player's burning tip.
+// Where the sparkler itself has to be so that its tip is in the flame: in the candle's flame
+// once it is lit, or with its tip on another player's burning tip.
 std::optional<engine::Vector3> VisitScript::LightingSpot() const {
     GameObject* own = OwnSparkler();
     if (!own) return std::nullopt;
-    if (options_.LightFromOther) {
+    auto fromOther = [&]() -> std::optional<engine::Vector3> {
         for (auto* other : world_.FindObjectsOfType<SparklerController>()) {
             if (other->IsMine() || !other->IsBurning()) continue;
             const engine::Vector3 offset = own->transform()->position() - SparklerTip(own)->transform()->position();
             return SparklerTip(other->gameObject())->transform()->position() + offset;
         }
         return std::nullopt;
-    }
+    };
+    if (options_.LightFromOther) return fromOther();
     auto* candle = world_.FindObjectOfType<CandleManager>();
-    if (!candle || !candle->BoxCollider_ || !candle->BoxCollider_->enabled()) return std::nullopt;
-    return candle->transform()->position() + engine::Vector3{0, 0.3f, 0};
+    if (candle && candle->BoxCollider_ && candle->BoxCollider_->enabled())
+        return candle->transform()->position() + engine::Vector3{0, 0.1f, 0};
+    // While others burn the candle is gone: take fire from one of them, as the hint says.
+    return fromOther();
 }
 
 bool VisitScript::RoomPickUp() {
@@ -423,6 +428,24 @@ bool VisitScript::ResultSave() {
     }
     if (StepTime() > 2 && Now() - mark_ > 4 && ClickButton(SAVE_WORDS)) mark_ = Now();
     return false;
+}
+
+bool VisitScript::ResultShare() {
+    if (!SceneIs("30_Result")) return false;
+    if (substep_ == 0) {
+        // The save notice fades first; then the press.
+        if (StepTime() < 1 || !ClickButton(SHARE_WORDS)) return false;
+        substep_ = 1;
+        mark_ = Now();
+        return false;
+    }
+    if (options_.Shared) {
+        if (options_.Shared()) return true;
+        // A press the screen did not take is tried again.
+        if (Now() - mark_ > 5 && ClickButton(SHARE_WORDS)) mark_ = Now();
+        return false;
+    }
+    return Now() - mark_ > 1;
 }
 
 }  // namespace game::autoplay

@@ -46,8 +46,15 @@ public:
     std::string Temperature;  // "23℃"
     std::string Humidity;     // "60%"
     int32_t WeatherID = 0;    // 0 fair, 1 cloudy or misty, 2 wet
+    // Raised after GetWeatherInfo set the four values: a record that arrives while a room or
+    // the result is on screen shows at once.
+    engine::Event<> WeatherChanged;
     // Set once the debug weather board applied weather by hand: choosing a room then keeps it.
     bool bIsDebugModeWeather = false;
+    // The last record the loader delivered, and how many it has delivered (a room shares the
+    // fresh ones with its members).
+    std::shared_ptr<const WeatherEntity> WeatherRecord;
+    uint64_t WeatherRecordCount = 0;
 
 private:
     engine::ReactiveProperty<float> CurrentVolume_{1.0f};
@@ -84,9 +91,11 @@ public:
     // Stores the identity string into the single instance.
     static void SetPlayerNameTag(const std::string& NameTag);
     std::string GetPlayerName() const;          // "はなこ"
-    std::string GetPlayerNameTag() const;       // "騒がしい祭人"
+    std::string GetPlayerNameTag() const;       // "騒がしい祭人", "Noisy Reveler"
     std::string GetPlayerNameTagFirst() const;  // "騒がしい"
     std::string GetPlayerNameTagSecond() const; // "祭人"
+    // The two tag words as shown: side by side, with a space between two Latin words.
+    static std::string JoinTagWords(const std::string& first, const std::string& second);
 
     // --- volume ---
     // Volume slider: sets the setting and the mixer level 80·curve(vol) − 80 dB.
@@ -97,7 +106,9 @@ public:
     float GetMasterVolume() const;
 
     // --- typed text ---
-    // True when the text, after the katakana width conversion, contains a banned word.
+    // True when the text, after the katakana width conversion, contains a banned word. Case,
+    // full-width Latin and the half-width prolonged mark do not hide a word; an entry written
+    // "<word>" matches only as a whole word, any other also inside a word.
     bool CheckNGWord(const std::string& word);
     // Half-width katakana to full-width (voiced forms first); everything else unchanged.
     std::string HalftoFullWidthNum(const std::string& sentence) const;

@@ -108,6 +108,23 @@ TEST_F(HttpTest, PathsThatLeaveTheRootOrDoNotExistAreRefused) {
     EXPECT_EQ(Get(port_, "/Resources/x", "POST").Status, 405);
 }
 
+TEST_F(HttpTest, TheGamesPageIsServedInBothLanguages) {
+    for (const char* target : {"/site/", "/site/index.html", "/site/howto.html", "/site/en/",
+                               "/site/en/howto.html"}) {
+        SCOPED_TRACE(target);
+        const Reply page = Get(port_, target);
+        EXPECT_EQ(page.Status, 200);
+        EXPECT_NE(page.Headers.find("text/html"), std::string::npos);
+        EXPECT_NE(page.Body.find("<html lang="), std::string::npos);
+    }
+    EXPECT_NE(Get(port_, "/site/").Body.find("よみび"), std::string::npos);
+    EXPECT_NE(Get(port_, "/site/en/").Body.find("What Yomibi is"), std::string::npos);
+    EXPECT_NE(Get(port_, "/site/style.css").Headers.find("text/css"), std::string::npos);
+    EXPECT_EQ(Get(port_, "/site/../server.json").Status, 403);
+    EXPECT_EQ(Get(port_, "/site/nothing.html").Status, 404);
+    EXPECT_EQ(Get(port_, "/sitemap").Status, 404) << "only the folder is the site";
+}
+
 TEST_F(HttpTest, VersionSheetIsQuotedCsvWithAHeader) {
     const Reply sheet = Get(port_, "/spreadsheets/d/sheet-1/gviz/tq?tqx=out:csv&sheet=Sheet1");
     EXPECT_EQ(sheet.Status, 200);

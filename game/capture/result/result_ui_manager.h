@@ -57,12 +57,23 @@ public:
     engine::Ref<engine::ui::Button> TwitterShareButton_;
     // The saved-picture notice: an image whose object carries the canvas group that fades.
     engine::Ref<engine::ui::Image> DownloadNotify_;
+    // The notice's words, when the scene gives them: what it says after a save, after a
+    // save that failed, and after a share that nothing on this device could take.
+    engine::Ref<engine::ui::Text> DownloadNotifyText_;
+    std::string SavedNotice_;
+    std::string SaveFailedNotice_;
+    std::string ShareUnavailableNotice_;
+    std::string SavedNoticeEnglish_;
+    std::string SaveFailedNoticeEnglish_;
+    std::string ShareUnavailableNoticeEnglish_;
     engine::Ref<engine::ui::Image> DownloadNotify_Mac_;
     engine::Ref<engine::ui::CanvasScaler> CanvasScaler_;
     // The sub-camera's target; shared with the scene that made it.
     std::shared_ptr<engine::RenderTexture> RenderTexture_;
     engine::Ref<engine::Camera> SubCamera_;
     engine::Ref<engine::GameObject> DateInfo_;
+    // Shown when the visit took no pictures.
+    engine::Ref<engine::GameObject> NoPictures_;
     bool bIsDataInfo = true;
     engine::Ref<engine::ui::HorizontalLayoutGroup> ContentView_;
     // Thumbnail template: an image with a button (kept inactive in the scene).
@@ -100,12 +111,15 @@ public:
     // Starts the share routine.
     void ShareCurrentSparkerImage();
     engine::Routine ShareRoutine();
+    // Shows the notice with `text` (kept as it is when empty or without a text), then hides it.
+    void ShowNotice(const std::string& text);
 
     // The thumbnails made at start, in picture order.
     const std::vector<engine::Ref<engine::GameObject>>& Thumbnails() const { return thumbnails_; }
 
 private:
     void LayOut();
+    void ShowWeather();
     // The picture shown large and the PNG of the composed image, or null when none matched
     // or the encoding failed.
     std::shared_ptr<ScreenShotInfo> EncodeShownPicture(std::vector<uint8_t>& png);
