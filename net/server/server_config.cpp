@@ -63,6 +63,7 @@ template <class Config, class F> void ForEachSetting(Config& c, F&& f) {
     f("close_grace_ms", c.CloseGraceMillis, "how long a close waits for the last write and the client's reply");
     f("flush_interval_micros", c.FlushIntervalMicros, "longest hold of a client's outgoing messages");
     f("flush_quiet_micros", c.FlushQuietMicros, "quiet time after which held messages go");
+    f("flush_max_window_micros", c.FlushMaxWindowMicros, "longest hold the adaptive flush window may grow to (at most 1 s)");
 }
 
 }  // namespace
@@ -111,6 +112,14 @@ ServerConfig ServerConfig::Load(const std::filesystem::path& dataDir) {
         return config;
     }
     ForEachSetting(config, [&](const char* key, auto& value, const char*) { Read(j, key, value); });
+    // A hold is a latency every client may see under load: a second is far past any use.
+    constexpr std::uint32_t kLongestHoldMicros = 1'000'000;
+    if (config.FlushMaxWindowMicros > kLongestHoldMicros) {
+        engine::Log::Warning("server config: \"flush_max_window_micros\" of " +
+                             std::to_string(config.FlushMaxWindowMicros) + " lowered to " +
+                             std::to_string(kLongestHoldMicros));
+        config.FlushMaxWindowMicros = kLongestHoldMicros;
+    }
     Read(j, "version_sheet_id", config.VersionSheetId);
     Read(j, "version_sheet", config.VersionSheet);
     std::string filesRoot;

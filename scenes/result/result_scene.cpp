@@ -279,12 +279,10 @@ void BuildControls(Builder& b, GameObject* root, game::ResultUIManager& m) {
     notice->raycastTarget = false;
     m.SavedNotice_ = "ギャラリーに保存しました";
     m.SaveFailedNotice_ = "保存できませんでした";
-    m.ShareUnavailableNotice_ = "シェアできるアプリがありません
-文章はコピーしました";
+    m.ShareUnavailableNotice_ = "シェアできるアプリがありません\n文章はコピーしました";
     m.SavedNoticeEnglish_ = "Saved to the gallery";
     m.SaveFailedNoticeEnglish_ = "The picture could not be saved";
-    m.ShareUnavailableNoticeEnglish_ = "No app here can share it
-The text was copied";
+    m.ShareUnavailableNoticeEnglish_ = "No app here can share it\nThe text was copied";
     // The manager writes the notice in the selected language each time it shows it.
     m.DownloadNotifyText_ =
         b.Label(notice->gameObject(), "Text", m.SavedNotice_, {420, 84}, {0, 0}, 26);

@@ -171,6 +171,11 @@ TEST(ServerConfigTest, BrokenConfigKeepsTheDefaults) {
     const ServerConfig partly = ServerConfig::Load(dir);
     EXPECT_EQ(partly.MaxKeptCallsPerRoom, 7u);
     EXPECT_EQ(partly.MaxFrameBytes, ServerConfig{}.MaxFrameBytes);
+    // -1 reads as an unsigned number of hours: the longest hold is kept to a second.
+    std::ofstream(dir / "server.json") << R"({"flush_max_window_micros": -1})";
+    EXPECT_EQ(ServerConfig::Load(dir).FlushMaxWindowMicros, 1'000'000u);
+    std::ofstream(dir / "server.json") << R"({"flush_max_window_micros": 5000})";
+    EXPECT_EQ(ServerConfig::Load(dir).FlushMaxWindowMicros, 5000u);
     fs::remove_all(dir);
 }
 
