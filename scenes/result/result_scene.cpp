@@ -284,8 +284,9 @@ void BuildControls(Builder& b, GameObject* root, game::ResultUIManager& m) {
     m.SaveFailedNoticeEnglish_ = "The picture could not be saved";
     m.ShareUnavailableNoticeEnglish_ = "No app here can share it\nThe text was copied";
     // The manager writes the notice in the selected language each time it shows it.
-    m.DownloadNotifyText_ =
-        b.Label(notice->gameObject(), "Text", m.SavedNotice_, {420, 84}, {0, 0}, 26);
+    m.DownloadNotifyText_ = game::Localize(
+        b.Label(notice->gameObject(), "Text", m.SavedNotice_, {420, 84}, {0, 0}, 26),
+        m.SavedNoticeEnglish_);
     notice->gameObject()->AddComponent<ui::CanvasGroup>()->SetAlpha(0);
     m.DownloadNotify_ = notice;
 }

@@ -230,8 +230,10 @@ protected:
             e.type = type;
             e.button.button = SDL_BUTTON_LEFT;
             e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.x = static_cast<Sint32>(p.x);
-            e.button.y = static_cast<Sint32>(960 - p.y);
+            // The window may open scaled to fit the display: aim at where the picture shows.
+            const PixelRect shown = window->Shown();
+            e.button.x = static_cast<Sint32>(shown.x + p.x * shown.w / 540);
+            e.button.y = static_cast<Sint32>(shown.y + (960 - p.y) * shown.h / 960);
             Push(e);
         }
     }
