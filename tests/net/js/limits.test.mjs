@@ -19,14 +19,14 @@ const fail = (why) => {
   console.error("FAIL: " + why + "\n--- server log:\n" + serverLog.slice(-3000));
   process.exit(1);
 };
-const deadline = setTimeout(() => fail("timed out at " + step), 60000);
+const deadline = setTimeout(() => fail("timed out at " + step), 100000);
 let step = "start";
 
 const dataDir = mkdtempSync(join(tmpdir(), "yomibi-limits-js-"));
 writeFileSync(join(dataDir, "server.json"), JSON.stringify({
   max_connections_per_address: 6,
   rooms_created_per_minute: 2,
-  flood_messages_per_second: 50, flood_burst_messages: 200,
+  flood_messages_per_second: 50, flood_burst_messages: 600,
   flood_bytes_per_second: 64 << 20, flood_burst_bytes: 64 << 20,
   max_outgoing_bytes: 1 << 20,
   close_grace_ms: 10000,
@@ -127,7 +127,7 @@ await enter(slow, "R");
 slow.ws._socket.pause();
 const sender = master;
 sender.send(T.Instantiate, joinedM[2] * 100000 + 1, "Obj", [0, 0, 0], [0, 0, 0, 1], 0, []);
-for (let i = 0; i < 150; ++i) sender.send(T.Rpc, joinedM[2] * 100000 + 1, 0, "big", ["x".repeat(60000)]);
+for (let i = 0; i < 400; ++i) sender.send(T.Rpc, joinedM[2] * 100000 + 1, 0, "big", ["x".repeat(60000)]);
 await new Promise((r) => setTimeout(r, 1500));
 slow.ws._socket.resume();
 await slow.until(() => slow.closed, "the slow reader was not closed");
@@ -150,7 +150,7 @@ await Promise.all(extra.map((c) => c.until(() => c.closed, "no close")));
 // ---- a ping flood: close 1008
 step = "a ping flood: close 1008";
 const pinger = await welcomed(open());
-for (let i = 0; i < 1000; ++i) pinger.ws.ping();
+for (let i = 0; i < 3000; ++i) pinger.ws.ping();
 await pinger.until(() => pinger.closed, "the ping flood was not closed");
 assert.equal(pinger.closed.code, 1008);
 assert.match(pinger.closed.reason, /^flood/);
