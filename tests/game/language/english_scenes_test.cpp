@@ -11,6 +11,7 @@
 #include "engine/ui/text.h"
 #include "engine/core/audio.h"
 #include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "game/services/audio_manager.h"
 #include "game/services/fade_manager.h"
@@ -92,6 +93,47 @@ TEST_F(EnglishScenesTest, NoSceneLeavesTheGamesOwnWordsInJapanese) {
         Show(scene);
         for (const auto& text : JapaneseTexts(world)) ADD_FAILURE() << text;
     }
+}
+
+TEST_F(EnglishScenesTest, EachLanguageHasItsOwnResultHeading) {
+    world.localization().SetSelectedLocale("ja");
+    Show("30_Result");
+    auto heading = [&] { return world.Find("Title")->GetComponent<engine::ui::Text>()->text; };
+    EXPECT_EQ(heading(), "けっか");
+    world.localization().SetSelectedLocale("en");
+    world.Frame(1.0f / 30);
+    EXPECT_EQ(heading(), "RESULT");
+}
+
+TEST_F(EnglishScenesTest, TheDisconnectDialogBreaksOnlyWhereItsLinesDo) {
+    Show("20_Room");
+    engine::GameObject* dialog = world.Find("GoHomeCanvas");  // its panel waits hidden
+    ASSERT_TRUE(dialog);
+    engine::ui::Text* detail = nullptr;
+    for (auto* text : dialog->GetComponentsInChildren<engine::ui::Text>(true))
+        if (text->gameObject()->name == "Detail") detail = text;
+    ASSERT_TRUE(detail);
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        world.localization().SetSelectedLocale(language);
+        // Every line fits the box as it stands: nothing is wrapped onto a line of its own.
+        EXPECT_LE(detail->preferredWidth(), detail->rectTransform()->sizeDelta.x) << detail->text;
+        EXPECT_LE(detail->preferredHeight(), detail->rectTransform()->sizeDelta.y) << detail->text;
+    }
+}
+
+TEST_F(EnglishScenesTest, ThePictureNoticeLeavesTheWeatherReadable) {
+    Show("20_Room");
+    auto rect = [&](const char* name) {
+        engine::GameObject* go = world.Find(name);
+        EXPECT_TRUE(go) << name;
+        return go ? go->GetComponent<engine::ui::RectTransform>()->WorldRect() : engine::Rect{};
+    };
+    const engine::Rect notice = rect("ScreenShotNotify"), weather = rect("Weather");
+    ASSERT_GT(weather.width, 0);
+    const bool apart = notice.x + notice.width <= weather.x || weather.x + weather.width <= notice.x ||
+                       notice.y + notice.height <= weather.y || weather.y + weather.height <= notice.y;
+    EXPECT_TRUE(apart) << "the notice covers the weather panel";
 }
 
 TEST_F(EnglishScenesTest, TheRoomTurnsOverToJapaneseWhileItIsUp) {
