@@ -22,8 +22,10 @@ build-debug: deps
 run: build-game
 	@bash scripts/run-game.sh $(ARGS)
 
+# The fuzz target runs a bounded minute from its seeds after the tests (it installs clang itself).
 test: build-debug
 	@ctest --preset debug -j $(JOBS)
+	@bash scripts/fuzz.sh 60 --from-seeds
 
 # The two Debian packages, yomibi and yomibi-server, from a release build of the two programs.
 package: deps

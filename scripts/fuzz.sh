@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Fuzzes the room service and the codec with libFuzzer: scripts/fuzz.sh [seconds, default 120].
+# Fuzzes the room service and the codec with libFuzzer: scripts/fuzz.sh [seconds, default 120]
+# [--from-seeds]. With --from-seeds (as `make test` runs it) the run starts from the seed corpus
+# alone, so each run is the same bounded check; without it the grown corpus is kept.
 # Installs clang and its libFuzzer runtime when they are missing (the game's build needs neither).
 # The corpus it grows stays in build/fuzz/corpus for the next run; a crashing input lands in
 # build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-120}
+fromSeeds=${2:-}
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
   echo "fuzz: installing clang and libclang-rt-dev"
   SUDO=""
@@ -17,15 +20,20 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
   $SUDO apt-get install -y -qq --no-install-recommends clang "libclang-rt-$version-dev" >/dev/null
 fi
 out=build/fuzz
-mkdir -p "$out/corpus"
+corpus=corpus
+if [ "$fromSeeds" = "--from-seeds" ]; then
+  corpus=seed-run
+  rm -rf "$out/$corpus"
+fi
+mkdir -p "$out/$corpus"
 flags=(-std=c++20 -O1 -g -DMSGPACK_NO_BOOST '-DYOMIBI_VERSION="fuzz"' -I.)
 codec=(net/protocol/codec.cpp net/protocol/value.cpp)
 service=(net/protocol/send_clock.cpp net/server/room_service.cpp net/server/room.cpp net/server/server_config.cpp engine/core/log.cpp)
-if [ -z "$(ls -A "$out/corpus")" ]; then
+if [ -z "$(ls -A "$out/$corpus")" ]; then
   clang++ "${flags[@]}" fuzz/seeds.cpp "${codec[@]}" -o "$out/seeds"
-  "$out/seeds" "$out/corpus"
+  "$out/seeds" "$out/$corpus"
 fi
 clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   fuzz/room_service_fuzz.cpp "${codec[@]}" "${service[@]}" -o "$out/room_service_fuzz"
 cd "$out"
-./room_service_fuzz -max_len=4096 -max_total_time="$seconds" -print_final_stats=1 corpus
+./room_service_fuzz -max_len=4096 -max_total_time="$seconds" -print_final_stats=1 "$corpus"

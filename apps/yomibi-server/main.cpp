@@ -29,7 +29,9 @@ void Usage() {
                  "  --redis       share rooms and lobby with the other servers on this Redis\n"
                  "  --public-url  the address clients are sent to for this server's rooms\n"
                  "  a cluster node drains on SIGTERM: no new rooms, listings withdrawn, clients told\n"
-                 "  HTTP: /metrics (Prometheus), /status (live status page), files from DATA/files\n");
+                 "  HTTP: /metrics (Prometheus), /status (live status page), files from DATA/files/\n"
+                 "\nSettings of the settings file, with their defaults (every key is optional):\n%s",
+                 net::ServerConfig{}.Describe().c_str());
 }
 
 // A folder of the shipped assets ("video", "site"): YOMIBI_ASSETS_DIR/NAME, else the installed

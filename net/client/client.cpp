@@ -267,7 +267,7 @@ void Client::OnJoined(JoinedRoomMsg& m) {
     if (const PlayerInfo* self = FindPlayer(localActor_); self && takeRoomNickName_) nickName_ = self->NickName;
     takeRoomNickName_ = false;
     roomProps_ = std::move(m.Props);
-    roomState_ = {m.IsOpen, m.IsVisible, m.MaxPlayers};
+    roomState_ = {m.IsOpen, m.IsVisible, m.MaxPlayers, m.MasterActor};
     listener_->OnJoinedRoom();
 }
 

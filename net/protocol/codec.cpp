@@ -1,5 +1,6 @@
 #include "net/protocol/codec.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <msgpack.hpp>
@@ -48,7 +49,7 @@ template <class V> void Fields(V&, LeftLobbyMsg&) {}
 template <class V> void Fields(V& v, RoomListMsg& m) { v(m.Full), v(m.Rooms); }
 template <class V> void Fields(V& v, JoinedRoomMsg& m) {
     v(m.RoomName), v(m.ActorNumber), v(m.Created), v(m.MaxPlayers), v(m.IsOpen), v(m.IsVisible),
-        v(m.Props), v(m.Players), v(m.TickPhase), v(m.RejoinSecret);
+        v(m.Props), v(m.Players), v(m.TickPhase), v(m.RejoinSecret), v(m.MasterActor);
 }
 template <class V> void Fields(V& v, JoinRoomFailedMsg& m) { v(m.Code), v(m.Message); }
 template <class V> void Fields(V&, LeftRoomMsg&) {}
@@ -64,7 +65,7 @@ template <class V> void Fields(V& v, PlayerReturnedMsg& m) {
 }
 template <class V> void Fields(V& v, RedirectMsg& m) { v(m.Url), v(m.RoomName); }
 template <class V> void Fields(V& v, RoomStateChangedMsg& m) {
-    v(m.IsOpen), v(m.IsVisible), v(m.MaxPlayers);
+    v(m.IsOpen), v(m.IsVisible), v(m.MaxPlayers), v(m.MasterActor);
 }
 template <class V> void Fields(V& v, ObjectCreatedMsg& m) {
     v(m.ViewId), v(m.Owner), v(m.PrefabName), v(m.Position), v(m.Rotation), v(m.Group),
@@ -226,33 +227,67 @@ template <class M> void EncodeMessage(std::string& frame, const M& m) {
 
 // ---- decoder
 
-bool ToValue(const msgpack::object& o, Value& out) {
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF. A strict reader fails
+// on a whole frame for one bad string, so none may pass through to other clients.
+bool IsUtf8(const char* data, std::size_t size) {
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size;) {
+        const unsigned c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n;
+        unsigned cp, min;
+        if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F, min = 0x80;
+        else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F, min = 0x800;
+        else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07, min = 0x10000;
+        else return false;
+        if (i + n > size) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Why `o` is not a value, or nullptr when it is one.
+const char* ToValue(const msgpack::object& o, Value& out) {
     switch (o.type) {
-        case msgpack::type::NIL: out = Value(); return true;
-        case msgpack::type::BOOLEAN: out = Value(o.via.boolean); return true;
+        case msgpack::type::NIL: out = Value(); return nullptr;
+        case msgpack::type::BOOLEAN: out = Value(o.via.boolean); return nullptr;
         case msgpack::type::POSITIVE_INTEGER:
             if (o.via.u64 > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
                 out = Value(static_cast<double>(o.via.u64));
             else
                 out = Value(static_cast<std::int64_t>(o.via.u64));
-            return true;
-        case msgpack::type::NEGATIVE_INTEGER: out = Value(o.via.i64); return true;
+            return nullptr;
+        case msgpack::type::NEGATIVE_INTEGER: out = Value(o.via.i64); return nullptr;
         case msgpack::type::FLOAT32:
-        case msgpack::type::FLOAT64: out = Value(o.via.f64); return true;
-        case msgpack::type::STR: out = Value(std::string(o.via.str.ptr, o.via.str.size)); return true;
+        case msgpack::type::FLOAT64:
+            if (!std::isfinite(o.via.f64)) return "not a finite number";
+            out = Value(o.via.f64);
+            return nullptr;
+        case msgpack::type::STR:
+            if (!IsUtf8(o.via.str.ptr, o.via.str.size)) return "string is not valid UTF-8";
+            out = Value(std::string(o.via.str.ptr, o.via.str.size));
+            return nullptr;
         case msgpack::type::BIN: {
             const auto* p = reinterpret_cast<const std::uint8_t*>(o.via.bin.ptr);
             out = Value(Binary(p, p + o.via.bin.size));
-            return true;
+            return nullptr;
         }
         case msgpack::type::ARRAY: {
             Array items(o.via.array.size);
             for (std::uint32_t i = 0; i < o.via.array.size; ++i)
-                if (!ToValue(o.via.array.ptr[i], items[i])) return false;
+                if (const char* why = ToValue(o.via.array.ptr[i], items[i])) return why;
             out = Value(std::move(items));
-            return true;
+            return nullptr;
         }
-        default: return false;  // maps and extensions are not values
+        default: return "a map or extension is not a value";
     }
 }
 
@@ -265,7 +300,10 @@ public:
     void Skip(std::uint32_t n) { index_ += n; }
 
     void operator()(std::string& s) {
-        if (const auto* o = Next("string", msgpack::type::STR)) s.assign(o->via.str.ptr, o->via.str.size);
+        if (const auto* o = Next("string", msgpack::type::STR)) {
+            if (!IsUtf8(o->via.str.ptr, o->via.str.size)) return Fail("string is not valid UTF-8");
+            s.assign(o->via.str.ptr, o->via.str.size);
+        }
     }
     void operator()(bool& b) {
         if (const auto* o = Next("bool", msgpack::type::BOOLEAN)) b = o->via.boolean;
@@ -283,13 +321,13 @@ public:
     }
     void operator()(Value& v) {
         if (const auto* o = Next("value")) {
-            if (!ToValue(*o, v)) Fail("not a value (map or extension)");
+            if (const char* why = ToValue(*o, v)) Fail(why);
         }
     }
     void operator()(Array& a) {
         if (const auto* o = Next("array", msgpack::type::ARRAY)) {
             Value v;
-            if (!ToValue(*o, v)) return Fail("array holds a map or extension");
+            if (const char* why = ToValue(*o, v)) return Fail(why);
             a = v.AsArray();
         }
     }
@@ -299,7 +337,9 @@ public:
         for (std::uint32_t i = 0; i < o->via.map.size; ++i) {
             const auto& kv = o->via.map.ptr[i];
             Value v;
-            if (kv.key.type != msgpack::type::STR || !ToValue(kv.val, v)) return Fail("bad property");
+            if (kv.key.type != msgpack::type::STR) return Fail("property key is not a string");
+            if (!IsUtf8(kv.key.via.str.ptr, kv.key.via.str.size)) return Fail("property key is not valid UTF-8");
+            if (const char* why = ToValue(kv.val, v)) return FailKey(kv.key, why);
             props[std::string(kv.key.via.str.ptr, kv.key.via.str.size)] = std::move(v);
         }
     }
@@ -309,6 +349,7 @@ public:
         for (std::uint32_t i = 0; i < o->via.array.size; ++i) {
             const auto& e = o->via.array.ptr[i];
             if (e.type != msgpack::type::STR) return Fail("array of strings holds a non-string");
+            if (!IsUtf8(e.via.str.ptr, e.via.str.size)) return Fail("string is not valid UTF-8");
             list.emplace_back(e.via.str.ptr, e.via.str.size);
         }
     }
@@ -367,9 +408,12 @@ private:
         std::uint32_t i = 0;
         for (float* t : targets) {
             Value v;
-            ToValue(o->via.array.ptr[i++], v);
+            if (const char* why = ToValue(o->via.array.ptr[i++], v)) return Fail(why);
             if (!v.IsNumber()) return Fail("component is not a number");
-            *t = static_cast<float>(v.AsDouble());
+            const double d = v.AsDouble();
+            if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+                return Fail("component is not a finite number within float range");
+            *t = static_cast<float>(d);
         }
     }
     template <class R> void ReadRecord(const msgpack::object& o, R& record) {
@@ -377,6 +421,13 @@ private:
         Reader inner(o, error_, what_);
         Fields(inner, record);
         if (!inner.ok_) ok_ = false;
+    }
+    // Names the property whose value is bad, cut short: it goes into a reply and a log line.
+    void FailKey(const msgpack::object& key, const char* why) {
+        std::size_t n = std::min<std::size_t>(key.via.str.size, 40);
+        while (n > 0 && n < key.via.str.size && (static_cast<unsigned char>(key.via.str.ptr[n]) & 0xC0) == 0x80) --n;
+        const std::string name(key.via.str.ptr, n);
+        Fail(("property \"" + name + "\": " + why).c_str());
     }
     void Fail(const char* why) {
         if (!ok_) return;

@@ -73,6 +73,10 @@ enum class ErrorCode : std::int16_t {
     MalformedFrame = 13,
     KeptCallCapReached = 14,
     ViewIdRefused = 15,
+    NotMaster = 16,         // room state and lobby-shown properties: the room master's alone
+    RoomLimit = 17,         // the room would hold more than a joiner may be sent, or its caps
+    MemberLimit = 18,       // the member's own share of objects or kept calls is used up
+    RoomCreationLimit = 19, // too many rooms created by this client lately, or on the server
 };
 
 struct Vector3 {
@@ -211,6 +215,7 @@ struct JoinedRoomMsg {
     // This player's proof for RejoinRoom; "" when the room keeps no lost players. Only ever sent
     // to the player it belongs to.
     std::string RejoinSecret;
+    std::int32_t MasterActor = 0;  // the member that may change the room's state
 };
 struct JoinRoomFailedMsg {
     std::int16_t Code = 0;
@@ -245,10 +250,12 @@ struct RedirectMsg {
     std::string Url;
     std::string RoomName;
 };
+// Also sent when the room master changes.
 struct RoomStateChangedMsg {
     bool IsOpen = true;
     bool IsVisible = true;
     std::uint8_t MaxPlayers = 0;
+    std::int32_t MasterActor = 0;
 };
 struct ObjectCreatedMsg {
     std::int32_t ViewId = 0;

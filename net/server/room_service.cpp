@@ -17,6 +17,8 @@ namespace net {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 128;
+// A client's first room entries and leaves are logged; past these a loop of them is counted.
+constexpr std::uint64_t kRoomLogLines = 20;
 
 double SteadySeconds() {
     using namespace std::chrono;
@@ -37,7 +39,46 @@ bool IsValidText(std::string_view s, std::size_t maxBytes) {
     return true;
 }
 
+// At most `n` bytes of valid UTF-8 `s`, cut before a whole character: for replies and logs.
+std::string Clip(std::string_view s, std::size_t n = 64) {
+    if (s.size() <= n) return std::string(s);
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return std::string(s.substr(0, n)) + "...";
+}
+
 std::string Client(const Peer& peer) { return "client " + std::to_string(peer.Id); }
+
+// "203.0.113.5:41000" -> "203.0.113.5"; IPv6 addresses carry colons of their own.
+std::string AddressOf(const std::string& remote) {
+    const auto colon = remote.rfind(':');
+    return colon == std::string::npos ? remote : remote.substr(0, colon);
+}
+
+// Encoded bytes of a property map, as JoinedRoom carries it.
+std::size_t PropertiesBytes(const Properties& props) {
+    std::string out;
+    for (const auto& [key, value] : props) {
+        EncodeValue(out, Value(key));
+        EncodeValue(out, value);
+    }
+    return out.size() + 5;
+}
+
+// Room kept free in a room's joiner state for the players its limit still lets in (255 at
+// most counted for a room without a limit), so what members write never makes it unjoinable.
+std::size_t PlayersReserve(const Room& room) {
+    const std::size_t limit = room.Options.MaxPlayers != 0 ? room.Options.MaxPlayers : 255;
+    return Room::kPlayerBytes * (limit > room.PlayerCount() ? limit - room.PlayerCount() : 0);
+}
+
+Properties ShownInLobby(const RoomOptions& options) {
+    Properties shown;
+    for (const auto& key : options.CustomRoomPropertiesForLobby) {
+        auto it = options.CustomRoomProperties.find(key);
+        if (it != options.CustomRoomProperties.end()) shown[key] = it->second;
+    }
+    return shown;
+}
 
 // 128 bits from the kernel's generator, as 32 hex digits.
 std::string NewRejoinSecret() {
@@ -72,13 +113,37 @@ bool SecretMatches(std::string_view expected, std::string_view given) {
 }  // namespace
 
 RoomService::RoomService(ServerConfig config, Clock clock)
-    : config_(std::move(config)), clock_(clock ? std::move(clock) : Clock(SteadySeconds)) {}
+    : config_(std::move(config)), clock_(clock ? std::move(clock) : Clock(SteadySeconds)) {
+    config_.Settle();
+}
+
+const Room* RoomService::FindRoom(const std::string& name) const {
+    auto it = rooms_.find(name);
+    return it == rooms_.end() ? nullptr : it->second.get();
+}
 
 RoomService::~RoomService() = default;
 
 PeerId RoomService::Connect(PeerLink* link, std::string remote) {
     const double now = clock_();
-    auto peer = std::make_unique<Peer>(nextPeerId_++, link, std::move(remote), config_, now);
+    std::string address = AddressOf(remote);
+    std::size_t& open = connectionsPerAddress_[address];
+    if (config_.MaxConnectionsPerAddress != 0 && open >= config_.MaxConnectionsPerAddress) {
+        if (open == 0) connectionsPerAddress_.erase(address);
+        ++stats_.RefusedConnections;
+        // One line per address and minute at most: a refused address may try very often.
+        auto& last = refusedAddressLog_[address];
+        if (last == 0 || now - last >= 60) {
+            last = now;
+            engine::Log::Warning("net: connection from " + remote + " refused: " + std::to_string(config_.MaxConnectionsPerAddress) +
+                                 " connections from that address already");
+        }
+        if (refusedAddressLog_.size() > 4096) refusedAddressLog_.clear();
+        link->CloseWith(CloseCode::Limit, "too many connections from your address");
+        return 0;
+    }
+    ++open;
+    auto peer = std::make_unique<Peer>(nextPeerId_++, link, std::move(remote), std::move(address), config_, now);
     Peer& p = *peer;
     peers_.emplace(p.Id, std::move(peer));
     engine::Log::Info("net: " + Client(p) + " connected from " + p.Remote);
@@ -92,9 +157,13 @@ void RoomService::Disconnect(PeerId id, std::string_view reason, bool lost) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
     Peer& peer = *it->second;
-    engine::Log::Info("net: " + Client(peer) + " disconnected (" + std::string(reason) + ")");
     if (peer.CurrentRoom) LeaveRoom(peer, false, lost);
     RemoveFromLobby(peer);
+    const std::string heldBack = peer.Logs.HeldBack();
+    engine::Log::Info("net: " + Client(peer) + " disconnected (" + std::string(reason) + ")" +
+                      (heldBack.empty() ? "" : "; not logged: " + heldBack));
+    auto open = connectionsPerAddress_.find(peer.Address);
+    if (open != connectionsPerAddress_.end() && --open->second == 0) connectionsPerAddress_.erase(open);
     peers_.erase(it);
 }
 
@@ -102,7 +171,7 @@ void RoomService::Disconnect(PeerId id, std::string_view reason, bool lost) {
 void RoomService::Drop(Peer& peer, const std::string& reason) {
     PeerLink* link = peer.Link;
     Disconnect(peer.Id, reason, false);
-    link->Close(reason);
+    link->CloseWith(CloseCode::Flood, reason);
 }
 
 bool RoomService::CheckFlood(Peer& peer, double messages, double bytes) {
@@ -172,6 +241,12 @@ void RoomService::NoteBurst(Peer& peer) {
     for (Peer* member : peer.CurrentRoom->Members) member->Link->FlushSoon();
 }
 
+bool RoomService::CountReceived(PeerId id, std::size_t messages, std::size_t bytes) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) return false;
+    return CheckFlood(*it->second, static_cast<double>(messages), static_cast<double>(bytes));
+}
+
 void RoomService::RefuseOversizeFrame(PeerId id, std::size_t bytes) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
@@ -183,9 +258,10 @@ void RoomService::RefuseOversizeFrame(PeerId id, std::size_t bytes) {
 void RoomService::Refuse(Peer& peer, ErrorCode code, const std::string& why) {
     ++stats_.RefusedMessages;
     metrics_.Refused(static_cast<int>(code));
-    if (peer.Refusals++ == 0)
-        engine::Log::Warning("net: refused from " + Client(peer) + ": " + why +
-                             " (further refusals from this client are not logged)");
+    const std::string kind = "refusals of code " + std::to_string(static_cast<int>(code));
+    if (peer.Logs.First(kind))
+        engine::Log::Warning("net: refused from " + Client(peer) + ": " + why + " (further " + kind +
+                             " from this client are counted, not logged)");
     SendMessage(peer, ErrorMsg{static_cast<std::int16_t>(code), why});
 }
 
@@ -237,6 +313,7 @@ void RoomService::BroadcastEncoded(Room& room, std::string_view bytes, const Pee
 
 void RoomService::PublishRoom(const Room& room, bool removed) {
     if (directory_) directory_->Publish(room.Lobby, room.Info(removed));
+    lobbyPages_.erase(room.Lobby);
     auto it = lobbies_.find(room.Lobby);
     if (it == lobbies_.end() || it->second.empty()) return;
     scratch_.clear();
@@ -260,17 +337,39 @@ void RoomService::OnJoinLobby(Peer& peer, JoinLobbyMsg& m) {
     peer.Lobby = m.Lobby;
     lobbies_[m.Lobby].push_back(&peer);
     SendMessage(peer, JoinedLobbyMsg{m.Lobby});
+    const std::string& page = LobbyPage(m.Lobby);
+    // The page costs its joiner what it weighs: a loop of lobby joins is a flood like any other.
+    if (!CheckFlood(peer, 0, static_cast<double>(page.size()))) return;
+    Send(peer, page);
+}
+
+// The full list a lobby joiner gets: at most LobbyPageRooms rooms, those that can be joined
+// first. Encoded once per lobby until one of its rooms changes.
+const std::string& RoomService::LobbyPage(const std::string& lobby) {
+    auto cached = lobbyPages_.find(lobby);
+    if (cached != lobbyPages_.end()) return cached->second;
     RoomListMsg list{true, {}};
-    for (const auto& [name, room] : rooms_)
-        if (room->Lobby == m.Lobby && room->Options.IsVisible && room->EmptySince < 0) list.Rooms.push_back(room->Info(false));
+    const std::size_t cap = config_.LobbyPageRooms;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& [name, room] : rooms_) {
+            if (list.Rooms.size() >= cap) break;
+            if (room->Lobby != lobby || !room->Options.IsVisible || room->EmptySince >= 0) continue;
+            const bool joinable = room->Options.IsOpen && !room->IsFull();
+            if (joinable == (pass == 0)) list.Rooms.push_back(room->Info(false));
+        }
+    // Other servers' rooms fill what the page has left.
     if (directory_)
-        directory_->ForEachRemote(m.Lobby, [&](const RoomInfo& info) {
-            if (rooms_.count(info.Name) == 0) list.Rooms.push_back(info);
+        directory_->ForEachRemote(lobby, [&](const RoomInfo& info) {
+            if (list.Rooms.size() < cap && rooms_.count(info.Name) == 0) list.Rooms.push_back(info);
         });
-    SendMessage(peer, list);
+    if (lobbyPages_.size() > 1024) lobbyPages_.clear();
+    std::string& page = lobbyPages_[lobby];
+    Encode(page, list);
+    return page;
 }
 
 void RoomService::RemoteRoomsChanged(const std::string& lobby, const std::vector<RoomInfo>& rooms) {
+    lobbyPages_.erase(lobby);  // the next joiner's page shows the other servers' rooms as they are now
     auto it = lobbies_.find(lobby);
     if (it == lobbies_.end() || it->second.empty()) return;
     RoomListMsg list{false, {}};
@@ -308,7 +407,9 @@ void RoomService::RemoveFromLobby(Peer& peer) {
 // ---- rooms
 
 void RoomService::FailJoin(Peer& peer, ErrorCode code, const std::string& why) {
-    engine::Log::Info("net: " + Client(peer) + " could not join: " + why);
+    if (peer.Logs.First("join failures"))
+        engine::Log::Info("net: " + Client(peer) + " could not join: " + why +
+                          " (further join failures from this client are counted, not logged)");
     metrics_.Refused(static_cast<int>(code));
     SendMessage(peer, JoinRoomFailedMsg{static_cast<std::int16_t>(code), why});
 }
@@ -327,17 +428,30 @@ void RoomService::OnJoinOrCreate(Peer& peer, JoinOrCreateRoomMsg& m) {
 void RoomService::JoinExisting(Peer& peer, Room& room) {
     if (!room.Options.IsOpen) return FailJoin(peer, ErrorCode::RoomClosed, "room \"" + room.Name + "\" is closed");
     if (room.IsFull()) return FailJoin(peer, ErrorCode::RoomFull, "room \"" + room.Name + "\" is full");
-    if (room.NextActor > kMaxActorNumber)
-        return FailJoin(peer, ErrorCode::RoomExhausted, "room \"" + room.Name + "\" has had too many players");
-    EnterRoom(peer, room, false);
+    if (room.StateBytes() + Room::kPlayerBytes > config_.MaxRoomStateBytes)
+        return FailJoin(peer, ErrorCode::RoomLimit, "room \"" + room.Name + "\" holds too much for one more player");
+    const std::int32_t actor = room.TakeActorNumber();
+    if (actor == 0) return FailJoin(peer, ErrorCode::RoomExhausted, "room \"" + room.Name + "\" has no actor number free");
+    EnterRoom(peer, room, actor, false);
 }
 
-void RoomService::CreateRoom(Peer& peer, JoinOrCreateRoomMsg& m) {
+bool RoomService::CreateRoom(Peer& peer, JoinOrCreateRoomMsg& m) {
+    if (config_.MaxRooms != 0 && rooms_.size() >= config_.MaxRooms)
+        return FailJoin(peer, ErrorCode::RoomCreationLimit, "the server holds its maximum of " + std::to_string(config_.MaxRooms) + " rooms"), false;
+    if (const std::string why = CheckNewRoom(m.Options); !why.empty()) return FailJoin(peer, ErrorCode::RoomLimit, why), false;
+    if (!peer.RoomsCreated.Take(1, clock_()))
+        return FailJoin(peer, ErrorCode::RoomCreationLimit,
+                        "more than " + std::to_string(static_cast<long>(config_.RoomsCreatedPerMinute)) + " rooms created per minute"), false;
+    // Longer times are cut to the server's caps rather than refused: the room still works.
+    m.Options.EmptyRoomTtl = std::clamp(m.Options.EmptyRoomTtl, 0, config_.MaxEmptyRoomTtlMillis);
+    m.Options.PlayerTtl = std::min(m.Options.PlayerTtl, config_.MaxPlayerTtlMillis);
     auto room = std::make_unique<Room>(m.RoomName, m.Lobby, std::move(m.Options));
     Room& r = *room;
     r.TickPhase = RoomTickPhase(roomsOpened_++);
+    r.PropertiesBytes = PropertiesBytes(r.Options.CustomRoomProperties);
     rooms_.emplace(r.Name, std::move(room));
-    EnterRoom(peer, r, true);
+    EnterRoom(peer, r, r.TakeActorNumber(), true);
+    return true;
 }
 
 void RoomService::LocateAndJoin(Peer& peer, JoinOrCreateRoomMsg& m) {
@@ -361,7 +475,9 @@ void RoomService::LocateAndJoin(Peer& peer, JoinOrCreateRoomMsg& m) {
                     directory_->Release(m.RoomName);
                     return FailJoin(*p, ErrorCode::ServerUnavailable, "this server is shutting down and takes no new rooms");
                 }
-                return CreateRoom(*p, m);
+                // A room refused by the limits leaves its name free again.
+                if (!CreateRoom(*p, m)) directory_->Release(m.RoomName);
+                return;
             case RoomDirectory::Location::Where::Elsewhere:
                 engine::Log::Info("net: " + Client(*p) + " sent to " + where.Url + " for room \"" + m.RoomName + "\"");
                 return SendMessage(*p, RedirectMsg{where.Url, m.RoomName});
@@ -387,14 +503,41 @@ void RoomService::LocateAndRejoin(Peer& peer, RejoinRoomMsg& m) {
     });
 }
 
-void RoomService::EnterRoom(Peer& peer, Room& room, bool created) {
+// Why a room with these options may not be created, or "".
+std::string RoomService::CheckNewRoom(const RoomOptions& options) const {
+    const auto& shownKeys = options.CustomRoomPropertiesForLobby;
+    if (config_.MaxLobbyProperties != 0 && shownKeys.size() > config_.MaxLobbyProperties)
+        return "customRoomPropertiesForLobby: more than " + std::to_string(config_.MaxLobbyProperties) + " keys";
+    for (const auto& key : shownKeys)
+        if (!IsValidText(key, kMaxNameBytes)) return "customRoomPropertiesForLobby: a key is not UTF-8 text of at most 128 bytes";
+    return CheckProperties(options, options.CustomRoomProperties);
+}
+
+// Why a room may not hold these properties, or "".
+std::string RoomService::CheckProperties(const RoomOptions& options, const Properties& props) const {
+    if (config_.MaxRoomProperties != 0 && props.size() > config_.MaxRoomProperties)
+        return "customRoomProperties: more than " + std::to_string(config_.MaxRoomProperties) + " properties";
+    if (PropertiesBytes(props) > config_.MaxRoomPropertiesBytes)
+        return "customRoomProperties: more than " + std::to_string(config_.MaxRoomPropertiesBytes) + " bytes";
+    RoomOptions shown;
+    shown.CustomRoomProperties = props;
+    shown.CustomRoomPropertiesForLobby = options.CustomRoomPropertiesForLobby;
+    if (PropertiesBytes(ShownInLobby(shown)) > config_.MaxLobbyPropertiesBytes)
+        return "customRoomPropertiesForLobby: the shown properties take more than " + std::to_string(config_.MaxLobbyPropertiesBytes) +
+               " bytes";
+    return {};
+}
+
+void RoomService::EnterRoom(Peer& peer, Room& room, std::int32_t actor, bool created) {
     RemoveFromLobby(peer);
     peer.CurrentRoom = &room;
-    peer.Actor = room.NextActor++;
+    peer.Actor = actor;
+    if (room.Master == 0) room.Master = actor;  // the creator, or the first back in a room of inactive players
     peer.RejoinSecret = room.Options.PlayerTtl > 0 ? NewRejoinSecret() : std::string();
     room.Members.push_back(&peer);
     room.EmptySince = -1;
-    engine::Log::Info("net: " + Client(peer) + " " + (created ? "created" : "joined") + " room \"" + room.Name +
+    if (peer.Logs.First("room entries and leaves", kRoomLogLines))
+        engine::Log::Info("net: " + Client(peer) + " " + (created ? "created" : "joined") + " room \"" + room.Name +
                       "\" as actor " + std::to_string(peer.Actor));
     SendRoomState(peer, room, created);
     Broadcast(room, PlayerEnteredMsg{{peer.Actor, peer.NickName}}, &peer);
@@ -404,7 +547,7 @@ void RoomService::EnterRoom(Peer& peer, Room& room, bool created) {
 void RoomService::SendRoomState(Peer& peer, Room& room, bool created) {
     SendMessage(peer, JoinedRoomMsg{room.Name, peer.Actor, created, room.Options.MaxPlayers, room.Options.IsOpen,
                                     room.Options.IsVisible, room.Options.CustomRoomProperties, room.Players(), room.TickPhase,
-                                    peer.RejoinSecret});
+                                    peer.RejoinSecret, room.Master});
     // The joiner gets each object followed at once by its kept calls, in the order they were sent.
     room.ForEachObject([&](NetObject& object) {
         Send(peer, object.Encoded);
@@ -429,14 +572,27 @@ void RoomService::LeaveRoom(Peer& peer, bool tellPeer, bool lost) {
     if (lost && room.Options.PlayerTtl > 0) {
         // The others keep seeing the player; its objects and kept calls wait with it.
         room.Inactive[actor] = InactivePlayer{peer.NickName, std::move(secret), clock_() + room.Options.PlayerTtl / 1000.0};
-        engine::Log::Info("net: " + Client(peer) + " is inactive in room \"" + room.Name + "\": actor " +
+        if (peer.Logs.First("room entries and leaves", kRoomLogLines))
+            engine::Log::Info("net: " + Client(peer) + " is inactive in room \"" + room.Name + "\": actor " +
                           std::to_string(actor) + " is kept for " + std::to_string(room.Options.PlayerTtl) + " ms");
         Broadcast(room, PlayerInactiveMsg{actor}, nullptr);
+        if (room.Master == actor) HandOnMaster(room);
         return;
     }
-    engine::Log::Info("net: " + Client(peer) + " left room \"" + room.Name + "\"");
+    if (peer.Logs.First("room entries and leaves", kRoomLogLines))
+        engine::Log::Info("net: " + Client(peer) + " left room \"" + room.Name + "\"");
     RemovePlayer(room, actor);
     if (tellPeer) SendMessage(peer, LeftRoomMsg{});
+}
+
+// The master's rights go to the lowest active member; with nobody active, to whoever comes next.
+void RoomService::HandOnMaster(Room& room) {
+    const std::int32_t was = room.Master;
+    room.Master = 0;
+    for (Peer* member : room.Members)
+        if (member->Actor != was && (room.Master == 0 || member->Actor < room.Master)) room.Master = member->Actor;
+    if (room.Master != 0)
+        Broadcast(room, RoomStateChangedMsg{room.Options.IsOpen, room.Options.IsVisible, room.Options.MaxPlayers, room.Master}, nullptr);
 }
 
 void RoomService::RemovePlayer(Room& room, std::int32_t actor) {
@@ -449,19 +605,12 @@ void RoomService::RemovePlayer(Room& room, std::int32_t actor) {
             room.RemoveObject(viewId);
             Broadcast(room, ObjectDestroyedMsg{viewId}, nullptr);
         }
-        room.ForEachObject([&](NetObject& object) {
-            const auto removed = std::erase_if(object.Kept, [&](const KeptCall& c) { return c.Sender == actor; });
-            room.KeptCount -= removed;
-        });
+        room.RemoveKeptCallsOf(actor);
     } else {
-        for (std::int32_t viewId : owned) {
-            NetObject* object = room.FindObject(viewId);
-            object->Created.Owner = 0;
-            object->Encoded.clear();
-            Encode(object->Encoded, object->Created);
-        }
+        room.Disown(actor);
     }
     Broadcast(room, PlayerLeftMsg{actor}, nullptr);
+    if (room.Master == actor) HandOnMaster(room);
 
     // Inactive players keep a room alive; its empty-room time counts once they are gone too.
     if (!room.IsEmpty()) {
@@ -500,7 +649,9 @@ void RoomService::OnRejoinRoom(Peer& peer, RejoinRoomMsg& m) {
     else if (inactive != room.Inactive.end() && clock_() >= inactive->second.Until) refusal = "its time ran out";
     if (refusal) {
         // The client is not told which check failed.
-        engine::Log::Info("net: " + Client(peer) + " rejoin of actor " + std::to_string(actor) + " refused: " + refusal);
+        if (peer.Logs.First("rejoin refusals"))
+            engine::Log::Info("net: " + Client(peer) + " rejoin of actor " + std::to_string(actor) + " refused: " + refusal +
+                              " (further rejoin refusals from this client are counted, not logged)");
         return FailJoin(peer, ErrorCode::RejoinRefused,
                         "cannot rejoin room \"" + room.Name + "\" as actor " + std::to_string(actor));
     }
@@ -525,6 +676,7 @@ void RoomService::OnRejoinRoom(Peer& peer, RejoinRoomMsg& m) {
     peer.NickName = std::move(nickName);
     peer.RejoinSecret = NewRejoinSecret();  // a fresh one: the old proof is spent
     room.Members.push_back(&peer);
+    if (room.Master == 0) room.Master = actor;
     engine::Log::Info("net: " + Client(peer) + " rejoined room \"" + room.Name + "\" as actor " + std::to_string(actor));
     SendRoomState(peer, room, false);
     Broadcast(room, PlayerReturnedMsg{{actor, peer.NickName}}, &peer);
@@ -564,12 +716,25 @@ void RoomService::OnSetRoomProperties(Peer& peer, SetRoomPropertiesMsg& m) {
     if (!peer.CurrentRoom) return Refuse(peer, ErrorCode::NotInRoom, "room properties: not in a room");
     Room& room = *peer.CurrentRoom;
     bool lobbyChanged = false;
+    const auto& shown = room.Options.CustomRoomPropertiesForLobby;
+    Properties next = room.Options.CustomRoomProperties;
     for (const auto& [key, value] : m.Props) {
-        if (value.IsNil()) room.Options.CustomRoomProperties.erase(key);
-        else room.Options.CustomRoomProperties[key] = value;
-        const auto& shown = room.Options.CustomRoomPropertiesForLobby;
-        lobbyChanged |= std::find(shown.begin(), shown.end(), key) != shown.end();
+        const bool inLobby = std::find(shown.begin(), shown.end(), key) != shown.end();
+        if (inLobby && peer.Actor != room.Master)
+            return Refuse(peer, ErrorCode::NotMaster, "room properties: \"" + Clip(key) +
+                                                          "\" is shown in the lobby; only the room master may change it");
+        lobbyChanged |= inLobby;
+        if (value.IsNil()) next.erase(key);
+        else next[key] = value;
     }
+    if (const std::string why = CheckProperties(room.Options, next); !why.empty())
+        return Refuse(peer, ErrorCode::RoomLimit, "room properties: " + why);
+    const std::size_t nextBytes = PropertiesBytes(next);
+    if (nextBytes > room.PropertiesBytes &&
+        room.StateBytes() - room.PropertiesBytes + nextBytes + PlayersReserve(room) > config_.MaxRoomStateBytes)
+        return Refuse(peer, ErrorCode::RoomLimit, "room properties: the room would hold more than a joiner may be sent");
+    room.Options.CustomRoomProperties = std::move(next);
+    room.PropertiesBytes = nextBytes;
     const Peer* except = room.Options.BroadcastPropsChangeToAll ? nullptr : &peer;
     Broadcast(room, RoomPropertiesChangedMsg{peer.Actor, std::move(m.Props)}, except);
     if (lobbyChanged && room.Options.IsVisible) PublishRoom(room, false);
@@ -578,6 +743,8 @@ void RoomService::OnSetRoomProperties(Peer& peer, SetRoomPropertiesMsg& m) {
 void RoomService::OnSetRoomState(Peer& peer, SetRoomStateMsg& m) {
     if (!peer.CurrentRoom) return Refuse(peer, ErrorCode::NotInRoom, "room state: not in a room");
     Room& room = *peer.CurrentRoom;
+    if (peer.Actor != room.Master)
+        return Refuse(peer, ErrorCode::NotMaster, "room state: only the room master (actor " + std::to_string(room.Master) + ") may change it");
     if ((!m.IsOpen.IsNil() && !m.IsOpen.IsBool()) || (!m.IsVisible.IsNil() && !m.IsVisible.IsBool()) ||
         (!m.MaxPlayers.IsNil() && (!m.MaxPlayers.IsInt() || m.MaxPlayers.AsInt() < 0 || m.MaxPlayers.AsInt() > 255)))
         return Refuse(peer, ErrorCode::InvalidRequest, "room state: open and listed are bools, the limit 0 to 255");
@@ -585,7 +752,7 @@ void RoomService::OnSetRoomState(Peer& peer, SetRoomStateMsg& m) {
     if (m.IsOpen.IsBool()) room.Options.IsOpen = m.IsOpen.AsBool();
     if (m.IsVisible.IsBool()) room.Options.IsVisible = m.IsVisible.AsBool();
     if (m.MaxPlayers.IsInt()) room.Options.MaxPlayers = static_cast<std::uint8_t>(m.MaxPlayers.AsInt());
-    Broadcast(room, RoomStateChangedMsg{room.Options.IsOpen, room.Options.IsVisible, room.Options.MaxPlayers}, nullptr);
+    Broadcast(room, RoomStateChangedMsg{room.Options.IsOpen, room.Options.IsVisible, room.Options.MaxPlayers, room.Master}, nullptr);
     if (wasVisible || room.Options.IsVisible) PublishRoom(room, !room.Options.IsVisible);
 }
 
@@ -600,11 +767,17 @@ void RoomService::OnInstantiate(Peer& peer, InstantiateMsg& m) {
     if (m.PrefabName.empty() || !IsValidText(m.PrefabName, kMaxNameBytes))
         return Refuse(peer, ErrorCode::InvalidRequest, "instantiate: bad registered name");
     if (room.ObjectCount() >= config_.MaxObjectsPerRoom)
-        return Refuse(peer, ErrorCode::InvalidRequest, "instantiate: the room holds its maximum of objects");
+        return Refuse(peer, ErrorCode::RoomLimit, "instantiate: the room holds its maximum of " + std::to_string(config_.MaxObjectsPerRoom) + " objects");
+    const MemberUsage& mine = room.UsageOf(peer.Actor);
+    if (config_.MaxObjectsPerMember != 0 && mine.Objects >= config_.MaxObjectsPerMember)
+        return Refuse(peer, ErrorCode::MemberLimit, "instantiate: a member may own at most " + std::to_string(config_.MaxObjectsPerMember) + " objects");
     NetObject object;
     object.Created = ObjectCreatedMsg{m.ViewId,   peer.Actor, std::move(m.PrefabName), m.Position,
                                       m.Rotation, m.Group,    std::move(m.Data)};
     Encode(object.Encoded, object.Created);
+    if (const char* why = CheckGrowth(room, mine, object.Encoded.size()))
+        return Refuse(peer, std::string_view(why).starts_with("a member") ? ErrorCode::MemberLimit : ErrorCode::RoomLimit,
+                      std::string("instantiate: ") + why);
     BroadcastEncoded(room, object.Encoded, &peer);
     room.AddObject(std::move(object));
 }
@@ -626,17 +799,31 @@ void RoomService::OnRpc(Peer& peer, RpcMsg& m) {
     Room& room = *peer.CurrentRoom;
     NetObject* object = room.FindObject(m.ViewId);
     if (!object)
-        return Refuse(peer, ErrorCode::UnknownObject, "call \"" + m.Name + "\" for object " + std::to_string(m.ViewId) + " not in the room");
-    if (m.Mode == RpcMode::AllBufferedViaServer && room.KeptCount >= config_.MaxKeptCallsPerRoom)
-        return Refuse(peer, ErrorCode::KeptCallCapReached, "kept call \"" + m.Name + "\" refused: the room keeps at most " +
+        return Refuse(peer, ErrorCode::UnknownObject, "call \"" + Clip(m.Name) + "\" for object " + std::to_string(m.ViewId) + " not in the room");
+    const bool keep = m.Mode == RpcMode::AllBufferedViaServer;
+    const MemberUsage& mine = room.UsageOf(peer.Actor);
+    if (keep && room.KeptCount >= config_.MaxKeptCallsPerRoom)
+        return Refuse(peer, ErrorCode::KeptCallCapReached, "kept call \"" + Clip(m.Name) + "\" refused: the room keeps at most " +
                                                                std::to_string(config_.MaxKeptCallsPerRoom) + " calls");
+    if (keep && config_.MaxKeptCallsPerMember != 0 && mine.KeptCalls >= config_.MaxKeptCallsPerMember)
+        return Refuse(peer, ErrorCode::MemberLimit, "kept call \"" + Clip(m.Name) + "\" refused: a member may have at most " +
+                                                        std::to_string(config_.MaxKeptCallsPerMember) + " calls kept");
     scratch_.clear();
-    Encode(scratch_, RpcEventMsg{m.ViewId, peer.Actor, std::move(m.Name), std::move(m.Args)});
+    Encode(scratch_, RpcEventMsg{m.ViewId, peer.Actor, m.Name, std::move(m.Args)});
+    if (keep)
+        if (const char* why = CheckGrowth(room, mine, scratch_.size()))
+            return Refuse(peer, std::string_view(why).starts_with("a member") ? ErrorCode::MemberLimit : ErrorCode::RoomLimit,
+                          "kept call \"" + Clip(m.Name) + "\" refused: " + why);
     BroadcastEncoded(room, scratch_, m.Mode == RpcMode::AllLocalFirst ? &peer : nullptr);
-    if (m.Mode == RpcMode::AllBufferedViaServer) {
-        object->Kept.push_back({peer.Actor, scratch_});
-        ++room.KeptCount;
-    }
+    if (keep) room.AddKeptCall(*object, {peer.Actor, scratch_});
+}
+
+// Why `bytes` more kept by the room for this member are refused, or nullptr.
+const char* RoomService::CheckGrowth(const Room& room, const MemberUsage& member, std::size_t bytes) const {
+    if (member.Bytes + bytes > config_.MaxMemberStateBytes) return "a member's objects and kept calls are at their byte limit";
+    if (room.StateBytes() + bytes + PlayersReserve(room) > config_.MaxRoomStateBytes)
+        return "the room would hold more than a joiner may be sent";
+    return nullptr;
 }
 
 void RoomService::OnStream(Peer& peer, StreamMsg& m) {

@@ -20,6 +20,14 @@ namespace net {
 
 using PeerId = std::uint64_t;
 
+// Codes of the WebSocket close frames the server sends.
+enum class CloseCode : std::uint16_t {
+    GoingAway = 1001,  // the server is stopping
+    Flood = 1008,      // policy: the client sent more than its allowance
+    Limit = 1013,      // try again later: too many connections from the address
+    TooSlow = 4000,    // the client left more output unread than it may
+};
+
 // One connection as the service sees it.
 class PeerLink {
 public:
@@ -30,6 +38,8 @@ public:
     // The service has dropped this client (flood); the transport closes the connection. The
     // service never touches the link again.
     virtual void Close(std::string_view reason) = 0;
+    // The same with the close frame's code; a link without codes closes as for a flood.
+    virtual void CloseWith(CloseCode code, std::string_view reason) { Close(reason); }
     // Everyone this client waits for has been heard: what is held for it may go now.
     virtual void FlushSoon() {}
 };
@@ -40,6 +50,7 @@ struct RoomServiceStats {
     std::uint64_t DeliveredMessages = 0;  // one per message per recipient
     std::uint64_t RefusedMessages = 0;
     std::uint64_t RefusedFrames = 0;
+    std::uint64_t RefusedConnections = 0;  // over the per-address limit
 };
 
 // One room as an operator's status page shows it: no secrets, no addresses.
@@ -54,6 +65,7 @@ struct RoomSummary {
 
 class Room;
 struct Peer;
+struct MemberUsage;
 
 class RoomService {
 public:
@@ -64,8 +76,12 @@ public:
     RoomService(const RoomService&) = delete;
     RoomService& operator=(const RoomService&) = delete;
 
-    // A new connection: sends it the welcome.
+    // A new connection: sends it the welcome. Past the per-address limit the link is closed
+    // (CloseCode::Limit) and 0 is returned.
     PeerId Connect(PeerLink* link, std::string remote);
+    // Bytes read that never make a frame of their own (control frames, pieces of an oversize
+    // frame) count against the flood allowance. False when the peer was dropped for it.
+    bool CountReceived(PeerId peer, std::size_t messages, std::size_t bytes);
     void Receive(PeerId peer, std::string_view frame);
     // The transport dropped a frame over MaxFrameBytes without buffering it.
     void RefuseOversizeFrame(PeerId peer, std::size_t bytes);
@@ -97,6 +113,8 @@ public:
     std::vector<RoomSummary> SummarizeRooms(std::size_t max) const;
     std::size_t PeerCount() const { return peers_.size(); }
     std::size_t RoomCount() const { return rooms_.size(); }
+    // Counters and lookups for tests and benchmarks.
+    const Room* FindRoom(const std::string& name) const;
 
 private:
     void Handle(Peer& peer, ClientMessage& message);
@@ -105,7 +123,8 @@ private:
     void OnLeaveLobby(Peer& peer);
     void OnJoinOrCreate(Peer& peer, JoinOrCreateRoomMsg& m);
     void JoinExisting(Peer& peer, Room& room);
-    void CreateRoom(Peer& peer, JoinOrCreateRoomMsg& m);
+    // False when the limits refused it (the peer was told).
+    bool CreateRoom(Peer& peer, JoinOrCreateRoomMsg& m);
     // Asks the directory where a room not hosted here lives, then creates, redirects or fails.
     void LocateAndJoin(Peer& peer, JoinOrCreateRoomMsg& m);
     void LocateAndRejoin(Peer& peer, RejoinRoomMsg& m);
@@ -122,7 +141,12 @@ private:
     bool CheckFlood(Peer& peer, double messages, double bytes);
     void Refuse(Peer& peer, ErrorCode code, const std::string& why);
     void FailJoin(Peer& peer, ErrorCode code, const std::string& why);
-    void EnterRoom(Peer& peer, Room& room, bool created);
+    void EnterRoom(Peer& peer, Room& room, std::int32_t actor, bool created);
+    std::string CheckNewRoom(const RoomOptions& options) const;
+    std::string CheckProperties(const RoomOptions& options, const Properties& props) const;
+    const char* CheckGrowth(const Room& room, const MemberUsage& member, std::size_t bytes) const;
+    void HandOnMaster(Room& room);
+    const std::string& LobbyPage(const std::string& lobby);
     // JoinedRoom, then the room's objects with their kept calls and the inactive players.
     void SendRoomState(Peer& peer, Room& room, bool created);
     // `lost`: the connection went without a LeaveRoom; the room may keep the player.
@@ -150,6 +174,9 @@ private:
     std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
     std::unordered_map<std::string, std::vector<Peer*>> lobbies_;
+    std::unordered_map<std::string, std::string> lobbyPages_;  // encoded full RoomList per lobby
+    std::unordered_map<std::string, std::size_t> connectionsPerAddress_;
+    std::unordered_map<std::string, double> refusedAddressLog_;
     std::string scratch_;
     std::vector<ClientMessage> decoded_;
     RoomDirectory* directory_ = nullptr;

@@ -30,6 +30,31 @@ struct ServerConfig {
     // Kept calls stored per room; past the cap a new kept call is refused.
     std::size_t MaxKeptCallsPerRoom = 5000;
     std::size_t MaxObjectsPerRoom = 10000;
+
+    // ---- limits: what one address, client or room may hold. 0 turns a count limit off.
+    std::size_t MaxConnectionsPerAddress = 32;
+    double RoomsCreatedPerMinute = 30;  // per client, with a burst of as many
+    std::size_t MaxRooms = 10000;
+    // Longer times asked for by a room's creator are cut to these.
+    std::int32_t MaxEmptyRoomTtlMillis = 5 * 60 * 1000;
+    std::int32_t MaxPlayerTtlMillis = 5 * 60 * 1000;
+    std::size_t MaxRoomProperties = 64;
+    std::size_t MaxRoomPropertiesBytes = 16 * 1024;
+    // Keys a room shows in the lobby, and the encoded bytes of what they show.
+    std::size_t MaxLobbyProperties = 8;
+    std::size_t MaxLobbyPropertiesBytes = 1024;
+    // Everything a joiner is sent about a room (properties, objects, kept calls) stays below
+    // this, so a room can always be joined: kept well under MaxOutgoingBytes.
+    std::size_t MaxRoomStateBytes = 4 << 20;
+    std::size_t MaxObjectsPerMember = 1000;
+    std::size_t MaxKeptCallsPerMember = 1000;
+    std::size_t MaxMemberStateBytes = 1 << 20;  // a member's objects and kept calls, encoded
+    // Rooms a full lobby list holds; later changes still come one room at a time.
+    std::size_t LobbyPageRooms = 100;
+    // Output waiting for all clients together; past it the client with the most waiting goes.
+    std::size_t MaxOutgoingBytesTotal = 512 << 20;
+    // What a close waits for before the connection is cut: the last write and the peer's reply.
+    std::uint32_t CloseGraceMillis = 1000;
     // Messages for a client are coalesced into one frame per flush. Clients send on shared ticks
     // (docs/protocol.md), so a room's messages come as a burst: the server flushes once no frame
     // has arrived for FlushQuietMicros, and at the latest FlushIntervalMicros after the first
@@ -72,6 +97,11 @@ struct ServerConfig {
     // `configFile`, when given, is read in place of dataDir/server.json (an installed server
     // keeps its settings under /etc and its files in its data folder).
     static ServerConfig Load(const std::filesystem::path& dataDir, const std::filesystem::path& configFile = {});
+    // Settings that contradict each other are brought in line (logged): a room must fit what a
+    // joiner may be sent.
+    void Settle();
+    // One line per setting: its key in server.json, its value and what it limits.
+    std::string Describe() const;
 };
 
 // The host name, or "local" when it has none.

@@ -121,15 +121,42 @@ void ServerCore::Shutdown() {
     }
     tickTimer.cancel();
     flushTimer.cancel();
-    std::vector<WsSession*> open(sessions.begin(), sessions.end());
-    for (WsSession* s : open) s->Kill();
-    // Leaving players were announced to the others: drop those flushes with the sessions, now,
-    // while the io_context the sessions belong to still exists.
-    dirty.clear();
-    soon.clear();
     auto http = std::move(httpSessions);
     for (auto& s : http) std::static_pointer_cast<HttpSession>(s)->Kill();
+    std::vector<std::shared_ptr<WsSession>> open;
+    for (WsSession* s : sessions) open.push_back(s->shared_from_this());
+    if (open.empty()) return FinishShutdown();
+    draining = true;
+    for (auto& s : open) s->GoAway();
+    open.clear();
+    // Leaving players were announced to the others: those flushes go with the sessions.
+    dirty.clear();
+    soon.clear();
+    shutdownTimer.expires_after(std::chrono::milliseconds(config.CloseGraceMillis + 100));
+    shutdownTimer.async_wait([this](beast::error_code ec) {
+        if (!ec) FinishShutdown();
+    });
+}
+
+void ServerCore::FinishShutdown() {
+    if (!draining && stopped) return;
+    draining = false;
+    stopped = true;
+    shutdownTimer.cancel();
+    std::vector<WsSession*> open(sessions.begin(), sessions.end());
+    for (WsSession* s : open) s->Kill();
+    dirty.clear();
+    soon.clear();
     ioc.stop();
+}
+
+void ServerCore::ShedOutgoing() {
+    WsSession* worst = nullptr;
+    for (WsSession* s : sessions)
+        if (!s->Gone() && (!worst || s->Waiting() > worst->Waiting())) worst = s;
+    if (worst)
+        worst->DropSlow("too slow: the server's output budget of " + std::to_string(config.MaxOutgoingBytesTotal) +
+                        " bytes is used up and this client has the most waiting");
 }
 
 }  // namespace net::detail

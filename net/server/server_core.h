@@ -38,7 +38,7 @@ struct FlushEntry {
 
 struct ServerCore {
     explicit ServerCore(ServerConfig c)
-        : config(std::move(c)),
+        : config((c.Settle(), std::move(c))),
           service(config),
           board(config.NodeName),
           window(config.FlushIntervalMicros, config.FlushMaxWindowMicros) {}
@@ -57,7 +57,12 @@ struct ServerCore {
     void Tick();
     // Withdraws the listings, then says goodbye to every client; `done` runs on the loop.
     void Drain(std::function<void()> done);
+    // Tells every client the server goes away, then stops once they are closed or the close
+    // grace is over.
     void Shutdown();
+    void FinishShutdown();
+    // Output for all clients is over its budget: the client with the most waiting goes.
+    void ShedOutgoing();
     // The app's own handler, then the status pages, the app's routes, the version sheet and the
     // files, then the app's fallbacks for what those do not hold.
     std::optional<HttpResponse> Answer(const HttpRequest& request) {
@@ -95,11 +100,14 @@ struct ServerCore {
     std::uint64_t writtenFrames = 0;
     std::function<std::unique_ptr<RoomDirectory>(asio::io_context&, RoomService&)> directoryFactory;
     std::unique_ptr<RoomDirectory> directory;  // null for a lone server
+    std::size_t outgoingBytes = 0;  // held for all clients, written or waiting
+    bool draining = false, stopped = false;
 
     asio::io_context ioc{1};
     Listener listener{*this};
     Timer tickTimer{ioc};
     Timer flushTimer{ioc};
+    Timer shutdownTimer{ioc};
     std::thread thread;
     clockid_t threadClock{};
     std::atomic<bool> running{false};

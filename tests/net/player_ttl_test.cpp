@@ -21,7 +21,7 @@ RoomOptions KeepingOptions(std::int32_t playerTtl, std::int32_t emptyRoomTtl = 0
     return options;
 }
 
-TEST(PlayerTtlProtocolTest, NewMessagesRoundTripAndTheSecretIsJoinedRoomsLastField) {
+TEST(PlayerTtlProtocolTest, NewMessagesRoundTripAndTheSecretTravelsInJoinedRoom) {
     std::string frame;
     Encode(frame, ClientMessage{RejoinRoomMsg{"R", 3, "00ff"}});
     std::vector<ClientMessage> client;
@@ -47,7 +47,7 @@ TEST(PlayerTtlProtocolTest, NewMessagesRoundTripAndTheSecretIsJoinedRoomsLastFie
     EXPECT_EQ(std::get<PlayerInactiveMsg>(server[1]).ActorNumber, 2);
     EXPECT_EQ(std::get<PlayerReturnedMsg>(server[2]).Player, (PlayerInfo{2, "B"}));
     EXPECT_EQ(static_cast<unsigned char>(frame[1]), 104);
-    EXPECT_EQ(static_cast<unsigned char>(frame[0]), 0x9B) << "JoinedRoom: type and ten fields";
+    EXPECT_EQ(static_cast<unsigned char>(frame[0]), 0x9C) << "JoinedRoom: type and eleven fields";
 }
 
 // ---- the room service alone, on a clock the test moves
@@ -119,6 +119,7 @@ TEST_F(TtlServiceTest, LostPlayerKeepsItsPlaceThenLeavesForGoodWhenItsTimeRunsOu
     Conn& a = Join("R", "A", options);
     Conn& b = Join("R", "B", options);
     const std::int32_t actorA = a.Link.Last<JoinedRoomMsg>().ActorNumber;
+    const std::int32_t actorB = b.Link.Last<JoinedRoomMsg>().ActorNumber;
     Send(a, InstantiateMsg{actorA * kViewIdsPerActor + 1, "Sparkler", {}, {}, 0, {}});
     Send(a, RpcMsg{actorA * kViewIdsPerActor + 1, RpcMode::AllBufferedViaServer, "K", {}});
     Conn& lobby = Connect();
@@ -127,8 +128,9 @@ TEST_F(TtlServiceTest, LostPlayerKeepsItsPlaceThenLeavesForGoodWhenItsTimeRunsOu
     lobby.Link.Got.clear();
 
     service_.Disconnect(a.Id, "lost: connection reset");
-    EXPECT_EQ(b.Link.Types(), std::vector<MessageType>{MessageType::PlayerInactive});
-    EXPECT_EQ(b.Link.Last<PlayerInactiveMsg>().ActorNumber, actorA);
+    // The room master's rights pass to B with A's connection.
+    EXPECT_EQ(b.Link.Types(), (std::vector<MessageType>{MessageType::PlayerInactive, MessageType::RoomStateChanged}));
+    EXPECT_EQ(b.Link.Last<RoomStateChangedMsg>().MasterActor, actorB);
     EXPECT_TRUE(lobby.Link.Got.empty()) << "the room's count is unchanged";
 
     // Its place in the limit is held; a newcomer sees it and its object.
@@ -137,10 +139,10 @@ TEST_F(TtlServiceTest, LostPlayerKeepsItsPlaceThenLeavesForGoodWhenItsTimeRunsOu
     EXPECT_EQ(c.Link.Last<JoinRoomFailedMsg>().Code, Code(ErrorCode::RoomFull));
 
     Advance(1.5);
-    EXPECT_EQ(b.Link.Got.size(), 1u) << "still inside its time";
+    EXPECT_EQ(b.Link.Got.size(), 2u) << "still inside its time";
     Advance(0.5);
-    EXPECT_EQ(b.Link.Types(), (std::vector<MessageType>{MessageType::PlayerInactive, MessageType::ObjectDestroyed,
-                                                        MessageType::PlayerLeft}));
+    EXPECT_EQ(b.Link.Types(), (std::vector<MessageType>{MessageType::PlayerInactive, MessageType::RoomStateChanged,
+                                                        MessageType::ObjectDestroyed, MessageType::PlayerLeft}));
     EXPECT_EQ(b.Link.Last<PlayerLeftMsg>().ActorNumber, actorA);
     EXPECT_EQ(lobby.Link.Last<RoomListMsg>().Rooms.at(0).PlayerCount, 1);
 
@@ -183,7 +185,8 @@ TEST_F(TtlServiceTest, LeaveRoomAndZeroTtlLeaveAtOnce) {
         b.Link.Got.clear();
         if (k.SendsLeave) Send(a, LeaveRoomMsg{});
         else service_.Disconnect(a.Id, "closed");
-        EXPECT_EQ(b.Link.Types(), (std::vector<MessageType>{MessageType::ObjectDestroyed, MessageType::PlayerLeft}));
+        EXPECT_EQ(b.Link.Types(), (std::vector<MessageType>{MessageType::ObjectDestroyed, MessageType::PlayerLeft,
+                                                            MessageType::RoomStateChanged}));
         Send(b, LeaveRoomMsg{});
     }
     EXPECT_EQ(service_.RoomCount(), 0u);
