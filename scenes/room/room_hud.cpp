@@ -16,6 +16,7 @@
 #include "engine/ui/text.h"
 #include "game/capture/gallery/gallery_builder.h"
 #include "game/capture/sns_manager.h"
+#include "game/services/scene_names.h"
 #include "game/ui/hud/in_game_ui_manager.h"
 #include "game/ui/widgets/scene_button.h"
 #include "game/weather/weather_hud.h"
@@ -101,7 +102,7 @@ void BuildGoHome(World& world) {
     auto* button = TextButton(goHome, "ToTitleButton", "タイトルへ", {220, 64}, {0, -30}, ACCENT,
                               26, dim, [] {});
     auto* sceneButton = button->gameObject()->AddComponent<game::SceneButton>();
-    sceneButton->SceneName = "10_Title";
+    sceneButton->SceneName = std::string(game::SceneNames::Title);
     engine::Ref<game::SceneButton> ref(sceneButton);
     button->onClick.Subscribe(
         [ref] {
@@ -135,7 +136,7 @@ GameObject* BuildRoomHud(World& world) {
     auto* toResult =
         TextButton(root, "ToResultButton", "結果へ", {132, 50}, {184, 378}, ACCENT, 22, hud, [] {});
     auto* toResultScene = toResult->gameObject()->AddComponent<game::SceneButton>();
-    toResultScene->SceneName = "30_Result";
+    toResultScene->SceneName = std::string(game::SceneNames::Result);
     engine::Ref<game::SceneButton> resultRef(toResultScene);
     toResult->onClick.Subscribe(
         [resultRef] {

@@ -16,6 +16,7 @@
 #include "game/capture/sns_manager.h"
 #include "game/rooms/sample_scene.h"
 #include "game/services/game_instance.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/candle_manager.h"
 #include "game/sparkler/hand/hold_screen_object.h"
 #include "game/sparkler/hand/player_controller.h"
@@ -271,7 +272,7 @@ void BuildRoomScene(World& world) {
 }
 
 void RegisterRoomScene(World& world) {
-    world.RegisterScene(ROOM_SCENE_NAME, BuildRoomScene);
+    world.RegisterScene(std::string(game::SceneNames::Room), BuildRoomScene);
 }
 
 }  // namespace scenes

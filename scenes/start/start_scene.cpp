@@ -16,6 +16,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/services/fade_manager.h"
+#include "game/services/scene_names.h"
 #include "game/services/version/google_spread_sheet_reader.h"
 
 namespace scenes {
@@ -137,7 +138,7 @@ void BuildStartScene(World& world) {
     auto* info = Button(world, "UpdateInfoButton", panel, {0, -40}, "更新内容を見る");
     auto* store = Button(world, "StoreButton", panel, {0, -120}, "ストアを開く");
     World* w = &world;
-    info->onClick.Subscribe([w] { ChangeScene(*w, UPDATE_INFO_SCENE); }, info);
+    info->onClick.Subscribe([w] { ChangeScene(*w, std::string(game::SceneNames::UpdateInfo)); }, info);
     store->onClick.Subscribe([w] { OpenStorePage(*w); }, store);
 
     GameObject* gate = world.CreateGameObject("GoogleSpreadSheetReader");
@@ -168,12 +169,12 @@ void BuildUpdateInfoScene(World& world) {
     auto* back = Button(world, "BackButton", canvas, {0, -300}, "もどる");
     World* w = &world;
     store->onClick.Subscribe([w] { OpenStorePage(*w); }, store);
-    back->onClick.Subscribe([w] { ChangeScene(*w, START_SCENE); }, back);
+    back->onClick.Subscribe([w] { ChangeScene(*w, std::string(game::SceneNames::Start)); }, back);
 }
 
 void RegisterStartScene(World& world) {
-    world.RegisterScene(START_SCENE, BuildStartScene);
-    world.RegisterScene(UPDATE_INFO_SCENE, BuildUpdateInfoScene);
+    world.RegisterScene(std::string(game::SceneNames::Start), BuildStartScene);
+    world.RegisterScene(std::string(game::SceneNames::UpdateInfo), BuildUpdateInfoScene);
 }
 
 }  // namespace scenes

@@ -287,8 +287,8 @@ void BuildVariantRoomScene(World& world) {
 }
 
 void RegisterVariantScene(World& world) {
-    world.RegisterScene(VARIANT_ROOM_SCENE_NAME, BuildVariantRoomScene);
-    world.RegisterScene(VARIANT_RESULT_SCENE_NAME, [](World& w) { BuildResultScene(w); });
+    world.RegisterScene(std::string(game::SceneNames::DemoRoom), BuildVariantRoomScene);
+    world.RegisterScene(std::string(game::SceneNames::DemoResult), [](World& w) { BuildResultScene(w); });
 }
 
 }  // namespace scenes

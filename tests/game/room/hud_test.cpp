@@ -2,6 +2,7 @@
 
 #include "engine/ui/canvas.h"
 #include "game/rooms/sample_scene.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/hold_screen_object.h"
 #include "room_fixture.h"
 
@@ -15,7 +16,7 @@ TEST_F(RoomVisit, HudStartsWithAnEmptyPictureListAndTheRoomTexts) {
     Instance()->ScreenShotInfoList.push_back(std::make_shared<ScreenShotInfo>());
     Instance()->JoinRoomName = "花火の部屋";
     Instance()->CreateRoomCityName = "京都";
-    world.LoadScene(scenes::ROOM_SCENE_NAME);
+    world.LoadScene(std::string(game::SceneNames::Room));
     Frame(2);
     EXPECT_TRUE(Instance()->ScreenShotInfoList.empty());
     EXPECT_EQ(Hud()->RoomName_->text, "花火の部屋");
@@ -140,7 +141,7 @@ TEST_F(RoomVisit, PickingEmptyFieldHoldsNothing) {
 // A candle check runs every 0.1 s; with nobody burning the candle fades in over 1.5 s and only
 // then lights.
 TEST_F(RoomVisit, CandleIsOfferedInAnEmptyRoom) {
-    world.LoadScene(scenes::ROOM_SCENE_NAME);
+    world.LoadScene(std::string(game::SceneNames::Room));
     Frame();
     SetRendering(false);
     auto* body = world.Find("CandleBody")->GetComponent<engine::Renderer>();

@@ -15,6 +15,7 @@
 #include "engine/ui/canvas.h"
 #include "game/capture/sns_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/candle_manager.h"
 #include "game/sparkler/hand/player_controller.h"
 #include "game/sparkler/sparkler_controller.h"
@@ -34,7 +35,7 @@ protected:
         scenes::RegisterRoomScene(world);
         for (const char* name : {"30_Result", "10_Title"})
             world.RegisterScene(name, [](engine::World& w) { w.CreateGameObject("content"); });
-        world.LoadScene(scenes::ROOM_SCENE_NAME);
+        world.LoadScene(std::string(game::SceneNames::Room));
         ASSERT_TRUE(RunUntil([this] { return Sparkler() != nullptr; }, 1));
         SetRendering(false);
     }

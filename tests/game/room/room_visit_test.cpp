@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/render/screen_capture.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/sparkler_material.h"
 #include "game/sparkler/sparkler_particle_info.h"
 #include "room_fixture.h"
@@ -143,7 +144,7 @@ protected:
         ASSERT_TRUE(RunUntil(
             [this] {
                 return world.IsSceneLoadPending() ||
-                       world.ActiveSceneName() != scenes::ROOM_SCENE_NAME ||
+                       world.ActiveSceneName() != game::SceneNames::Room ||
                        (Sparkler() && Sparkler()->CurrentState() == STATE0_NONE);
             },
             8));

@@ -18,6 +18,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/capture/sns_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/player_controller.h"
 #include "game/sparkler/hand/sparkler_material.h"
 #include "game/sparkler/variant/sparkler_manager.h"
@@ -39,7 +40,7 @@ protected:
         client_->SetNickName("Fox#Red/Aki");
         scenes::RegisterVariantScene(world);
         world.RegisterScene("10_Title", [](engine::World& w) { w.CreateGameObject("content"); });
-        world.LoadScene(scenes::VARIANT_ROOM_SCENE_NAME);
+        world.LoadScene(std::string(game::SceneNames::DemoRoom));
         ASSERT_TRUE(RunUntil([this] { return Own() != nullptr; }, 1));
         Frame();
     }
@@ -171,7 +172,7 @@ TEST_F(VariantRoom, LightButtonBurnsTheStagesAndTheSparesEndInTheResult) {
     std::vector<int> last = burn(2);
     EXPECT_EQ(last, (std::vector<int>{0, 1, 2, 3, 4, 6}));
     ASSERT_TRUE(
-        RunUntil([&] { return world.ActiveSceneName() == scenes::VARIANT_RESULT_SCENE_NAME; }, 5));
+        RunUntil([&] { return world.ActiveSceneName() == game::SceneNames::DemoResult; }, 5));
     EXPECT_FALSE(own) << "the room went with its scene";
     EXPECT_FALSE(client_->IsConnected());
     Frame(30);
