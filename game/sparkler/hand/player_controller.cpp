@@ -48,15 +48,15 @@ bool IsOwn(const GameObject* object) {
     return view && view->IsMine();
 }
 
-// A ray from the main camera through the pointer against the named layer.
-bool PointerRay(const engine::World& world, const char* layer, float maxDistance,
+// A ray from the main camera through the pointer against one layer.
+bool PointerRay(const engine::World& world, int layer, float maxDistance,
                 engine::RaycastHit& hit) {
     auto* camera = engine::Camera::main();
     auto* physics = engine::PhysicsWorld::Of(world);
     if (!camera || !physics) return false;
     engine::Vector2 p = PointerPosition(const_cast<engine::World&>(world).input());
     engine::Ray ray = camera->ScreenPointToRay({p.x, p.y, 0});
-    return physics->Raycast(ray, hit, maxDistance, engine::LayerMask::GetMask(layer));
+    return physics->Raycast(ray, hit, maxDistance, Layers::Mask(layer));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/core/math.h"
 #include "engine/core/tween.h"
 #include "engine/ui/canvas_group.h"
+#include "game/services/game_layers.h"
 
 namespace game {
 
@@ -24,8 +25,8 @@ class SparklerController;
 class PlayerController : public engine::Component {
 public:
     static constexpr const char* PLAYER_TAG = "Player";
-    static constexpr const char* SPARKLER_LAYER = "Sparkler";
-    static constexpr const char* FIELD_LAYER = "Field";
+    static constexpr int SPARKLER_LAYER = Layers::Sparkler;
+    static constexpr int FIELD_LAYER = Layers::Field;
     static constexpr float FIELD_RAY_DISTANCE = 100;
     static constexpr float CANDLE_FADE_TIME = 1.5f;
     static constexpr float CANDLE_WITHDRAW_DELAY = 1.5f;
