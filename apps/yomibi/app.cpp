@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <vector>
@@ -54,7 +55,7 @@ public:
             lastScene_ = scene;
             const int n = ++visits_[scene];
             // The start scene moves on by itself within moments: take it at once.
-            const double delay = scene == "00_Start" ? 0.0 : SCENE_SHOT_DELAY;
+            const double delay = scene == game::SceneNames::Start ? 0.0 : SCENE_SHOT_DELAY;
             Request(n == 1 ? scene : scene + "-" + std::to_string(n), now + delay, scene);
         }
         auto* rs = engine::RenderSystem::Of(world);
@@ -124,6 +125,12 @@ std::shared_ptr<engine::PlatformServices> MakePlatform(const AppOptions& o, cons
     return std::make_shared<engine::PlatformServices>(std::move(paths), std::move(config),
                                                       std::make_unique<engine::MemoryClipboard>(),
                                                       std::make_unique<engine::SystemBrowser>());
+}
+
+void WriteSummary(const std::string& file, const std::vector<std::string>& lines) {
+    std::ofstream out(file, std::ios::trunc);
+    for (const std::string& line : lines) out << line << '\n';
+    if (!out) Log::Warning("yomibi: the summary could not be written to " + file);
 }
 
 }  // namespace
@@ -286,12 +293,14 @@ int App::Run() {
         if (m.shots) v.MinSceneSeconds = SCENE_SHOT_DELAY + 0.5;
         m.player.visit = std::make_unique<game::autoplay::VisitScript>(world, v);
         if (m.shots) {
-            m.player.visit->OnStepStarted = [&m, &world](const std::string& step) {
+            m.player.visit->OnStepStarted = [&m, &world](game::autoplay::VisitStep step) {
                 const double now = world.time().unscaledTime;
                 const std::string scene = world.ActiveSceneName();
-                if (step == "title: start" && scene.find("Title") != std::string::npos)
+                if (step == game::autoplay::VisitStep::TitleStart &&
+                    scene.find(game::SceneNames::TitleMarker) != std::string::npos)
                     m.shots->Request(scene + "-filled", now, scene);
-                if (step == "room: the burn" && scene == "20_Room") m.burnShotAt = now + BURN_SHOT_DELAY;
+                if (step == game::autoplay::VisitStep::RoomBurn && scene == game::SceneNames::Room)
+                    m.burnShotAt = now + BURN_SHOT_DELAY;
             };
         }
     }
@@ -343,6 +352,7 @@ int App::Impl::Loop() {
         ++frames;
 
         if (player.visit && player.visit->Finished() && drain < 0) {
+            if (!options.SummaryFile.empty()) WriteSummary(options.SummaryFile, player.visit->Summary());
             if (player.visit->Succeeded()) {
                 std::printf("%s\n", player.visit->SavedPicture().string().c_str());
                 std::fflush(stdout);

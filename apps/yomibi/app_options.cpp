@@ -26,6 +26,7 @@ const char* AppUsage() {
            "  --config FILE       the install config (yomibi.toml)\n"
            "  --width W --height H  framebuffer size (default 540x960)\n"
            "  --screenshots DIR   write DIR/<scene>.png of every scene reached\n"
+           "  --summary FILE      write what the scripted visit did, one line per scene, to FILE\n"
            "  --name NAME         the scripted player's name (default Yomi)\n"
            "  --room NAME         the scripted player picks this room\n"
            "  --light-from-other  the scripted player lights from another player's sparkler\n"
@@ -84,6 +85,7 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::st
         else if (arg == "--presenter") { if (!value(out.Presenter)) return false; }
         else if (arg == "--config") { if (!value(out.ConfigFile)) return false; }
         else if (arg == "--screenshots") { if (!value(out.ScreenshotsDir)) return false; }
+        else if (arg == "--summary") { if (!value(out.SummaryFile)) return false; }
         else if (arg == "--name") { if (!value(out.Name)) return false; }
         else if (arg == "--room") { if (!value(out.Room)) return false; }
         else {

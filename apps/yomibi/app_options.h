@@ -14,6 +14,7 @@ struct AppOptions {
     std::string ConfigFile;      // the install config (yomibi.toml)
     int Width = 540, Height = 960;
     std::string ScreenshotsDir;  // a PNG of every scene the visit reaches
+    std::string SummaryFile;     // the scripted visit's summary, one line per scene
     std::string Name = "Yomi";   // the scripted player's name
     std::string Room;            // the scripted player picks this lobby row (else the first, or creates)
     bool LightFromOther = false; // the scripted player lights from another player's sparkler
