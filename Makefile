@@ -1,27 +1,32 @@
 # The two commands a player or developer needs: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build-release build-game build-debug bench clean
+.PHONY: run test deps build-release build-game build-debug build-dev bench clean
 
 deps:
 	@bash scripts/install-deps.sh
 
 build-release: deps
-	@cmake --preset release >/dev/null
+	@bash scripts/configure.sh release
 	@cmake --build --preset release -j $(JOBS)
 
 # `make run` needs the game alone, not the release tests and benchmarks.
 build-game: deps
-	@cmake --preset release >/dev/null
+	@bash scripts/configure.sh release
 	@cmake --build --preset release -j $(JOBS) --target yomibi yomibi-server
 
 build-debug: deps
-	@cmake --preset debug >/dev/null
+	@bash scripts/configure.sh debug
 	@cmake --build --preset debug -j $(JOBS)
+
+build-dev: deps
+	@bash scripts/configure.sh dev
+	@cmake --build --preset dev -j $(JOBS)
 
 run: build-game
 	@bash scripts/run-game.sh $(ARGS)
 
+# The tests, the layer check and the format check (they are tests of their own).
 test: build-debug
 	@ctest --preset debug -j $(JOBS)
 
