@@ -254,8 +254,8 @@ void BuildRoomScene(World& world) {
 
     auto* hand = controllers->AddComponent<game::PlayerController>();
     // Vertical movement: between the stepping stones and well up into the sky.
-    hand->MaxY = -2.2f;
-    hand->MinY = 1.2f;
+    hand->HoldLowestY = -2.2f;
+    hand->HoldHighestY = 1.2f;
     hand->NextSparklers_ = {spare0, spare1};
     hand->CanvasGroup_ = hudRoot->GetComponent<engine::ui::CanvasGroup>();
     hand->InGameUIManager_ = hud;

@@ -22,6 +22,13 @@ class SampleScene;
 class TestRoomScene;
 class SparklerController;
 
+// The candle the hand offers for lighting.
+enum CANDLE_STATUS : int {
+    CANDLE0_NOT_OFFERED = 0,  // not offered yet
+    CANDLE1_WITHDRAWN = 1,    // withdrawn: fading out
+    CANDLE2_OFFERED = 2,      // offered: fading in or lit
+};
+
 class PlayerController : public engine::Component {
 public:
     static constexpr const char* PLAYER_TAG = "Player";
@@ -38,9 +45,9 @@ public:
 
     // The object the player is holding (picked with the pointer).
     engine::Ref<engine::GameObject> HoldObject;
-    // Height rule of a held sparkler: y = max(min(y, MinY), MaxY).
-    float MaxY = -1;
-    float MinY = -2;
+    // A held sparkler's height stays between these: y = max(min(y, HoldHighestY), HoldLowestY).
+    float HoldLowestY = -1;
+    float HoldHighestY = -2;
     // Dead zone around the camera's centre before the camera follows.
     float ShiftX = 2.7f;
     // Limit of the camera's follow target, as a sparkler x (plus or minus).
@@ -70,8 +77,7 @@ public:
     engine::Ref<engine::GameObject> CandleObject;
     float CheckCandleSpan = 0.1f;
     float CheckCandleTime = 0;
-    // 0 not offered yet, 2 offered (fading in or lit), 1 withdrawn (fading out).
-    int CandleStatus = 0;
+    CANDLE_STATUS CandleStatus = CANDLE0_NOT_OFFERED;
     engine::TweenHandle CandleFadeoutTween;
     engine::TweenHandle CandleFadeoutTweenIgnition;
     engine::TweenHandle CandleFadeoutTweenIgnitionHide;

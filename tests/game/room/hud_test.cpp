@@ -147,7 +147,7 @@ TEST_F(RoomVisit, CandleIsOfferedInAnEmptyRoom) {
     auto* body = world.Find("CandleBody")->GetComponent<engine::Renderer>();
     float lit = SecondsUntil(
         [&] {
-            return Hand() && Hand()->CandleStatus == 2 &&
+            return Hand() && Hand()->CandleStatus == CANDLE2_OFFERED &&
                    world.FindObjectOfType<engine::ParticleSystem>() &&
                    body->material()->GetFloat("_Alpha") >= 1;
         },
@@ -163,7 +163,7 @@ namespace {
 
 TEST_F(RoomVisit, LeavingTheFlameEarlyStartsTheCountAgain) {
     PickUp();
-    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == 2 && CandleArmed(); }, 5));
+    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
     engine::Vector3 flame = CandleFlame();
     DragTo({flame.x, flame.y + 0.8f, 0});
     DragTo({flame.x, flame.y + 0.3f, 0}, 0.5f);

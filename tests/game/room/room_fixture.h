@@ -109,7 +109,7 @@ protected:
     }
     // The tip into the candle flame, once the candle is lit.
     void HoldTipInFlame() {
-        ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == 2 && CandleArmed(); }, 5));
+        ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
         engine::Vector3 flame = CandleFlame();
         DragTo({flame.x, flame.y + 0.3f, 0});
     }

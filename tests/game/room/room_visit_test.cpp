@@ -17,7 +17,7 @@ using engine::GameObject;
 
 TEST_F(RoomVisit, LightsHalfASecondAfterTheTipEntersTheFlame) {
     PickUp();
-    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == 2 && CandleArmed(); }, 5));
+    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
     auto* candle = world.FindObjectOfType<CandleManager>();
     engine::Vector3 flame = CandleFlame();
     DragTo({flame.x, flame.y + 0.8f, 0});
@@ -35,7 +35,7 @@ TEST_F(RoomVisit, LightsHalfASecondAfterTheTipEntersTheFlame) {
 TEST_F(RoomVisit, CandleIsWithdrawnWhileTheOwnSparklerBurns) {
     LightAtCandle();
     auto* hand = Hand();
-    ASSERT_TRUE(RunUntil([&] { return hand->CandleStatus == 1; }, 0.2f));  // the next check
+    ASSERT_TRUE(RunUntil([&] { return hand->CandleStatus == CANDLE1_WITHDRAWN; }, 0.2f));  // the next check
     EXPECT_FALSE(CandleArmed());
     auto* body = world.Find("CandleBody")->GetComponent<engine::Renderer>();
     float alpha = body->material()->GetFloat("_Alpha");
@@ -125,7 +125,7 @@ TEST_F(RoomVisit, WholeBurnEndsByTheDropDrawAndRespawns) {
     EXPECT_LE(sparkler->ColorIndex(), 3);
     // Nobody burns: the candle is offered again.
     Frame(10);
-    EXPECT_EQ(Hand()->CandleStatus, 2);
+    EXPECT_EQ(Hand()->CandleStatus, CANDLE2_OFFERED);
     // No fifth automatic picture in a later burn.
     EXPECT_EQ(sparkler->ScreenshotTime > 20, true);
 }
