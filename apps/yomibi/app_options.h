@@ -18,7 +18,7 @@ struct AppOptions {
     std::string Name = "Yomi";   // the scripted player's name
     std::string Room;            // the scripted player picks this lobby row (else the first, or creates)
     bool LightFromOther = false; // the scripted player lights from another player's sparkler
-    bool Fast = false;           // headless: longer fixed frames, for tests only
+    bool Fast = false;           // headless: longer frames and a shorter burn (tests, make run)
     double Timeout = 600;        // seconds of game real time the scripted visit may take
     long Frames = -1;            // headless without autoplay: stop after this many frames
     std::string Scene;           // start in this scene instead of the start scene (e.g. "Demo_Room")

@@ -166,7 +166,8 @@ std::vector<std::string> VisitScript::Summary() const {
         std::string what;
         for (const std::string& d : v.done) what += (what.empty() ? "" : ", ") + d;
         if (what.empty()) what = "went on by itself";
-        if (v.players > 0) what += "; " + std::to_string(v.players) + " players in the room";
+        if (v.players > 0)
+            what += "; " + std::to_string(v.players) + (v.players == 1 ? " player" : " players") + " in the room";
         std::string name = v.scene;
         name.resize(std::max<size_t>(name.size(), 14), ' ');
         lines.push_back(name + when + what);

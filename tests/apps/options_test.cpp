@@ -19,7 +19,8 @@ TEST(AppOptions, ReadsEveryOption) {
     std::string error;
     ASSERT_TRUE(Parse({"--headless", "--autoplay", "--bots", "3", "--server", "ws://127.0.0.1:7351", "--data", "/tmp/d",
                        "--width", "720", "--height", "1280", "--screenshots", "shots", "--fast", "--room", "R",
-                       "--light-from-other", "--timeout", "90", "--name", "Hana", "--presenter", "surface"},
+                       "--light-from-other", "--timeout", "90", "--name", "Hana", "--presenter", "surface",
+                       "--summary", "visit.txt"},
                       o, error))
         << error;
     EXPECT_TRUE(o.Headless && o.Autoplay && o.Fast && o.LightFromOther);
@@ -33,6 +34,7 @@ TEST(AppOptions, ReadsEveryOption) {
     EXPECT_EQ(o.Name, "Hana");
     EXPECT_EQ(o.Timeout, 90);
     EXPECT_EQ(o.Presenter, "surface");
+    EXPECT_EQ(o.SummaryFile, "visit.txt");
     AppOptions defaults;
     ASSERT_TRUE(Parse({}, defaults, error));
     EXPECT_FALSE(defaults.Headless);
