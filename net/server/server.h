@@ -12,7 +12,7 @@
 
 namespace net {
 namespace detail {
-struct ServerCore;  // the IO side, in server.cpp
+struct ServerCore;  // the IO side, in server_core.h
 }
 
 class Server {
