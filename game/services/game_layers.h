@@ -7,6 +7,8 @@ namespace game::Layers {
 inline constexpr int Sparkler = 8;  // the sticks the hand can take
 inline constexpr int Field = 9;     // the ground the hand moves a held sparkler over
 
-inline constexpr int Mask(int layer) { return 1 << layer; }
+inline constexpr int Mask(int layer) {
+    return 1 << layer;
+}
 
 }  // namespace game::Layers
