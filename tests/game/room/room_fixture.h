@@ -22,6 +22,7 @@
 #include "game/ui/hud/in_game_ui_manager.h"
 #include "net/client/offline_room_client.h"
 #include "scenes/room/room_scene.h"
+#include "tests/support/frame_driver.h"
 
 namespace game::test {
 
@@ -61,16 +62,10 @@ protected:
         for (auto* canvas : world.FindObjectsOfType<engine::ui::Canvas>()) canvas->SetEnabled(on);
     }
 
-    void Frame(int n = 1) {
-        for (int i = 0; i < n; ++i) world.Frame(kDt);
-    }
+    void Frame(int n = 1) { tests::RunFrames(world, n, kDt); }
     // Frames until `done` holds; false after `seconds` of game time without it.
     bool RunUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i * kDt <= seconds; ++i) {
-            if (done()) return true;
-            world.Frame(kDt);
-        }
-        return done();
+        return tests::RunUntil(world, done, seconds, kDt);
     }
     float SecondsUntil(const std::function<bool()>& done, float limit) {
         for (int i = 0; i * kDt <= limit; ++i) {

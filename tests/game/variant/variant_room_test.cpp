@@ -25,6 +25,7 @@
 #include "game/sparkler/variant/sparkler_particle.h"
 #include "net/client/offline_room_client.h"
 #include "scenes/variant/variant_scene.h"
+#include "tests/support/frame_driver.h"
 
 namespace game::test {
 namespace {
@@ -57,15 +58,9 @@ protected:
         });
         return found;
     }
-    void Frame(int n = 1) {
-        for (int i = 0; i < n; ++i) world.Frame(kDt);
-    }
+    void Frame(int n = 1) { tests::RunFrames(world, n, kDt); }
     bool RunUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i * kDt <= seconds; ++i) {
-            if (done()) return true;
-            world.Frame(kDt);
-        }
-        return done();
+        return tests::RunUntil(world, done, seconds, kDt);
     }
     // Drawing only where a picture needs it: the long burns stay cheap.
     void SetRendering(bool on) {
