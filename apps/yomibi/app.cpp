@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -17,7 +18,10 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_system.h"
 #include "engine/window/sdl_window.h"
+#include "game/autoplay/room_watch.h"
 #include "game/autoplay/visit_script.h"
+#include "game/rooms/sample_scene.h"
+#include "game/services/fade_manager.h"
 #include "game/services/scene_names.h"
 #include "net/client/network_room_client.h"
 #include "net/server/embedded_server.h"
@@ -96,6 +100,11 @@ struct GameWorld {
     std::shared_ptr<net::NetworkRoomClient> client;
     std::unique_ptr<game::autoplay::VisitScript> visit;
     bool started = false;
+    // --bots-leave: the visit to play again, when this bot leaves and why it came back.
+    game::autoplay::VisitOptions visitOptions;
+    double leaveAt = -1;
+    bool leaving = false;
+    bool sawGoHome = false;
 };
 
 // Where the scripted player rests its lit sparkler, from where it lit it at the candle: out of
@@ -147,7 +156,13 @@ struct App::Impl {
     std::string sheetHost, downloadServer;  // as the player's config has them, for the bots
     double burnShotAt = -1;  // the mid-burn picture, once every extra player rests too
 
+    std::unique_ptr<game::autoplay::RoomWatch> watch;
+    int64_t botCycles = 0;
+    int64_t goHomeSeen = 0;
+    std::mt19937 leaveRandom{20260816};
+
     bool StartBackend(engine::InstallConfig& config);
+    void CycleBot(GameWorld& bot);
     void SetUp(GameWorld& g, std::shared_ptr<engine::PlatformServices> platform);
     void AddBots();
     int Loop();
@@ -218,7 +233,8 @@ void App::Impl::AddBots() {
         game::autoplay::VisitOptions v;
         v.Name = "Bot" + std::to_string(i + 1);
         v.RoomName = options.Room;
-        v.MayCreateRoom = false;
+        // Without a scripted player the first bot opens the room the others join.
+        v.MayCreateRoom = !options.Autoplay && i == 0;
         v.RoomWaitSeconds = 1e9;
         v.TimeoutSeconds = 1e9;
         v.TakePicture = false;
@@ -226,6 +242,7 @@ void App::Impl::AddBots() {
         v.StayInRoom = true;
         v.RestAtX = BotRestX(i);
         v.PicturesFolder = bot->platform->paths.PicturesFolder();
+        bot->visitOptions = v;
         bot->visit = std::make_unique<game::autoplay::VisitScript>(*bot->world, v);
         {
             engine::World::Scope scope(*bot->world);
@@ -258,11 +275,12 @@ int App::Run() {
                          "  xvfb-run -s \"-screen 0 540x960x24\" yomibi\n");
             return 2;
         }
-        platform->clipboard = m.window->MakeClipboard();
+        platform->UseClipboard(m.window->MakeClipboard());
     }
     m.SetUp(m.player, platform);
     engine::World& world = *m.player.world;
-    if (auto* events = world.FindObjectOfType<engine::ui::EventSystem>()) events->SetClipboard(platform->clipboard.get());
+    if (auto* events = world.FindObjectOfType<engine::ui::EventSystem>())
+        events->SetClipboard(platform->clipboard);
 
     std::string first(game::SceneNames::Start);
     if (!o.Scene.empty()) {
@@ -305,11 +323,48 @@ int App::Run() {
         }
     }
     m.AddBots();
+    if (o.Soak > 0) m.watch = std::make_unique<game::autoplay::RoomWatch>();
     {
         engine::World::Scope scope(world);
         world.LoadScene(first);
     }
     return m.Loop();
+}
+
+// --bots-leave: a bot that has stayed its time leaves the room for the title, as the go-home way
+// does, and plays its visit again from there.
+void App::Impl::CycleBot(GameWorld& bot) {
+    engine::World& w = *bot.world;
+    const double now = w.time().unscaledTime;
+    if (!bot.leaving) {
+        if (w.ActiveSceneName() == game::SceneNames::Room && !bot.sawGoHome) {
+            auto* room = w.FindObjectOfType<game::SampleScene>();
+            if (room && room->GoHomeUI && room->GoHomeUI->activeSelf()) {
+                bot.sawGoHome = true;
+                ++goHomeSeen;
+                Log::Warning("soak: " + bot.visitOptions.Name + " sees the go-home panel in the room without leaving");
+            }
+        }
+        if (!bot.visit->InRoom() || w.ActiveSceneName() != game::SceneNames::Room) return;
+        if (bot.leaveAt < 0) {
+            std::uniform_real_distribution<double> stay(options.BotsLeave * 0.5, options.BotsLeave);
+            bot.leaveAt = now + stay(leaveRandom);
+            return;
+        }
+        if (now < bot.leaveAt) return;
+        engine::World::Scope scope(w);
+        auto* fader = game::FadeManager::Instance();
+        if (!fader || fader->bIsShifting) return;
+        fader->StartFadeInDisconnect(std::string(game::SceneNames::Title));
+        bot.leaving = true;
+        return;
+    }
+    if (w.IsSceneLoadPending() || w.ActiveSceneName().find("Title") == std::string::npos) return;
+    bot.leaving = false;
+    bot.sawGoHome = false;
+    bot.leaveAt = -1;
+    ++botCycles;
+    bot.visit = std::make_unique<game::autoplay::VisitScript>(w, bot.visitOptions);
 }
 
 int App::Impl::Loop() {
@@ -327,15 +382,37 @@ int App::Impl::Loop() {
             dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
             last = now;
         }
-        if (player.visit) player.visit->BeforeFrame();
+        if (player.visit) {
+            engine::World::Scope scope(world);
+            player.visit->BeforeFrame();
+        }
         world.Frame(dt);
         // Bots join once the player has a room (or at once when nobody plays by script).
         const bool botsGo = !player.visit || player.visit->InRoom();
         for (auto& bot : bots) {
             if (!botsGo && !bot->started) continue;
             bot->started = true;
-            bot->visit->BeforeFrame();
+            {
+                // The script's lookups (the main camera) must see the bot's own world.
+                engine::World::Scope scope(*bot->world);
+                bot->visit->BeforeFrame();
+            }
             bot->world->Frame(dt);
+            if (options.BotsLeave > 0) CycleBot(*bot);
+        }
+        if (watch) {
+            std::vector<engine::World*> worlds{&world};
+            for (auto& bot : bots) worlds.push_back(bot->world.get());
+            const double now = world.time().unscaledTime;
+            watch->Sample(worlds, now);
+            if (now >= options.Soak) {
+                std::printf("%s; bots left and came back %lld times; saw the go-home panel unasked %lld times\n",
+                            watch->Summary().c_str(), static_cast<long long>(botCycles),
+                            static_cast<long long>(goHomeSeen));
+                std::fflush(stdout);
+                exitCode = watch->BurnsStuck() == 0 && watch->Disagreements() == 0 && goHomeSeen == 0 ? 0 : 1;
+                break;
+            }
         }
         if (shots && burnShotAt >= 0) {
             const double now = world.time().unscaledTime;

@@ -21,6 +21,8 @@ const char* AppUsage() {
            "  --headless          no window: fixed frames, as fast as the machine goes\n"
            "  --autoplay          play a scripted visit; exits 0 and prints the saved picture's path\n"
            "  --bots N            N scripted extra players join the same room (0-50)\n"
+           "  --bots-leave S      each extra player leaves after up to S seconds in the room and comes back\n"
+           "  --soak S            headless: watch every screen of the room for S seconds, print the figures\n"
            "  --server ws://H:P   a yomibi-server to play on (default: one embedded on loopback)\n"
            "  --data DIR          keep settings, downloads and saved pictures below DIR\n"
            "  --config FILE       the install config (yomibi.toml)\n"
@@ -68,6 +70,8 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::st
         else if (arg == "--light-from-other") out.LightFromOther = true;
         else if (arg == "--fast") out.Fast = true;
         else if (arg == "--bots") { if (!number(0, 50, n)) return false; out.Bots = static_cast<int>(n); }
+        else if (arg == "--bots-leave") { if (!number(5, 86400, n)) return false; out.BotsLeave = static_cast<double>(n); }
+        else if (arg == "--soak") { if (!number(1, 86400, n)) return false; out.Soak = static_cast<double>(n); }
         else if (arg == "--width") { if (!number(64, 8192, n)) return false; out.Width = static_cast<int>(n); }
         else if (arg == "--height") { if (!number(64, 8192, n)) return false; out.Height = static_cast<int>(n); }
         else if (arg == "--timeout") { if (!number(1, 86400, n)) return false; out.Timeout = static_cast<double>(n); }

@@ -9,6 +9,8 @@ struct AppOptions {
     bool Headless = false;
     bool Autoplay = false;
     int Bots = 0;
+    double BotsLeave = 0;        // each extra player leaves after at most this many seconds in the room, then comes back
+    double Soak = 0;             // headless: watch the room this many seconds of game time, print the figures, exit
     std::string Server;          // ws://HOST:PORT; empty: the embedded backend on loopback
     std::string DataDir;         // everything the game writes goes below it (tests, demos)
     std::string ConfigFile;      // the install config (yomibi.toml)

@@ -1,18 +1,124 @@
 #include "engine/core/input.h"
 
+#include <string>
+
 namespace engine {
 
-void Input::SetKey(const std::string& key, bool down) {
-    if (down) rawKeys_.insert(key);
-    else rawKeys_.erase(key);
+namespace {
+
+// True when `control` was changed already this frame; lifting every finger ("t*") counts as a
+// change of each finger.
+bool ChangesAgain(const std::set<std::string>& changed, const std::string& control) {
+    if (changed.count(control)) return true;
+    if (control[0] != 't') return false;
+    if (changed.count("t*")) return true;
+    if (control != "t*") return false;
+    for (const std::string& c : changed)
+        if (c[0] == 't') return true;
+    return false;
 }
 
+// True when a button or finger changed already this frame.
+bool Pressed(const std::set<std::string>& changed) {
+    for (const std::string& c : changed)
+        if (c[0] == 'b' || c[0] == 't') return true;
+    return false;
+}
+
+}  // namespace
+
+void Input::SetPointerPosition(Vector2 screenPixels) {
+    queue_.push_back({RawEvent::Kind::Pointer, screenPixels});
+}
+void Input::SetMouseButton(int button, bool down) {
+    queue_.push_back({RawEvent::Kind::Button, {}, button, down});
+}
+void Input::SetKey(const std::string& key, bool down) {
+    queue_.push_back({RawEvent::Kind::Key, {}, 0, down, key});
+}
 void Input::SetTouch(int fingerId, Vector2 position, bool down) {
-    if (down) rawTouches_[fingerId] = position;
-    else rawTouches_.erase(fingerId);
+    queue_.push_back({RawEvent::Kind::Touch, position, fingerId, down});
+}
+void Input::ClearTouches() {
+    queue_.push_back({RawEvent::Kind::ClearTouches});
+}
+void Input::AddTextInput(const std::string& utf8) {
+    queue_.push_back({RawEvent::Kind::Text, {}, 0, false, utf8});
+}
+void Input::SetComposition(const std::string& utf8) {
+    queue_.push_back({RawEvent::Kind::Composition, {}, 0, false, utf8});
+}
+
+std::string Input::ControlOf(const RawEvent& e) const {
+    switch (e.kind) {
+        case RawEvent::Kind::Button: {
+            auto it = rawButtons_.find(e.id);
+            const bool now = it != rawButtons_.end() && it->second;
+            return now == e.down ? "" : "b" + std::to_string(e.id);
+        }
+        case RawEvent::Kind::Key:
+            return (rawKeys_.count(e.text) > 0) == e.down ? "" : "k" + e.text;
+        case RawEvent::Kind::Touch:
+            return (rawTouches_.count(e.id) > 0) == e.down ? "" : "t" + std::to_string(e.id);
+        case RawEvent::Kind::ClearTouches:
+            return rawTouches_.empty() ? "" : "t*";
+        default:
+            return "";
+    }
+}
+
+void Input::Apply(const RawEvent& e) {
+    switch (e.kind) {
+        case RawEvent::Kind::Pointer:
+            rawPointer_ = e.position;
+            break;
+        case RawEvent::Kind::Button:
+            rawButtons_[e.id] = e.down;
+            break;
+        case RawEvent::Kind::Key:
+            if (e.down)
+                rawKeys_.insert(e.text);
+            else
+                rawKeys_.erase(e.text);
+            break;
+        case RawEvent::Kind::Touch:
+            if (e.down)
+                rawTouches_[e.id] = e.position;
+            else
+                rawTouches_.erase(e.id);
+            break;
+        case RawEvent::Kind::ClearTouches:
+            rawTouches_.clear();
+            break;
+        case RawEvent::Kind::Text:
+            rawText_ += e.text;
+            break;
+        case RawEvent::Kind::Composition:
+            composition_ = e.text;
+            break;
+    }
 }
 
 void Input::Latch() {
+    // Apply events in order until one would change a control a second time this frame.
+    std::set<std::string> changed;
+    const bool flood = queue_.size() > MAX_QUEUED_EVENTS;
+    while (!queue_.empty()) {
+        const RawEvent& e = queue_.front();
+        std::string control = ControlOf(e);
+        if (!control.empty()) {
+            if (!flood && ChangesAgain(changed, control)) break;
+            changed.insert(control);
+        } else if (const bool moves =
+                       e.kind == RawEvent::Kind::Pointer || e.kind == RawEvent::Kind::Touch;
+                   moves && !flood && Pressed(changed)) {
+            // The frame of a press shows where it was pressed; moves after it come next.
+            break;
+        }
+        Apply(e);
+        queue_.pop_front();
+    }
+
     previousPointer_ = pointer_;
     pointer_ = rawPointer_;
     previousButtons_ = buttons_;

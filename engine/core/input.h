@@ -1,7 +1,13 @@
 #pragma once
-// Pointer, touch and key input for one world. A window backend or a test writes the raw state
-// (Set*/Press*); the world latches it once per frame so down/up edges last exactly one frame.
+// Pointer, touch and key input for one world. A window backend or a test writes raw input
+// (Set*); the world latches it once per frame so down/up edges last exactly one frame.
+//
+// Raw input is a queue of events in the order they came. A latch applies them in order and
+// stops before an event that would undo a change it already made this frame (a release right
+// after its press), which then waits for the next frame: a click whose press and release
+// arrive between two frames is a down frame and an up frame, never lost.
 
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -23,15 +29,15 @@ struct Touch {
 class Input {
 public:
     // --- raw state, written by the backend or a test between frames ---
-    void SetPointerPosition(Vector2 screenPixels) { rawPointer_ = screenPixels; }
-    void SetMouseButton(int button, bool down) { rawButtons_[button] = down; }
+    void SetPointerPosition(Vector2 screenPixels);
+    void SetMouseButton(int button, bool down);
     void SetKey(const std::string& key, bool down);
     void SetTouch(int fingerId, Vector2 position, bool down);
-    void ClearTouches() { rawTouches_.clear(); }
-    // Text typed this frame (UTF-8), for focused input fields.
-    void AddTextInput(const std::string& utf8) { rawText_ += utf8; }
+    void ClearTouches();
+    // Text typed (UTF-8), for focused input fields.
+    void AddTextInput(const std::string& utf8);
     // Input-method composition in progress (shown but not yet committed).
-    void SetComposition(const std::string& utf8) { composition_ = utf8; }
+    void SetComposition(const std::string& utf8);
 
     // --- latched state, read by the game during the frame ---
     Vector2 mousePosition() const { return pointer_; }
@@ -61,9 +67,24 @@ public:
     // Called by the world at the start of each frame.
     void Latch();
 
+    // Events beyond this many wait no longer: the rest of the queue is applied at once.
+    static constexpr size_t MAX_QUEUED_EVENTS = 4096;
+
 private:
+    struct RawEvent {
+        enum class Kind { Pointer, Button, Key, Touch, ClearTouches, Text, Composition } kind;
+        Vector2 position{};
+        int id = 0;
+        bool down = false;
+        std::string text{};
+    };
+    // What an event changes, for the once-per-frame rule ("b0", "kreturn", "t3"); empty when
+    // it changes no pressed state.
+    std::string ControlOf(const RawEvent& e) const;
+    void Apply(const RawEvent& e);
     std::vector<std::string> ButtonKeys(const std::string& name) const;
 
+    std::deque<RawEvent> queue_;
     Vector2 rawPointer_, pointer_, previousPointer_;
     std::map<int, bool> rawButtons_, buttons_, previousButtons_;
     std::set<std::string> rawKeys_, keys_, previousKeys_;

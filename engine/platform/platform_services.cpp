@@ -15,7 +15,7 @@ PlatformServices::PlatformServices(Paths paths_, InstallConfig config_,
       clipboard(clipboard_ ? std::move(clipboard_) : std::make_unique<MemoryClipboard>()),
       browser(browser_ ? std::move(browser_) : std::make_unique<SystemBrowser>()),
       shareSheet(shareSheet_ ? std::move(shareSheet_)
-                             : std::make_unique<DesktopShareSheet>(*clipboard)) {}
+                             : std::make_unique<DesktopShareSheet>(clipboard)) {}
 
 std::shared_ptr<PlatformServices> PlatformServices::ForDesktop(
     const std::optional<std::filesystem::path>& configFile) {
@@ -38,6 +38,12 @@ PlatformServices& PlatformServices::Install(World& world,
     auto& installed = world.SetService(std::move(services));
     world.AddHook(Phase::FrameStart, [&installed](float) { installed.Poll(); });
     return installed;
+}
+
+void PlatformServices::UseClipboard(std::shared_ptr<IClipboard> replacement) {
+    clipboard = replacement ? std::move(replacement) : std::make_shared<MemoryClipboard>();
+    if (auto* desktop = dynamic_cast<DesktopShareSheet*>(shareSheet.get()))
+        desktop->SetClipboard(clipboard);
 }
 
 void PlatformServices::Poll() {

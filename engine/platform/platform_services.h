@@ -42,13 +42,17 @@ public:
 
     // Moves web transfers along and delivers share and browser results.
     void Poll();
+    // Replaces the clipboard (the window supplies the desktop's); the desktop share sheet
+    // follows it.
+    void UseClipboard(std::shared_ptr<IClipboard> replacement);
 
     Paths paths;
     InstallConfig config;
     Settings settings;
     WebClient web;
     Gallery gallery;
-    std::unique_ptr<IClipboard> clipboard;
+    // Shared with the desktop share sheet; replace it through UseClipboard.
+    std::shared_ptr<IClipboard> clipboard;
     std::unique_ptr<IBrowser> browser;
     // Defaults to the desktop share sheet on `clipboard`.
     std::unique_ptr<IShareSheet> shareSheet;

@@ -12,6 +12,7 @@ const char* ToString(ShareOutcome outcome) {
         case ShareOutcome::Unknown: return "Unknown";
         case ShareOutcome::Shared: return "Shared";
         case ShareOutcome::NotShared: return "NotShared";
+        case ShareOutcome::Unavailable: return "Unavailable";
     }
     return "?";
 }
@@ -19,7 +20,7 @@ const char* ToString(ShareOutcome outcome) {
 void DesktopShareSheet::Share(const ShareRequest& request, ShareCallback onResult) {
     std::string clip = request.Text;
     if (!request.Url.empty()) clip += (clip.empty() ? "" : "\n") + request.Url;
-    if (!clip.empty()) clipboard_.SetText(clip);
+    if (!clip.empty() && clipboard_) clipboard_->SetText(clip);
 
     auto deliver = [this, onResult](ShareOutcome outcome, std::string appId) {
         if (onResult) pending_.push_back([onResult, outcome, appId] { onResult(outcome, appId); });
@@ -37,9 +38,12 @@ void DesktopShareSheet::Share(const ShareRequest& request, ShareCallback onResul
         return;
     }
     bool started = launcher_.Spawn({opener_, file.string()}, [deliver, opener = opener_](int code) {
-        deliver(code == 0 ? ShareOutcome::Shared : ShareOutcome::NotShared, opener);
+        if (code != 0)
+            Log::Warning("Share: " + opener + " could not open the picture (exit " +
+                         std::to_string(code) + ")");
+        deliver(code == 0 ? ShareOutcome::Shared : ShareOutcome::Unavailable, opener);
     });
-    if (!started) deliver(ShareOutcome::NotShared, opener_);
+    if (!started) deliver(ShareOutcome::Unavailable, opener_);
 }
 
 void DesktopShareSheet::Poll() {

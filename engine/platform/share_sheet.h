@@ -4,6 +4,7 @@
 // (inside Poll).
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,8 @@
 
 namespace engine {
 
-enum class ShareOutcome { Unknown, Shared, NotShared };
+// Unavailable: nothing on this device could take the share (no helper program, or it failed).
+enum class ShareOutcome { Unknown, Shared, NotShared, Unavailable };
 const char* ToString(ShareOutcome outcome);
 
 struct ShareRequest {
@@ -36,16 +38,19 @@ public:
 // On a desktop: the file opens in the system's default application (xdg-open, started without
 // a shell) and the text and address go to the clipboard, so the player can paste them into
 // whatever they share with. The app identifier is the opener's name, or "clipboard" when no
-// file was given.
+// file was given. An opener that is missing or fails reports Unavailable. The sheet shares
+// the clipboard's ownership, so swapping the platform's clipboard can never leave it dangling.
 class DesktopShareSheet : public IShareSheet {
 public:
-    explicit DesktopShareSheet(IClipboard& clipboard, std::string opener = "xdg-open")
-        : clipboard_(clipboard), opener_(std::move(opener)) {}
+    explicit DesktopShareSheet(std::shared_ptr<IClipboard> clipboard,
+                               std::string opener = "xdg-open")
+        : clipboard_(std::move(clipboard)), opener_(std::move(opener)) {}
     void Share(const ShareRequest& request, ShareCallback onResult) override;
     void Poll() override;
+    void SetClipboard(std::shared_ptr<IClipboard> clipboard) { clipboard_ = std::move(clipboard); }
 
 private:
-    IClipboard& clipboard_;
+    std::shared_ptr<IClipboard> clipboard_;
     std::string opener_;
     ProcessLauncher launcher_;
     std::vector<std::function<void()>> pending_;

@@ -3,7 +3,12 @@
 namespace engine::ui {
 
 void Button::OnPointerClick(PointerEventData& data) {
-    if (!IsInteractable() || !isActiveAndEnabled()) return;
+    if (!ClickCounts() || !isActiveAndEnabled()) return;
+    onClick.Invoke();
+}
+
+void Button::OnSubmit() {
+    if (!AcceptsInput() || !isActiveAndEnabled()) return;
     onClick.Invoke();
 }
 

@@ -6,11 +6,13 @@
 
 namespace engine::ui {
 
-class Button : public Selectable, public IPointerClickHandler {
+class Button : public Selectable, public IPointerClickHandler, public ISubmitHandler {
 public:
     Event<> onClick;
 
     void OnPointerClick(PointerEventData& data) override;
+    // Return or Enter on the selected button presses it.
+    void OnSubmit() override;
     // Clicks from code, as a test or a keyboard shortcut does; ignored when not interactable.
     void Press();
 };

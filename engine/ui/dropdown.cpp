@@ -67,7 +67,7 @@ void Dropdown::RefreshShownValue() {
 void Dropdown::Start() { RefreshShownValue(); }
 
 void Dropdown::OnPointerClick(PointerEventData&) {
-    if (!IsInteractable()) return;
+    if (!ClickCounts()) return;
     if (IsExpanded()) Hide(); else Show();
 }
 

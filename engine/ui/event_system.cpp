@@ -83,6 +83,8 @@ void EventSystem::SetSelectedGameObject(GameObject* object) {
         ExecuteOn<IDeselectHandler>(old, [](IDeselectHandler& h) { h.OnDeselect(); });
     }
     selected_ = object;
+    // Focus moved to a field: Return belongs to it now, not to the button pressed before.
+    if (object) submitTarget_.reset();
     if (object) ExecuteOn<ISelectHandler>(object, [](ISelectHandler& h) { h.OnSelect(); });
 }
 
@@ -126,6 +128,8 @@ void EventSystem::HandlePress(PointerEventData& data, GameObject* hit) {
     data.rawPointerPress = hit;
     // A press elsewhere ends the focus of an input field.
     if (GetEventHandler<ISelectHandler>(hit) != selected_.get()) SetSelectedGameObject(nullptr);
+    // Return then acts on the button the player pressed last.
+    submitTarget_ = GetEventHandler<ISubmitHandler>(hit);
     GameObject* pressed =
         Execute<IPointerDownHandler>(hit, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
     if (!pressed) pressed = GetEventHandler<IPointerClickHandler>(hit);
@@ -220,6 +224,13 @@ void EventSystem::Process() {
             SetSelectedGameObject(nullptr);
         else
             ExecuteOn<IUpdateSelectedHandler>(sel, [](IUpdateSelectedHandler& h) { h.OnUpdateSelected(); });
+    }
+    // A focused input field takes Return itself (above); otherwise it presses the button
+    // pressed last, while that is still on screen.
+    if (in.GetButtonDown("Submit") && !selected_) {
+        GameObject* target = submitTarget_.get();
+        if (target && target->activeInHierarchy())
+            ExecuteOn<ISubmitHandler>(target, [](ISubmitHandler& h) { h.OnSubmit(); });
     }
 }
 

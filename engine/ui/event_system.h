@@ -47,6 +47,11 @@ struct IScrollHandler { virtual ~IScrollHandler() = default; virtual void OnScro
 struct ISelectHandler { virtual ~ISelectHandler() = default; virtual void OnSelect() = 0; };
 struct IDeselectHandler { virtual ~IDeselectHandler() = default; virtual void OnDeselect() = 0; };
 struct IUpdateSelectedHandler { virtual ~IUpdateSelectedHandler() = default; virtual void OnUpdateSelected() = 0; };
+// Return or Enter with no input field focused, on the control the player pressed last.
+struct ISubmitHandler {
+    virtual ~ISubmitHandler() = default;
+    virtual void OnSubmit() = 0;
+};
 
 class EventSystem : public Component {
 public:
@@ -67,9 +72,10 @@ public:
     GameObject* currentSelectedGameObject() const { return selected_.get(); }
     void SetSelectedGameObject(GameObject* object);
 
-    // Where pasted text comes from (the platform's clipboard); null disables paste. Not owned.
-    IClipboard* clipboard() const { return clipboard_; }
-    void SetClipboard(IClipboard* clipboard) { clipboard_ = clipboard; }
+    // Where pasted text comes from (the platform's clipboard); null disables paste. Shared, so
+    // it stays valid whatever the platform does with its own.
+    IClipboard* clipboard() const { return clipboard_.get(); }
+    void SetClipboard(std::shared_ptr<IClipboard> clipboard) { clipboard_ = std::move(clipboard); }
 
     // Reads the latched input and dispatches this frame's events. The UI pass calls it after
     // input is latched; tests may call it directly.
@@ -97,7 +103,8 @@ private:
 
     std::vector<PointerState> pointers_;
     Ref<GameObject> selected_;
-    IClipboard* clipboard_ = nullptr;
+    Ref<GameObject> submitTarget_;  // the button pressed last: Return presses it again
+    std::shared_ptr<IClipboard> clipboard_;
 };
 
 template <class H>

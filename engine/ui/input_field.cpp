@@ -109,7 +109,9 @@ void InputField::DeactivateInputField() {
     onEndEdit.Invoke(text_);
 }
 
-void InputField::OnPointerClick(PointerEventData&) { ActivateInputField(); }
+void InputField::OnPointerClick(PointerEventData&) {
+    if (ClickCounts()) ActivateInputField();
+}
 
 void InputField::OnSelect() {
     Selectable::OnSelect();

@@ -32,7 +32,7 @@ void Scrollbar::SetSize(float s) {
 
 void Scrollbar::UpdateFromPointer(const PointerEventData& data) {
     auto* rt = GetComponent<RectTransform>();
-    if (!rt || !IsInteractable()) return;
+    if (!rt || !AcceptsInput()) return;
     Vector2 local = rt->ScreenToLocal(data.position);
     Rect r = rt->rect();
     bool horizontal = direction == Direction::LeftToRight || direction == Direction::RightToLeft;

@@ -17,6 +17,10 @@ bool Selectable::IsInteractable() const {
     return interactable_ && CanvasGroup::AllowsInteraction(gameObject());
 }
 
+bool Selectable::IsVisible() const {
+    return CanvasGroup::EffectiveAlpha(gameObject()) > VISIBLE_ALPHA;
+}
+
 SelectionState Selectable::currentSelectionState() const {
     if (!IsInteractable()) return SelectionState::Disabled;
     if (pointerDown_ && pointerInside_) return SelectionState::Pressed;
@@ -73,7 +77,8 @@ void Selectable::OnPointerExit(PointerEventData&) {
     ApplyState(false);
 }
 void Selectable::OnPointerDown(PointerEventData&) {
-    if (!IsInteractable()) return;
+    pressAccepted_ = AcceptsInput();
+    if (!pressAccepted_) return;
     pointerDown_ = true;
     ApplyState(false);
 }

@@ -42,6 +42,12 @@ public:
     void SetInteractable(bool value);
     // Interactable and not blocked by a canvas group above.
     bool IsInteractable() const;
+    // Seen at all: the canvas groups above leave it more than VISIBLE_ALPHA of opacity.
+    bool IsVisible() const;
+    // Takes a player's pointer and keys: interactable and visible. A control faded out with
+    // its panel takes nothing, though code may still press it.
+    bool AcceptsInput() const { return IsInteractable() && IsVisible(); }
+    static constexpr float VISIBLE_ALPHA = 0.01f;
 
     SelectionState currentSelectionState() const;
     bool isPointerInside() const { return pointerInside_; }
@@ -63,6 +69,9 @@ public:
     void Select();
 
 protected:
+    // A click counts when its press found the control taking input: a control that came into
+    // view between press and release (the interface fading back in) stays unclicked.
+    bool ClickCounts() const { return pressAccepted_ && AcceptsInput(); }
     // Applies the colour of the current state, at once or faded.
     void ApplyState(bool instant);
     Graphic* ResolveTarget() const;
@@ -72,6 +81,7 @@ private:
     bool interactable_ = true;
     bool pointerInside_ = false;
     bool pointerDown_ = false;
+    bool pressAccepted_ = false;
     SelectionState applied_ = SelectionState::Normal;
     bool appliedOnce_ = false;
     Color lastNormal_ = Color::White();

@@ -34,7 +34,7 @@ void Slider::SetNormalizedValue(float t) { SetValue(Mathf::Lerp(minValue, maxVal
 
 void Slider::UpdateFromPointer(const PointerEventData& data) {
     auto* rt = GetComponent<RectTransform>();
-    if (!rt || !IsInteractable()) return;
+    if (!rt || !AcceptsInput()) return;
     Vector2 local = rt->ScreenToLocal(data.position);
     Rect r = rt->rect();
     bool horizontal = direction == Direction::LeftToRight || direction == Direction::RightToLeft;

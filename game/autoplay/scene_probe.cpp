@@ -69,7 +69,7 @@ std::vector<Control> ClickableControls(engine::World& world) {
     world.ForEachObject([&](GameObject* go) {
         if (!go->activeInHierarchy()) return;
         for (auto* s : go->GetComponents<engine::ui::Selectable>()) {
-            if (!s->isActiveAndEnabled() || !s->IsInteractable()) continue;
+            if (!s->isActiveAndEnabled() || !s->AcceptsInput()) continue;
             auto point = ScreenPointOfElement(go);
             if (!point || !ReachableAt(world, go, *point)) continue;
             out.push_back({s, *point, go->name});

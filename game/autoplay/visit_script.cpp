@@ -327,22 +327,25 @@ GameObject* VisitScript::SparklerTip(GameObject* sparkler) const {
     return sparkler;
 }
 
-// Where the sparkler itself has to be so that its tip is in the flame: just above the candle's
-// flame once it is lit, or with its tip on another player's burning tip.
+// Where the sparkler itself has to be so that its tip is in the flame: in the candle's flame
+// once it is lit, or with its tip on another player's burning tip.
 std::optional<engine::Vector3> VisitScript::LightingSpot() const {
     GameObject* own = OwnSparkler();
     if (!own) return std::nullopt;
-    if (options_.LightFromOther) {
+    auto fromOther = [&]() -> std::optional<engine::Vector3> {
         for (auto* other : world_.FindObjectsOfType<SparklerController>()) {
             if (other->IsMine() || !other->IsBurning()) continue;
             const engine::Vector3 offset = own->transform()->position() - SparklerTip(own)->transform()->position();
             return SparklerTip(other->gameObject())->transform()->position() + offset;
         }
         return std::nullopt;
-    }
+    };
+    if (options_.LightFromOther) return fromOther();
     auto* candle = world_.FindObjectOfType<CandleManager>();
-    if (!candle || !candle->BoxCollider_ || !candle->BoxCollider_->enabled()) return std::nullopt;
-    return candle->transform()->position() + engine::Vector3{0, 0.3f, 0};
+    if (candle && candle->BoxCollider_ && candle->BoxCollider_->enabled())
+        return candle->transform()->position() + engine::Vector3{0, 0.1f, 0};
+    // While others burn the candle is gone: take fire from one of them, as the hint says.
+    return fromOther();
 }
 
 bool VisitScript::RoomPickUp() {

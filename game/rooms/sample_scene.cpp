@@ -5,6 +5,8 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/rooms/room_spawn.h"
+#include "game/rooms/room_weather.h"
+#include "game/weather/data/weather_entity.h"
 #include "game/services/game_instance.h"
 #include "net/client/room_client.h"
 
@@ -43,6 +45,8 @@ void SampleScene::Start() {
     client_->OnJoinedRoom.Subscribe([this] { OnJoinedRoom(); }, this);
     client_->OnJoinRoomFailed.Subscribe(
         [this](int16_t code, const std::string& message) { OnJoinRoomFailed(code, message); }, this);
+    client_->OnRoomPropertiesChanged.Subscribe([this](const net::Properties& changed) { OnRoomPropertiesChanged(changed); },
+                                               this);
 
     if (!client_->IsConnected()) {
         client_->ConnectUsingSettings();
@@ -64,7 +68,33 @@ void SampleScene::OnConnectedToMaster() {
 
 void SampleScene::OnJoinedRoom() {
     if (!isActiveAndEnabled()) return;
-    SpawnOwnObject(*client_, SpawnObject.get(), /*keepTemplateRotation=*/false);
+    // The room's weather is everybody's; a room without one takes this player's.
+    if (auto* instance = GameInstance::Instance()) {
+        sharedRecords_ = instance->WeatherRecordCount;
+        if (!ApplyRoomWeather(client_->CurrentRoomProperties(), *instance) && instance->WeatherRecord)
+            ShareWeather(*instance->WeatherRecord);
+    }
+    // The others' sparklers arrive right behind the join; the own one takes a free place among
+    // them, so spawning waits for them (a moment at most).
+    spawnPending_ = true;
+    spawnWaited_ = 0;
+    SpawnWhenPlaced();
+}
+
+void SampleScene::SpawnWhenPlaced() {
+    if (!spawnPending_ || !client_ || !client_->IsInRoom()) {
+        spawnPending_ = false;
+        return;
+    }
+    if (spawnWaited_ < SPAWN_WAIT && !OthersHaveArrived(world(), *client_)) return;
+    spawnPending_ = false;
+    if (!SpawnObject) {
+        SpawnOwnObject(*client_, nullptr, false);
+        return;
+    }
+    const engine::Vector3 place =
+        FreeRowPlace(SpawnObject->transform()->position(), RowSpacing, TakenRowPlaces(world()), RowKeepClearX);
+    SpawnOwnObjectAt(*client_, SpawnObject.get(), place, /*keepTemplateRotation=*/false);
     auto* instance = GameInstance::Instance();
     if (instance && instance->WeatherID == 2 && RainSound_) RainSound_->Play();
 }
@@ -73,7 +103,32 @@ void SampleScene::OnJoinRoomFailed(int16_t code, const std::string& message) {
     engine::Log::Warning("ルーム参加に失敗しました: " + message);
 }
 
+void SampleScene::ShareWeather(const WeatherEntity& record) {
+    client_->SetRoomProperties({{WEATHER_PROPERTY, net::Value(WeatherToRoomText(record))}});
+}
+
+void SampleScene::OnRoomPropertiesChanged(const net::Properties& changed) {
+    if (!isActiveAndEnabled()) return;
+    auto* instance = GameInstance::Instance();
+    if (!instance || !ApplyRoomWeather(changed, *instance)) return;
+    // Once the own sparkler stands in the room, the rain follows the room's weather.
+    if (spawnPending_ || !RainSound_) return;
+    const bool wet = instance->WeatherID == 2;
+    if (wet && !RainSound_->isPlaying()) RainSound_->Play();
+    if (!wet && RainSound_->isPlaying()) RainSound_->Stop();
+}
+
 void SampleScene::Update() {
+    // A record fetched while in the room is news for everyone in it.
+    if (auto* instance = GameInstance::Instance();
+        instance && client_ && client_->IsInRoom() && instance->WeatherRecordCount != sharedRecords_) {
+        sharedRecords_ = instance->WeatherRecordCount;
+        if (instance->WeatherRecord) ShareWeather(*instance->WeatherRecord);
+    }
+    if (spawnPending_) {
+        spawnWaited_ += world().time().unscaledDeltaTime;
+        SpawnWhenPlaced();
+    }
     if (!client_ || !client_->IsConnected()) ShowGoHome();
 }
 

@@ -3,7 +3,9 @@
 // room, spawns the player's own networked sparkler for everyone, starts the rain in wet
 // weather and shows the go-home panel once the connection is gone.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/audio.h"
 #include "engine/core/component.h"
@@ -15,6 +17,8 @@ class IRoomClient;
 }
 
 namespace game {
+
+struct WeatherEntity;
 
 class SampleScene : public engine::Component {
 public:
@@ -29,6 +33,12 @@ public:
     // Designed hidden; shown when the connection is gone.
     engine::Ref<engine::GameObject> GoHomeUI;
     engine::Ref<engine::AudioSource> RainSound_;
+    // The players' sparklers stand side by side this far apart, each in a place of its own.
+    float RowSpacing = 1.1f;
+    // Places of the row kept free of sparklers (x of the candle's flame).
+    std::vector<float> RowKeepClearX;
+    // Real seconds the spawn waits for the others' sparklers to arrive after the join.
+    static constexpr float SPAWN_WAIT = 1.0f;
 
     void Start() override;
     void Update() override;
@@ -44,9 +54,15 @@ private:
     void OnConnectedToMaster();
     void OnJoinedRoom();
     void OnJoinRoomFailed(int16_t code, const std::string& message);
+    void SpawnWhenPlaced();
+    void ShareWeather(const WeatherEntity& record);
+    void OnRoomPropertiesChanged(const net::Properties& changed);
     void ShowGoHome();
 
     net::IRoomClient* client_ = nullptr;
+    bool spawnPending_ = false;
+    uint64_t sharedRecords_ = 0;  // the loader's records seen (shared or superseded by the room's)
+    float spawnWaited_ = 0;
 };
 
 // The player limit travels as one byte: 1..255, anything else is clamped into that range.

@@ -48,6 +48,10 @@ public:
     int32_t WeatherID = 0;    // 0 fair, 1 cloudy or misty, 2 wet
     // Set once the debug weather board applied weather by hand: choosing a room then keeps it.
     bool bIsDebugModeWeather = false;
+    // The last record the loader delivered, and how many it has delivered (a room shares the
+    // fresh ones with its members).
+    std::shared_ptr<const WeatherEntity> WeatherRecord;
+    uint64_t WeatherRecordCount = 0;
 
 private:
     engine::ReactiveProperty<float> CurrentVolume_{1.0f};
@@ -97,7 +101,9 @@ public:
     float GetMasterVolume() const;
 
     // --- typed text ---
-    // True when the text, after the katakana width conversion, contains a banned word.
+    // True when the text, after the katakana width conversion, contains a banned word. Case,
+    // full-width Latin and the half-width prolonged mark do not hide a word; an entry written
+    // "<word>" matches only as a whole word, any other also inside a word.
     bool CheckNGWord(const std::string& word);
     // Half-width katakana to full-width (voiced forms first); everything else unchanged.
     std::string HalftoFullWidthNum(const std::string& sentence) const;

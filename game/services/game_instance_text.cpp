@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 #include "game/services/game_instance.h"
 #include "game/services/word_list.h"
 
@@ -39,6 +40,53 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 constexpr size_t kHalfWidthBytes = 3;  // every half-width katakana is 3 bytes in UTF-8
 
+// The form a checked text and the list's entries are compared in: Latin letters in lower case
+// (full-width ones made ASCII, as are full-width digits), and the half-width prolonged mark
+// made full-width, so a typed variant of a listed word still matches.
+char32_t FoldForCheck(char32_t c) {
+    if (c >= U'Ａ' && c <= U'Ｚ') return U'a' + (c - U'Ａ');
+    if (c >= U'ａ' && c <= U'ｚ') return U'a' + (c - U'ａ');
+    if (c >= U'０' && c <= U'９') return U'0' + (c - U'０');
+    if (c >= U'A' && c <= U'Z') return c + (U'a' - U'A');
+    if (c == U'ｰ') return U'ー';
+    return c;
+}
+
+std::u32string FoldForCheck(std::string_view text) {
+    std::u32string folded = engine::DecodeUtf8(text);
+    for (char32_t& c : folded) c = FoldForCheck(c);
+    return folded;
+}
+
+bool IsWordLetter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9');
+}
+
+// An entry written "<word>" matches only a whole word: no Latin letter or digit right before
+// or after it ("<shit>" bans "shit!" but not "ashita"). Any other entry matches inside words.
+struct BannedEntry {
+    std::u32string word;
+    bool wholeWord = false;
+};
+
+BannedEntry ParseEntry(std::string_view entry) {
+    const bool whole = entry.size() > 2 && entry.front() == '<' && entry.back() == '>';
+    if (whole) entry = entry.substr(1, entry.size() - 2);
+    return {FoldForCheck(entry), whole};
+}
+
+bool Contains(const std::u32string& text, const BannedEntry& entry) {
+    for (size_t at = text.find(entry.word); at != std::u32string::npos;
+         at = text.find(entry.word, at + 1)) {
+        if (!entry.wholeWord) return true;
+        const size_t end = at + entry.word.size();
+        const bool startsWord = at == 0 || !IsWordLetter(text[at - 1]);
+        const bool endsWord = end == text.size() || !IsWordLetter(text[end]);
+        if (startsWord && endsWord) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> BuildHalfFullKanaTable() {
@@ -63,7 +111,7 @@ bool GameInstance::CheckNGWord(const std::string& word) {
         engine::Log::Warning("No banned-word list is set; the text is not checked");
         return false;
     }
-    const std::string text = HalftoFullWidthNum(word);
+    const std::u32string text = FoldForCheck(HalftoFullWidthNum(word));
     // Read anew each time: the list may be swapped while the game runs.
     for (std::string_view line : SplitLines(ngwordFile->text)) {
         for (std::string_view entry : SplitCells(line)) {
@@ -75,7 +123,8 @@ bool GameInstance::CheckNGWord(const std::string& word) {
                 warnedEmptyNgEntry_ = true;
                 continue;
             }
-            if (text.find(entry) != std::string::npos) return true;
+            const BannedEntry banned = ParseEntry(entry);
+            if (!banned.word.empty() && Contains(text, banned)) return true;
         }
     }
     return false;

@@ -64,7 +64,10 @@ void GameInstance::UpdateWeatherInfo(const std::string& CityName) {
     }
     engine::Ref<GameInstance> self(this);
     StartCoroutine(loader->Load(latitude, longitude, it->second, [self](WeatherEntity r) {
-        if (self) self->GetWeatherInfo(r);
+        if (!self) return;
+        self->WeatherRecord = std::make_shared<const WeatherEntity>(r);
+        ++self->WeatherRecordCount;
+        self->GetWeatherInfo(r);
     }));
 }
 

@@ -31,11 +31,16 @@ void HideResultButton(engine::World& world) {
 void SparklerController::Awake() {
     if (!networkView) networkView = GetComponent<net::NetworkView>();
     if (net::NetworkView* view = networkView.get()) {
+        // Only the owner says what its sparkler does: the others' restarts and catch-ups would
+        // overwrite the state it runs. Its own catch-up never moves its own sparkler either.
         view->RegisterRpc(RPC_SET_SPARKLER_INFO, [this](int32_t state, float animationTime, float currentTime,
                                                         float oldCurrentTime, int32_t colorIndex) {
+            if (!FromOwner() || catchingUp_) return;
             RPC_SetSparklerInfo(state, animationTime, currentTime, oldCurrentTime, colorIndex);
         });
+        // The owner has put its look on its model itself.
         view->RegisterRpc(RPC_SET_MATERIAL_COLOR, [this](int32_t materialIndex, int32_t sparklerColor) {
+            if (!FromOwner() || IsMine()) return;
             RPC_SetMaterialColor(materialIndex, sparklerColor);
         });
     }
@@ -45,7 +50,13 @@ void SparklerController::Awake() {
 
 void SparklerController::Start() {
     SNSManager_ = world().FindObjectOfType<SNSManager>();
+    // Each player's sparkler comes back to the place in the row where its owner created it.
+    if (networkView && networkView->ViewID() != 0) SpawnPosition = networkView->CreationPosition();
+    // A copy keeps a look number that reached it before start-up (the kept start-up look of an
+    // owner that had not chosen yet when this player arrived): nothing would tell it again.
+    const int32_t earlyLook = ColorIndex();
     SparklerNetworkInfo_ = SparklerNetworkInfo{};
+    if (IsCopy()) SparklerNetworkInfo_.SparklerRandomInfo_->ColorIndex = earlyLook;
     SetModelAlpha(0);
     FadeNamePlate(1, SpawnAndFadeTime);
     ApplyNamePlate();
@@ -115,6 +126,7 @@ void SparklerController::CheckDrop() {
     const engine::Vector3 position = transform()->position();
     const float moved = engine::Vector3::Distance(position, OldPosition);
     if (moved > DropSparklerValueApp || position.y < DropSparklerDeadLine) {
+        endShown_ = true;
         DropParticle();
         SparklerNetworkInfo_.CurrentState = STATE5_END2;
         SendRPCSparklerInfo(STATE5_END2, 0, 0, 0, -1);
@@ -171,18 +183,23 @@ void SparklerController::FireSparkler(SPARKLER_STATE CurrentState, float Current
                                   lighting ? SparkerBaseMoveTime * 3 * 0.5f : CATCH_UP_MOVE_TIME)
                               .SetLink(gameObject());
     }
+    if (game::IsBurning(CurrentState)) endShown_ = false;
     switch (CurrentState) {
         case STATE5_END2:
+            endShown_ = true;
             DropParticle();
             return;
         case STATE5_END1:
+            endShown_ = true;
             BlackOutParticle();
             [[fallthrough]];
         case STATE1_BOTAN:
         case STATE2_MATSUBA:
         case STATE3_YANAGI:
         case STATE4_TIRIGIKU:
-            StartParticle(SparklerNetworkInfo_, SparklerNetworkInfo_.AnimationTime);
+            // A stage group starts at its own time: a catch-up carries the model's time in the
+            // record, and a stage restarted past its 80 % point would never move on.
+            StartParticle(SparklerNetworkInfo_, CurrentTime);
             return;
         default:
             return;
@@ -249,6 +266,9 @@ void SparklerController::BlackOutParticle() {
 }
 
 void SparklerController::EndSparkler() {
+    // One end per burn: a second end hook would start a second respawn.
+    if (burnOver_) return;
+    burnOver_ = true;
     StopCenterSparkler();
     FadeOutSparkler();
 }

@@ -113,8 +113,10 @@ public:
     void RPC_SetSparklerInfo(int CurrentState, float AnimationTime, float CurrentTime, float OldCurrentTime,
                              int ColorIndex);
     void RPC_SetMaterialColor(int MaterialIndex, int SparklerColor);
-    // A player entered the room: tell them where this sparkler stands.
+    // A player entered the room: the owner tells them where this sparkler stands.
     void OnPlayerEnteredRoom();
+    // The call being handled comes from this sparkler's owner (always, without a network identity).
+    bool FromOwner() const;
 
     // --- state and parts, for the hand, the respawn and tests ---
     SPARKLER_STATE CurrentState() const { return SparklerNetworkInfo_.CurrentState; }
@@ -144,6 +146,12 @@ public:
     // Sets the name-plate group's alpha over `duration` (0: on the next tween update).
     engine::TweenHandle FadeNamePlate(float alpha, float duration);
 
+    // This screen's end hook has run for the current burn; cleared by the restart.
+    bool BurnOver() const { return burnOver_; }
+    void ClearBurnOver() { burnOver_ = false; }
+    // This screen has shown the end (drop or going dark) of the current burn.
+    bool EndShown() const { return endShown_; }
+
     engine::TweenHandle BaseMoveTween;
     engine::TweenHandle ModelAlphaTween;
     engine::TweenHandle NamePlateTween;
@@ -168,6 +176,9 @@ private:
     };
     std::vector<PendingState> pendingStates_;
     bool startedUp_ = false;
+    bool catchingUp_ = false;
+    bool burnOver_ = false;
+    bool endShown_ = false;
 };
 
 }  // namespace game

@@ -38,7 +38,13 @@ float SparklerController::ModelAlpha() const {
 }
 
 void SparklerController::SetModelMaterial(engine::MaterialPtr material) {
-    if (engine::Renderer* renderer = ModelRenderer(SparklerModel_.get())) renderer->SetMaterial(std::move(material));
+    engine::Renderer* renderer = ModelRenderer(SparklerModel_.get());
+    if (!renderer) return;
+    // The stick keeps how far it has burnt (or that it is gone) under its new material.
+    const bool had = renderer->sharedMaterial != nullptr;
+    const float alpha = had ? ModelAlpha() : 0;
+    renderer->SetMaterial(std::move(material));
+    if (had && renderer->sharedMaterial && renderer->sharedMaterial->GetFloat(ALPHA) != alpha) SetModelAlpha(alpha);
 }
 
 engine::MaterialPtr SparklerController::ModelSharedMaterial() const {

@@ -33,6 +33,12 @@ void SparklerController::RPC_SetSparklerInfo(int CurrentState, float AnimationTi
     SparklerNetworkInfo_.CurrentState = static_cast<SPARKLER_STATE>(CurrentState);
     SparklerNetworkInfo_.AnimationTime = AnimationTime;
     if (ColorIndex != -1) SparklerNetworkInfo_.SparklerRandomInfo_->ColorIndex = ColorIndex;
+    // While this screen's own end and respawn run, the state waits in the record: the restart
+    // shows it. An end this screen has already shown is not played again (a catch-up during the
+    // fade-out would relight the gone ball and end the burn twice).
+    if (burnOver_) return;
+    const bool endState = CurrentState == STATE5_END1 || CurrentState == STATE5_END2;
+    if (endState && endShown_) return;
     // A state outside the known ones is kept in the record but starts nothing.
     if (CurrentState >= STATE0_NONE && CurrentState < STATE_MAX)
         FireSparkler(static_cast<SPARKLER_STATE>(CurrentState), CurrentTime);
@@ -42,7 +48,8 @@ void SparklerController::RPC_SetSparklerInfo(int CurrentState, float AnimationTi
                          .Tweens()
                          .DelayedCall(MODEL_TIME_DELAY,
                                       [self] {
-                                          if (self) self->RestartModelAnimation(self->SparklerNetworkInfo_.AnimationTime);
+                                          if (self && !self->burnOver_)
+                                              self->RestartModelAnimation(self->SparklerNetworkInfo_.AnimationTime);
                                       })
                          .SetLink(gameObject());
 }
@@ -50,7 +57,10 @@ void SparklerController::RPC_SetSparklerInfo(int CurrentState, float AnimationTi
 void SparklerController::RPC_SetMaterialColor(int MaterialIndex, int SparklerColor) {
     SparklerRandomParamData* table = SparklerRandomParamData::Find(world());
     if (!table) return;
-    if (SparklerColor == ColorIndex()) return;
+    // Nothing to say: no look here, none in the message.
+    if (SparklerColor == -1 && ColorIndex() == -1) return;
+    // The same look number still brings its material: a respawn keeps the number 1 time in 4
+    // but draws a new material, and a later joiner's kept start-up look is an old one.
     if (SparklerColor != -1) {
         SparklerNetworkInfo_.SparklerRandomInfo_->ColorIndex = SparklerColor;
         SetModelMesh(table->GetMeshOfLook(SparklerColor));
@@ -58,11 +68,20 @@ void SparklerController::RPC_SetMaterialColor(int MaterialIndex, int SparklerCol
     SetModelMaterial(table->GetMaterial(MaterialIndex));
 }
 
+bool SparklerController::FromOwner() const {
+    if (!networkView) return true;
+    return net::CallRegistry::Current().Sender == networkView->OwnerActorNr();
+}
+
 void SparklerController::OnPlayerEnteredRoom() {
+    // Only the owner knows where its sparkler stands; the copies' word would be ignored.
+    if (!IsMine()) return;
     SparklerNetworkInfo_.AnimationTime = ModelAnimationTime();
     const int32_t state = SparklerNetworkInfo_.CurrentState;
+    catchingUp_ = true;
     SendRPCSparklerInfo(state, SparklerNetworkInfo_.AnimationTime, GetStateAnimationTime(state),
                         GetStateAnimationTime(state - 1), ColorIndex());
+    catchingUp_ = false;
     SendRPCMaterialColor(MaterialID, ColorIndex(), false);
 }
 

@@ -32,6 +32,9 @@ public:
     std::vector<Player> PlayerList() const override;
     const std::string& CurrentRoomName() const override { return client_.RoomName(); }
     const Properties& CurrentRoomProperties() const override { return client_.RoomProperties(); }
+    void SetRoomProperties(const Properties& props) override {
+        if (client_.IsInRoom()) client_.SetRoomProperties(props);
+    }
     std::string CloudRegion() const override { return client_.IsReady() ? client_.ServerName() : ""; }
 
     void Poll() override { client_.Poll(); }
@@ -57,6 +60,7 @@ private:
     void OnRpc(const RpcEventMsg& call) override { RouteRpc(call); }
     void OnStream(const StreamMsg& stream) override { RouteStream(stream); }
     void OnDisconnected(DisconnectCause cause, const std::string& detail) override;
+    void OnRoomPropertiesChanged(const Properties& changed) override { IRoomClient::OnRoomPropertiesChanged.Invoke(changed); }
 
     Player ToPlayer(const PlayerInfo& info) const { return {info.ActorNumber, info.NickName, info.ActorNumber == client_.LocalActor()}; }
 

@@ -26,6 +26,9 @@ public:
     // The owner as the room knows it (nickname included); empty when it has left.
     Player Owner() const;
     const Array& InstantiationData() const { return data_; }
+    // Where the owner created the object (kept for later joiners, unlike its current place).
+    engine::Vector3 CreationPosition() const { return creationPosition_; }
+    void SetCreationPosition(engine::Vector3 position) { creationPosition_ = position; }
     IRoomClient* RoomClient() const { return client_; }
 
     // Receivers: the handler's parameter list is the call's signature.
@@ -73,6 +76,7 @@ private:
     std::int32_t viewId_ = 0, owner_ = 0;
     bool mine_ = false;
     Array data_;
+    engine::Vector3 creationPosition_{0, 0, 0};
     CallRegistry calls_;
     std::vector<Observed> streams_;
     Observed transform_;

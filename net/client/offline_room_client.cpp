@@ -81,6 +81,17 @@ std::vector<Player> OfflineRoomClient::PlayerList() const {
     return {LocalPlayer()};
 }
 
+void OfflineRoomClient::SetRoomProperties(const Properties& props) {
+    if (!IsInRoom()) return;
+    Later([this, props] {
+        for (const auto& [key, value] : props) {
+            if (value.IsNil()) roomProps_.erase(key);
+            else roomProps_[key] = value;
+        }
+        OnRoomPropertiesChanged.Invoke(props);
+    });
+}
+
 void OfflineRoomClient::SendRpc(NetworkView& view, RpcMode mode, const std::string& name, const Array& args) {
     RpcEventMsg call{view.ViewID(), kLocalActor, name, args};
     if (mode == RpcMode::AllLocalFirst) return RouteRpc(call);

@@ -34,6 +34,7 @@ public:
     std::vector<Player> PlayerList() const override;
     const std::string& CurrentRoomName() const override { return roomName_; }
     const Properties& CurrentRoomProperties() const override { return roomProps_; }
+    void SetRoomProperties(const Properties& props) override;
     std::string CloudRegion() const override { return connected_ ? "offline" : ""; }
 
     void Poll() override;

@@ -87,6 +87,9 @@ public:
     virtual std::vector<Player> PlayerList() const = 0;
     virtual const std::string& CurrentRoomName() const = 0;
     virtual const Properties& CurrentRoomProperties() const = 0;
+    // Changes (a nil value removes) the current room's properties for everyone in it; each
+    // member, the sender too, sees the change through OnRoomPropertiesChanged.
+    virtual void SetRoomProperties(const Properties& props) = 0;
     // The service region code of the connection (empty when not connected).
     virtual std::string CloudRegion() const = 0;
 
@@ -108,6 +111,7 @@ public:
     Signal<const std::vector<RoomInfo>&> OnRoomListUpdate;  // changed rooms; the first is the full list
     Signal<const Player&> OnPlayerEnteredRoom;
     Signal<const Player&> OnPlayerLeftRoom;
+    Signal<const Properties&> OnRoomPropertiesChanged;  // the keys that changed
     Signal<DisconnectCause> OnDisconnected;
 
 protected:

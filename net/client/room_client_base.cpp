@@ -43,6 +43,7 @@ engine::GameObject* RoomClientBase::BuildObject(const ObjectCreatedMsg& object, 
     if (!go) return nullptr;
     view->Identify(this, object.ViewId, object.Owner, mine, object.Data);
     go->transform()->SetPosition({object.Position.x, object.Position.y, object.Position.z});
+    view->SetCreationPosition({object.Position.x, object.Position.y, object.Position.z});
     go->transform()->SetRotation({object.Rotation.x, object.Rotation.y, object.Rotation.z, object.Rotation.w});
     views_[object.ViewId] = view;
     return go;

@@ -264,9 +264,13 @@ void BuildControls(Builder& b, GameObject* root, game::ResultUIManager& m) {
                 &m);
     }
 
-    auto* notice = b.Panel(root, "DownloadNotify", {360, 76}, {0, 120}, {0, 0, 0, 0.78f}, 16);
+    auto* notice = b.Panel(root, "DownloadNotify", {440, 96}, {0, 120}, {0, 0, 0, 0.78f}, 16);
     notice->raycastTarget = false;
-    b.Label(notice->gameObject(), "Text", "ギャラリーに保存しました", {340, 60}, {0, 0}, 26);
+    m.SavedNotice_ = "ギャラリーに保存しました";
+    m.SaveFailedNotice_ = "保存できませんでした";
+    m.ShareUnavailableNotice_ = "シェアできるアプリがありません\n文章はコピーしました";
+    m.DownloadNotifyText_ =
+        b.Label(notice->gameObject(), "Text", m.SavedNotice_, {420, 84}, {0, 0}, 26);
     notice->gameObject()->AddComponent<ui::CanvasGroup>()->SetAlpha(0);
     m.DownloadNotify_ = notice;
 }

@@ -10,6 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
+#include "engine/render/shader.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/ui_system.h"
 #include "game/capture/sns_manager.h"
@@ -136,17 +137,25 @@ GameObject* BuildCandle(World& world) {
     candle->transform()->localPosition = RoomLayout::CANDLE;
     auto material = std::make_shared<engine::Material>();
     material->SetFloat("_Alpha", 0);
-    // Holder, wax and wick; the flame is particles.
-    GameObject* body = Prop(
-        world, "CandleBody", {0, 0, 0},
-        {
-            {Kind::RoundedRect, {-0.28f, -1.12f, 0.56f, 0.07f}, {0.3f, 0.25f, 0.22f, 1}, 0.03f},
-            {Kind::Rect, {-0.045f, -1.08f, 0.09f, 0.2f}, {0.32f, 0.27f, 0.24f, 1}},
-            {Kind::RoundedRect, {-0.3f, -0.92f, 0.6f, 0.1f}, {0.35f, 0.3f, 0.28f, 1}, 0.04f},
-            {Kind::RoundedRect, {-0.12f, -0.85f, 0.24f, 0.7f}, {0.93f, 0.9f, 0.82f, 1}, 0.05f},
-            {Kind::Rect, {-0.01f, -0.15f, 0.02f, 0.08f}, {0.15f, 0.12f, 0.1f, 1}},
-        },
-        -10, candle->transform());
+    // Drawn with the other props (an opaque queue would put it under the houses behind it).
+    material->SetRenderQueue(engine::Shader::QUEUE_TRANSPARENT);
+    // A brass candlestick standing on the ground (foot, stem, dish), the wax and its wick, in
+    // the candle's space (its origin is the wick's tip); the flame is particles.
+    const Color brass{0.46f, 0.36f, 0.22f, 1}, brassDark{0.33f, 0.25f, 0.16f, 1};
+    const Color wax{0.95f, 0.92f, 0.84f, 1}, waxShade{0.84f, 0.8f, 0.7f, 1};
+    GameObject* body =
+        Prop(world, "CandleBody", {0, 0, 0},
+             {
+                 {Kind::RoundedRect, {-0.28f, -1.55f, 0.56f, 0.08f}, brassDark, 0.04f},
+                 {Kind::RoundedRect, {-0.14f, -1.49f, 0.28f, 0.1f}, brass, 0.05f},
+                 {Kind::Rect, {-0.03f, -1.42f, 0.06f, 0.8f}, brassDark},
+                 {Kind::RoundedRect, {-0.065f, -1.06f, 0.13f, 0.07f}, brass, 0.035f},
+                 {Kind::RoundedRect, {-0.22f, -0.66f, 0.44f, 0.07f}, brass, 0.035f},
+                 {Kind::RoundedRect, {-0.085f, -0.61f, 0.17f, 0.52f}, wax, 0.04f},
+                 {Kind::RoundedRect, {0.03f, -0.38f, 0.04f, 0.22f}, waxShade, 0.02f},
+                 {Kind::Rect, {-0.01f, -0.11f, 0.02f, 0.1f}, {0.15f, 0.12f, 0.1f, 1}},
+             },
+             -10, candle->transform());
     auto* bodyRenderer = body->GetComponent<PropRenderer>();
     bodyRenderer->SetMaterial(material);
     bodyRenderer->fadeWithAlpha = true;
@@ -169,10 +178,11 @@ GameObject* BuildCandle(World& world) {
     ps->sizeOverLifetime.enabled = true;
     ps->sizeOverLifetime.size =
         engine::MinMaxCurve(1, engine::AnimationCurve::Linear(0, 1, 1, 0.2f));
+    // Fire catches where the flame is seen: from its foot to just above its tip.
     auto* box = flame->AddComponent<engine::BoxCollider>();
     box->isTrigger = true;
-    box->center = {0, 0.18f, 0};
-    box->size = {0.3f, 0.45f, 2};
+    box->center = {0, 0.12f, 0};
+    box->size = {0.3f, 0.26f, 2};
     auto* manager = flame->AddComponent<game::CandleManager>();
     manager->BoxCollider_ = box;
     return candle;
@@ -243,6 +253,7 @@ void BuildRoomScene(World& world) {
     GameObject* controllers = world.CreateGameObject("SceneController");
     auto* room = controllers->AddComponent<game::SampleScene>();
     room->SpawnObject = spawnTemplate;
+    room->RowKeepClearX = {RoomLayout::CANDLE.x};
     // The go-home panel waits hidden in its own canvas.
     if (GameObject* goHomeCanvas = world.Find("GoHomeCanvas"))
         if (engine::Transform* goHome = goHomeCanvas->transform()->Find("GoHomeUI"))

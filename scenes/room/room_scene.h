@@ -21,7 +21,9 @@ struct RoomLayout {
     // Sparklers share one depth with the other players' copies (which always stand at -9.18),
     // so a tip can touch another player's burning tip.
     static constexpr engine::Vector3 SPAWN{0, -1, -9.18f};
-    static constexpr engine::Vector3 CANDLE{1.7f, -1.55f, -9.1f};
+    // The candle stands on the ground in a tall holder, so its flame burns well above the
+    // height where a held sparkler drops (-1.3): a tip in the flame lights and stays lit.
+    static constexpr engine::Vector3 CANDLE{1.7f, -1.1f, -9.1f};
     // The spare sticks stand in a bucket on the ground.
     static constexpr engine::Vector3 SPARE0{-1.65f, -3.1f, -9};
     static constexpr engine::Vector3 SPARE1{-1.95f, -3.1f, -9};

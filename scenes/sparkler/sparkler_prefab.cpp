@@ -64,9 +64,12 @@ engine::GameObject* BuildSparkler(engine::World& world) {
     root->layer = game::Layers::Sparkler;
     // The network identity first, so the controller finds it identified when it wakes.
     root->AddComponent<net::NetworkView>();
+    // The player grabs the stick: the whole of it, tip to top, with a fingertip's margin round
+    // it (a quarter unit, 24 pixels at the room's zoom).
     auto* pick = root->AddComponent<engine::BoxCollider>();
     pick->isTrigger = true;
-    pick->size = {0.5f, 0.5f, 1};
+    pick->center = {0, STICK_LENGTH * 0.5f, 0};
+    pick->size = {2 * PICK_MARGIN, STICK_LENGTH + 2 * PICK_MARGIN, 1};
 
     auto* controller = root->AddComponent<game::SparklerController>();
     controller->Animator_ = root->AddComponent<engine::Animator>(ModelAnimation());

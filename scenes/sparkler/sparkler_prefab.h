@@ -30,6 +30,8 @@ inline constexpr float MODEL_BURN_LENGTH = 15.0f;
 // Where a fresh sparkler stands (the room may move it).
 inline constexpr engine::Vector3 SPAWN_POSITION{0, -1.0f, 0};
 inline constexpr float STICK_LENGTH = 2.2f;
+// How far round the stick a press still picks it up.
+inline constexpr float PICK_MARGIN = 0.25f;
 // Where the ball stands above the object's origin (the tip of the stick).
 inline constexpr float TIP_HEIGHT = 0.0f;
 

@@ -40,7 +40,7 @@ GameObject* BuildCanvas(engine::World& w) {
     if (!w.FindObjectOfType<engine::ui::EventSystem>(true)) {
         auto* events = w.CreateGameObject("EventSystem")->AddComponent<engine::ui::EventSystem>();
         if (auto* platform = w.GetService<engine::PlatformServices>())
-            events->SetClipboard(platform->clipboard.get());
+            events->SetClipboard(platform->clipboard);
     }
     return go;
 }

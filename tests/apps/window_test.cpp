@@ -12,11 +12,12 @@
 
 #include "engine/core/audio.h"
 #include "engine/core/world.h"
-#include "engine/window/audio_feed.h"
 #include "engine/render/render_system.h"
+#include "engine/window/audio_feed.h"
 #include "engine/window/frame_copy.h"
 #include "engine/window/letterbox.h"
 #include "engine/window/sdl_window.h"
+#include "tests/engine/ui/ui_fixture.h"
 
 namespace engine::window {
 namespace {
@@ -193,6 +194,104 @@ TEST(SdlWindow, ShowsTheFrameInTheWindowsOwnPixelsLetterboxedAfterAResize) {
     const Vector2 mid = WindowToFramebuffer({400, 300}, window.OutputScale(), shown, 540, 960);
     EXPECT_NEAR(mid.x, 270, 2);
     EXPECT_NEAR(mid.y, 480, 2);
+}
+
+// What a tool or a touchpad sends: press and release (and a key's down and up) between two
+// frames. Through the window's real event queue each one still reaches the controls: the button
+// clicks, Return ends the name field's edit, and Return presses the button the player clicked.
+class WindowInputTest : public ui::test::UiFixture {
+protected:
+    WindowInputTest() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        WindowOptions options;
+        options.vsync = false, options.audio = false;
+        window = std::make_unique<SdlWindow>(options);
+    }
+    void Push(SDL_Event e) {
+        e.common.timestamp = SDL_GetTicks();
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    // A click at a framebuffer point (y up), press and release in the same batch of events.
+    void QuickClick(Vector2 p) {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = static_cast<Sint32>(p.x);
+            e.button.y = static_cast<Sint32>(960 - p.y);
+            Push(e);
+        }
+    }
+    void QuickKey(SDL_Keycode key) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = key;
+            Push(e);
+        }
+    }
+    void Typed(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, text, sizeof(e.text.text) - 1);
+        Push(e);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(window->PumpEvents());
+            Frame();
+        }
+    }
+    std::unique_ptr<SdlWindow> window;
+};
+
+TEST_F(WindowInputTest, QuickClicksAndKeysAreNeverLost) {
+    ASSERT_TRUE(window->Open(world));
+    SDL_StopTextInput();  // the test pushes the typed text itself
+    int clicks = 0;
+    auto* button = MakeButton("Start", {200, 80}, {0, 200});
+    button->onClick.Subscribe([&] { ++clicks; }, button);
+    ui::Image* back = Panel("Name", {300, 60}, {0, -200});
+    auto* field = back->gameObject()->AddComponent<ui::InputField>();
+    auto* label = Element("Text", {300, 60}, {}, back->gameObject())->AddComponent<ui::Text>();
+    label->raycastTarget = false;
+    field->textComponent = label;
+    std::vector<std::string> ends;
+    field->onEndEdit.Subscribe([&](const std::string& s) { ends.push_back(s); }, field);
+    Frames(1);
+
+    QuickClick(At({0, 200}));
+    Frames(3);
+    EXPECT_EQ(clicks, 1);
+
+    QuickClick(At({0, -200}));
+    Frames(2);
+    ASSERT_TRUE(field->isFocused());
+    Typed("ゆき");
+    QuickKey(SDLK_RETURN);
+    Frames(3);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(ends, (std::vector<std::string>{"ゆき"}));
+
+    // The button the player clicked last takes Return and the keypad's Enter.
+    QuickClick(At({0, 200}));
+    Frames(3);
+    EXPECT_EQ(clicks, 2);
+    QuickKey(SDLK_RETURN);
+    QuickKey(SDLK_KP_ENTER);
+    Frames(4);
+    EXPECT_EQ(clicks, 4);
+
+    // A field focused from code (a panel the button opened) keeps its Return to itself.
+    field->ActivateInputField();
+    Frames(1);
+    QuickKey(SDLK_RETURN);
+    Frames(3);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(ends.size(), 2u);
+    EXPECT_EQ(clicks, 4);
 }
 
 // A world playing one looping source of constant level through the master mixer.

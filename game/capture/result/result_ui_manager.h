@@ -57,6 +57,12 @@ public:
     engine::Ref<engine::ui::Button> TwitterShareButton_;
     // The saved-picture notice: an image whose object carries the canvas group that fades.
     engine::Ref<engine::ui::Image> DownloadNotify_;
+    // The notice's words, when the scene gives them: what it says after a save, after a
+    // save that failed, and after a share that nothing on this device could take.
+    engine::Ref<engine::ui::Text> DownloadNotifyText_;
+    std::string SavedNotice_;
+    std::string SaveFailedNotice_;
+    std::string ShareUnavailableNotice_;
     engine::Ref<engine::ui::Image> DownloadNotify_Mac_;
     engine::Ref<engine::ui::CanvasScaler> CanvasScaler_;
     // The sub-camera's target; shared with the scene that made it.
@@ -100,6 +106,8 @@ public:
     // Starts the share routine.
     void ShareCurrentSparkerImage();
     engine::Routine ShareRoutine();
+    // Shows the notice with `text` (kept as it is when empty or without a text), then hides it.
+    void ShowNotice(const std::string& text);
 
     // The thumbnails made at start, in picture order.
     const std::vector<engine::Ref<engine::GameObject>>& Thumbnails() const { return thumbnails_; }

@@ -56,12 +56,18 @@ void ResultUIManager::DownloadScreenShot() {
     auto picture = EncodeShownPicture(png);
     if (!picture) return;
     picture->path = PersistentDataPath(world(), picture->fileName).string();
+    bool saved = false;
     if (auto* platform = world().GetService<engine::PlatformServices>())
-        platform->gallery.SaveImage(png, GALLERY_ALBUM, picture->path);
+        saved = platform->gallery.SaveImage(png, GALLERY_ALBUM, picture->path).has_value();
     else
         engine::Log::Warning("Save: no device gallery in this world; the picture was not saved");
+    // A save that failed is said to have failed, never shown as saved.
+    ShowNotice(saved ? SavedNotice_ : SaveFailedNotice_);
+}
 
+void ResultUIManager::ShowNotice(const std::string& text) {
     if (!NotifyGroup()) return;
+    if (auto* label = DownloadNotifyText_.get(); label && !text.empty()) label->text = text;
     tweenNotify.Kill();
     FadeNotify(1, true);
 }
@@ -118,7 +124,12 @@ engine::Routine ResultUIManager::ShareRoutine() {
     engine::ShareRequest request;
     request.FilePath = path.string();
     request.Text = ShareMessage_;
-    OpenShareSheet(world(), request);
+    engine::Ref<ResultUIManager> self(this);
+    OpenShareSheet(world(), request, [self](engine::ShareOutcome outcome) {
+        // A phone's sheet reports nothing to show; a desktop without a helper says so.
+        if (self && outcome == engine::ShareOutcome::Unavailable)
+            self->ShowNotice(self->ShareUnavailableNotice_);
+    });
 }
 
 }  // namespace game

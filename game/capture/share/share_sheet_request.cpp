@@ -13,13 +13,19 @@ engine::ShareCallback ShareResultLogger() {
     };
 }
 
-bool OpenShareSheet(engine::World& world, const engine::ShareRequest& request) {
+bool OpenShareSheet(engine::World& world, const engine::ShareRequest& request,
+                    std::function<void(engine::ShareOutcome)> then) {
     auto* platform = world.GetService<engine::PlatformServices>();
     if (!platform || !platform->shareSheet) {
         engine::Log::Warning("Share: no share sheet in this world; nothing shared");
         return false;
     }
-    platform->shareSheet->Share(request, ShareResultLogger());
+    platform->shareSheet->Share(
+        request, [log = ShareResultLogger(), then = std::move(then)](engine::ShareOutcome outcome,
+                                                                     const std::string& appId) {
+            log(outcome, appId);
+            if (then) then(outcome);
+        });
     return true;
 }
 

@@ -2,6 +2,7 @@
 // What the game hands to the platform's share sheet, and where shared pictures are written.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/platform/share_sheet.h"
@@ -16,7 +17,9 @@ namespace game {
 engine::ShareCallback ShareResultLogger();
 
 // Opens the share sheet of the world's platform with the request; false (logged) without one.
-bool OpenShareSheet(engine::World& world, const engine::ShareRequest& request);
+// The outcome is logged, then handed to `then` when one is given.
+bool OpenShareSheet(engine::World& world, const engine::ShareRequest& request,
+                    std::function<void(engine::ShareOutcome)> then = {});
 
 // The persistent data folder joined with `fileName`; empty (logged) when the world has no
 // platform services.

@@ -50,6 +50,7 @@ void SelectCityManager::OnClickedSelectButton() {
     }
     SelectedCityName = cities[engine::Random::Range(0, static_cast<int>(cities.size()))];
     PaintSlots(cities);
+    FollowChosenCity();
 }
 
 void SelectCityManager::ReLoadText(const std::string&) {
@@ -59,6 +60,18 @@ void SelectCityManager::ReLoadText(const std::string&) {
 void SelectCityManager::SelectTag(const std::string& TagName) {
     SelectedCityName = TagName;
     ReLoadText(TagName);
+    FollowChosenCity();
+}
+
+void SelectCityManager::PutGeneratedName() {
+    generatedName_ = GeneratedName();
+    if (auto* field = inputField_.get()) field->SetTextWithoutNotify(generatedName_);
+}
+
+void SelectCityManager::FollowChosenCity() {
+    auto* field = inputField_.get();
+    if (!field || generatedName_.empty() || field->text() != generatedName_) return;
+    PutGeneratedName();
 }
 
 std::string SelectCityManager::GeneratedName() const {
@@ -82,13 +95,13 @@ void SelectCityManager::CheckRoomNameEdit(const std::string& Edit) {
         if (field) field->SetTextWithoutNotify(text);
     }
     if (text.empty()) {
-        text = GeneratedName();
-        if (field) field->SetTextWithoutNotify(text);
+        PutGeneratedName();
+        text = generatedName_;
     }
     engine::Log::Info(std::to_string(engine::ui::Utf16Length(text)) + " : " + text);
     auto* gi = GameInstance::Instance();
     if (gi && gi->CheckNGWord(text)) {
-        if (field) field->SetTextWithoutNotify(GeneratedName());
+        PutGeneratedName();
         if (NGWordNotify) FadeNotify(1).OnComplete([this] { OnCompleteNGWordNotify(); });
         return;
     }
@@ -99,6 +112,8 @@ void SelectCityManager::CheckRoomNameEdit(const std::string& Edit) {
 }
 
 void SelectCityManager::OnCompleteNGWordNotify() {
+    // A second refused name within the wait replaces the pending fade-out, never adds one.
+    tweenNotify.Kill();
     tweenNotify = world().Tweens().DelayedCall(
         NOTIFY_HOLD_TIME, [this] { FadeNotify(0); }, true);
     tweenNotify.SetLink(gameObject());

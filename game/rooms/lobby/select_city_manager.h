@@ -52,8 +52,15 @@ public:
 private:
     void PaintSlots(const std::vector<std::string>& cities);
     std::string GeneratedName() const;
+    // Puts a generated name into the field without notification and remembers it.
+    void PutGeneratedName();
+    // A generated name stands in the field (or none at all): it follows the chosen city.
+    void FollowChosenCity();
     void SetNotifyAlpha(float alpha);
     engine::TweenHandle FadeNotify(float alpha);
+
+    // The name this manager last put into the field; the player's own name differs from it.
+    std::string generatedName_;
 };
 
 }  // namespace game

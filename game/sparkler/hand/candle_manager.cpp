@@ -2,7 +2,9 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
+#include "engine/particles/particle_system.h"
 #include "game/sparkler/hand/fire_sparkler.h"
+#include "game/sparkler/hand/player_controller.h"
 #include "game/sparkler/sparkler_controller.h"
 
 namespace game {
@@ -21,15 +23,27 @@ bool IsTip(engine::Collider* other) {
 
 }  // namespace
 
+bool CandleManager::Offered() const {
+    auto* hand = world().FindObjectOfType<PlayerController>();
+    // A candle without a hand to offer it stands lit by itself.
+    if (!hand) return true;
+    if (hand->CandleStatus != CANDLE2_OFFERED) return false;
+    // Offered and faded in: the hand plays the flame once the candle shows.
+    auto* flame = gameObject()->GetComponentInChildren<engine::ParticleSystem>(true);
+    return !flame || flame->isPlaying();
+}
+
 void CandleManager::Start() {
     if (!BoxCollider_) return;
     BoxCollider_->SetEnabled(false);
-    engine::Ref<engine::BoxCollider> box = BoxCollider_;
+    // The flame warms up cold; after that it only arms while the candle is offered and shows
+    // (a room entered while someone burns has the candle gone, and the hand lights it later).
+    engine::Ref<CandleManager> self(this);
     world()
         .Tweens()
         .DelayedCall(ARM_DELAY,
-                     [box] {
-                         if (box) box->SetEnabled(true);
+                     [self] {
+                         if (self && self->BoxCollider_ && self->Offered()) self->BoxCollider_->SetEnabled(true);
                      })
         .SetLink(gameObject());
 }

@@ -24,6 +24,8 @@ public:
     engine::Ref<engine::BoxCollider> BoxCollider_;
 
     void Start() override;
+    // The candle is offered and shows its flame (armed only then).
+    bool Offered() const;
     void OnTriggerEnter(engine::Collider* other) override;
     void OnTriggerStay(engine::Collider* other) override;
     void OnTriggerExit(engine::Collider* other) override;

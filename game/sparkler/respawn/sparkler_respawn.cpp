@@ -51,6 +51,8 @@ void ContinueOwner(SparklerController& sparkler, PlayerController& hand, int spa
         sparkler.SetModelMaterial(table->GetMaterial(sparkler.MaterialID));
         int look = sparkler.world().random().Range(0, SparklerRespawn::RESPAWN_LOOKS);
         sparkler.SparklerNetworkInfo_.SparklerRandomInfo_->ColorIndex = look;
+        // The mesh goes with the look number, here as on every other screen.
+        sparkler.SetModelMesh(table->GetMeshOfLook(look));
         sparkler.SendRPCMaterialColor(sparkler.MaterialID, look, false);
     }
     auto& spare = hand.NextSparklers_[spareSlot];
@@ -88,7 +90,11 @@ void AfterWait(SparklerController& sparkler, std::function<void(SparklerControll
 void SparklerRespawn::RepopSparkler(SparklerController& sparkler) {
     engine::World& world = sparkler.world();
     auto* hand = world.FindObjectOfType<PlayerController>();
-    if (!hand) return;
+    if (!hand) {
+        // No respawn here: the sparkler stays hidden, but what its owner says next still shows.
+        sparkler.ClearBurnOver();
+        return;
+    }
     const bool owner = sparkler.IsMine();
     if (owner) hand->HoldObject.reset();
     if (sparkler.Animator_) sparkler.Animator_->SetBool(SparklerController::IS_DROP, false);
@@ -140,6 +146,7 @@ void SparklerRespawn::RepopSparkler(SparklerController& sparkler) {
 }
 
 void SparklerRespawn::RestartSparkler(SparklerController& sparkler) {
+    const bool owner = sparkler.IsMine();
     sparkler.transform()->SetPosition(sparkler.SpawnPosition);
     sparkler.PauseBaseTweens();
     if (auto& base = sparkler.SparkerBase_) {
@@ -147,7 +154,7 @@ void SparklerRespawn::RestartSparkler(SparklerController& sparkler) {
         base->transform()->SetPosition({p.x, 0, p.z});
     }
     sparkler.SetModelAlpha(0);
-    if (sparkler.IsMine()) {
+    if (owner) {
         sparkler.SetCollidersEnabled(true);
         if (auto* camera = engine::Camera::main()) {
             engine::Vector3 c = camera->transform()->position();
@@ -155,6 +162,18 @@ void SparklerRespawn::RestartSparkler(SparklerController& sparkler) {
         }
     }
     sparkler.ResetStages();
+    sparkler.ClearBurnOver();
+    if (sparkler.IsCopy()) {
+        // The owner may have lit its fresh sparkler while this screen still faded the last one
+        // out (slow play): show what the owner said meanwhile instead of forgetting it.
+        const SPARKLER_STATE said = sparkler.SparklerNetworkInfo_.CurrentState;
+        if (IsBurning(said)) {
+            sparkler.FireSparkler(said, 0);
+            return;
+        }
+        sparkler.SparklerNetworkInfo_.CurrentState = STATE0_NONE;
+        return;
+    }
     sparkler.SparklerNetworkInfo_.CurrentState = STATE0_NONE;
     sparkler.FireSparkler(STATE0_NONE, 0);
     sparkler.SendRPCSparklerInfo(STATE0_NONE, 0, 0, 0, -1);

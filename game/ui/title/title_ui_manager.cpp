@@ -59,6 +59,8 @@ void TitleUIManager::OnEndSetupName() {
     std::string text = WithoutChar(field->text(), '/');
     if (engine::ui::Utf16Length(text) > MAX_NAME_LENGTH)
         text = engine::ui::Utf16Truncate(text, MAX_NAME_LENGTH);
+    // The name is kept without "#": that is the text to check ("ちん#こ" is kept as "ちんこ").
+    text = WithoutChar(text, '#');
     auto* gi = GameInstance::Instance();
     if (gi && gi->CheckNGWord(text)) {
         field->SetTextWithoutNotify("");
@@ -69,10 +71,12 @@ void TitleUIManager::OnEndSetupName() {
     }
     if (tweenNotify.IsActive()) tweenNotify.Kill();
     if (auto* notice = NGWordNotify.get()) notice->SetAlpha(0);
-    SetPlayerNameText(WithoutChar(text, '#'));
+    SetPlayerNameText(text);
 }
 
 void TitleUIManager::OnCompleteNGWordNotify() {
+    // A second refused name within the wait replaces the pending fade-out, never adds one.
+    tweenNotify.Kill();
     tweenNotify = world().Tweens().DelayedCall(
         NOTIFY_HOLD_TIME, [this] { FadeNotify(0); }, true);
     tweenNotify.SetLink(gameObject());

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/browser.h"
 #include "engine/platform/gallery.h"
+#include "engine/platform/platform_services.h"
 #include "engine/platform/share_sheet.h"
 #include "temp_folder.h"
 
@@ -99,7 +100,7 @@ TEST(ShareSheetTest, DesktopOpensTheFileWithoutAShellAndCopiesTheText) {
     // A name a shell would act on: it must reach the opener as one plain argument.
     fs::path picture = temp.Path() / "shot; touch pwned $(touch pwned2).png";
     WriteAll(picture, "png");
-    MemoryClipboard clipboard;
+    auto clipboard = std::make_shared<MemoryClipboard>();
     DesktopShareSheet sheet(clipboard, FakeOpener(temp, record).string());
     std::string outcome;
     sheet.Share({picture.string(), "", "line one\nline two", "https://example.com/x"},
@@ -111,7 +112,7 @@ TEST(ShareSheetTest, DesktopOpensTheFileWithoutAShellAndCopiesTheText) {
     EXPECT_EQ(ReadAll(record), "1\n" + picture.string() + "\n");
     EXPECT_FALSE(fs::exists(temp.Path() / "pwned"));
     EXPECT_FALSE(fs::exists("pwned2"));
-    EXPECT_EQ(clipboard.GetText(), "line one\nline two\nhttps://example.com/x");
+    EXPECT_EQ(clipboard->GetText(), "line one\nline two\nhttps://example.com/x");
 }
 
 TEST(ShareSheetTest, DesktopReportsFailures) {
@@ -119,16 +120,18 @@ TEST(ShareSheetTest, DesktopReportsFailures) {
     TempFolder temp;
     fs::path picture = temp.Path() / "a.png";
     WriteAll(picture, "png");
-    MemoryClipboard clipboard;
+    auto clipboard = std::make_shared<MemoryClipboard>();
     struct Case {
         std::string opener;
         std::string file;
         std::string expected;
     };
     const Case cases[] = {
-        {FakeOpener(temp, temp.Path() / "r.txt", 3).string(), picture.string(), "NotShared"},
-        {(temp.Path() / "no-such-opener").string(), picture.string(), "NotShared"},
-        {FakeOpener(temp, temp.Path() / "r.txt").string(), (temp.Path() / "gone.png").string(), "NotShared"},
+        // No helper, or one that fails: nothing on this desktop can take the picture.
+        {FakeOpener(temp, temp.Path() / "r.txt", 3).string(), picture.string(), "Unavailable"},
+        {(temp.Path() / "no-such-opener").string(), picture.string(), "Unavailable"},
+        {FakeOpener(temp, temp.Path() / "r.txt").string(), (temp.Path() / "gone.png").string(),
+         "NotShared"},
         {FakeOpener(temp, temp.Path() / "r.txt").string(), "", "Shared"},  // text only: clipboard
     };
     for (const auto& c : cases) {
@@ -138,6 +141,28 @@ TEST(ShareSheetTest, DesktopReportsFailures) {
                     [&](ShareOutcome o, const std::string&) { outcome = ToString(o); });
         ASSERT_TRUE(PollUntil(sheet, [&] { return !outcome.empty(); })) << c.opener;
         EXPECT_EQ(outcome, c.expected) << c.opener << " " << c.file;
+    }
+}
+
+// The window hands over the desktop's clipboard after the platform (and its share sheet) was
+// made; the sheet then writes to the new one, and nothing points at the one that went.
+TEST(ShareSheetTest, DesktopSheetFollowsTheClipboardThePlatformSwapsIn) {
+    Log::SetEcho(false);
+    TempFolder temp;
+    PlatformServices platform(Paths::UnderRoot(temp.Path()), InstallConfig(), nullptr,
+                              std::make_unique<RecordingBrowser>());
+    std::weak_ptr<IClipboard> first = platform.clipboard;
+    auto desktop = std::make_shared<MemoryClipboard>();
+    platform.UseClipboard(desktop);
+    EXPECT_TRUE(first.expired());
+    for (int press = 0; press < 3; ++press) {
+        std::string outcome;
+        platform.shareSheet->Share(
+            {"", "", "#Yomibi " + std::to_string(press), ""},
+            [&](ShareOutcome o, const std::string&) { outcome = ToString(o); });
+        ASSERT_TRUE(PollUntil(platform, [&] { return !outcome.empty(); }));
+        EXPECT_EQ(outcome, "Shared");
+        EXPECT_EQ(desktop->GetText(), "#Yomibi " + std::to_string(press));
     }
 }
 

@@ -108,9 +108,9 @@ TEST_F(ControlsTest, EndEditHandlerCanKeepTheFocusAndCompositionShowsWhileTyping
 }
 
 TEST_F(ControlsTest, PasteComesFromThePlatformClipboardOnOneLine) {
-    MemoryClipboard clipboard;
-    clipboard.SetText("ab\r\ncd");
-    events->SetClipboard(&clipboard);
+    auto clipboard = std::make_shared<MemoryClipboard>();
+    clipboard->SetText("ab\r\ncd");
+    events->SetClipboard(clipboard);
     InputField* field = MakeField();
     Frame();
     field->ActivateInputField();

@@ -245,6 +245,25 @@ TEST_F(ResultFixture, NothingToSaveWithoutPictures) {
     EXPECT_EQ(NoticeAlpha(), 0);
 }
 
+// A gallery that cannot take the picture (a file where its folder should be): the notice says
+// the save failed, and a later save that works says it saved.
+TEST_F(ResultFixture, AFailedSaveShowsTheFailureNotSuccess) {
+    Build(1);
+    fs::create_directories(platform->gallery.Folder());
+    const fs::path album = platform->gallery.Folder() / "Yomibi";
+    std::ofstream(album, std::ios::binary) << "not a folder";
+    manager->DownloadScreenShot();
+    RunFor(0.5f);
+    EXPECT_EQ(NoticeAlpha(), 1);
+    EXPECT_EQ(manager->DownloadNotifyText_->text, manager->SaveFailedNotice_);
+    EXPECT_NE(manager->SaveFailedNotice_, manager->SavedNotice_);
+
+    fs::remove(album);
+    manager->DownloadScreenShot();
+    EXPECT_EQ(manager->DownloadNotifyText_->text, manager->SavedNotice_);
+    EXPECT_TRUE(fs::exists(GalleryFile(0)));
+}
+
 TEST_F(ResultFixture, TwoSavesWithinFourSecondsKeepTheNoticeUpFourSecondsAfterTheSecond) {
     Build(1);
     manager->DownloadScreenShot();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/camera.h"
+#include "game/autoplay/scene_probe.h"
 #include "game/capture/result/result_ui_manager.h"
 #include "game/capture/share/share_controller.h"
 #include "game/capture/sns_manager.h"
@@ -96,6 +97,36 @@ TEST_F(ShareTest, TheResultShareWritesTheComposedImageAtThePicturesPathAndOverwr
     EXPECT_TRUE(IsPng(ReadText(file)));
     EXPECT_TRUE(IsPng(snapshot->FilesAtShare[1]));
     EXPECT_TRUE(log.Contains("Share result: NotShared, selected app: "));
+}
+
+// A desktop with no program to open the picture: pressing Share copies the text and the notice
+// says that nothing could take the picture. Pressed three times, as a player would.
+TEST_F(ShareTest, WithoutAShareHelperTheResultScreenSaysSo) {
+    platform->shareSheet = std::make_unique<engine::DesktopShareSheet>(
+        platform->clipboard, (root.Path() / "no-opener").string());
+    Pictures().push_back(MakePicture(90, 160, Color32(40, 190, 60, 255), "Sparkler_a.png"));
+    auto* manager = scenes::BuildResultScene(world);
+    Frames(1);
+    auto* group = manager->DownloadNotify_->GetComponent<engine::ui::CanvasGroup>();
+    ASSERT_TRUE(group && manager->DownloadNotifyText_);
+    EXPECT_EQ(group->alpha, 0);
+    auto share = game::autoplay::FindControl<engine::ui::Button>(world, {"Share"});
+    ASSERT_TRUE(share);
+    engine::LogCapture log;
+    for (int press = 0; press < 3; ++press) {
+        world.input().SetPointerPosition(share->screenPoint);
+        world.input().SetMouseButton(0, true);
+        Frames(1);
+        world.input().SetMouseButton(0, false);
+        RunFor(0.6f);
+        EXPECT_EQ(manager->DownloadNotifyText_->text, manager->ShareUnavailableNotice_);
+        EXPECT_FLOAT_EQ(group->alpha, 1) << press;
+    }
+    EXPECT_TRUE(log.Contains("Share result: Unavailable"));
+    EXPECT_EQ(platform->clipboard->GetText(), manager->ShareMessage_);
+    // A save afterwards says what it did again.
+    manager->DownloadScreenShot();
+    EXPECT_EQ(manager->DownloadNotifyText_->text, manager->SavedNotice_);
 }
 
 TEST_F(ShareTest, AFileThatCannotBeWrittenEndsTheShareWithAnError) {

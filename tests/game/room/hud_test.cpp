@@ -1,6 +1,7 @@
 // The room overlay and the hand's interface rules, in the built room scene.
 
 #include "engine/ui/canvas.h"
+#include "game/autoplay/scene_probe.h"
 #include "game/rooms/sample_scene.h"
 #include "game/services/scene_names.h"
 #include "game/sparkler/hand/hold_screen_object.h"
@@ -89,6 +90,30 @@ TEST_F(RoomVisit, InterfaceHidesAfterTwoSecondsAtRestAndComesBackOnATouch) {
     Press(false);
     float back = SecondsUntil([&] { return group->alpha >= 1; }, 1);
     EXPECT_NEAR(back, 0.5f, 0.05f);
+}
+
+// With the interface faded out its buttons take no click: the click only brings the interface
+// back, and once it shows the same click opens the picture panel.
+TEST_F(RoomVisit, AFadedOutInterfaceTakesNoClicks) {
+    SetRendering(true);  // the interface's canvases take clicks only while they are on
+    auto* group = Hand()->CanvasGroup_.get();
+    ASSERT_TRUE(RunUntil([&] { return Hand()->bIsHide && group->alpha <= 0; }, 4));
+    GameObject* pictures = world.Find("PicturesButton");
+    ASSERT_TRUE(pictures);
+    auto point = autoplay::ScreenPointOfElement(pictures);
+    ASSERT_TRUE(point);
+    auto click = [&] {
+        world.input().SetPointerPosition(*point);
+        Press(true);
+        Press(false);
+        Frame(2);
+    };
+    click();
+    Frame(int(0.2f / kDt));
+    EXPECT_FALSE(Hud()->CapturedPicture->activeSelf());
+    ASSERT_TRUE(RunUntil([&] { return group->alpha >= 1; }, 1));
+    click();
+    EXPECT_TRUE(Hud()->CapturedPicture->activeSelf());
 }
 
 TEST_F(RoomVisit, IdleForFiveMinutesLeavesTheRoom) {

@@ -102,11 +102,15 @@ protected:
         }
         FAIL() << "the sparkler did not reach its target";
     }
-    // The tip into the candle flame, once the candle is lit.
+    // The tip into the candle flame, where the player sees it, once the candle is lit.
     void HoldTipInFlame() {
         ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
+        DragTo(VisibleFlame());
+    }
+    // The middle of the flame as drawn: its particles rise from the emitter about this far.
+    engine::Vector3 VisibleFlame() const {
         engine::Vector3 flame = CandleFlame();
-        DragTo({flame.x, flame.y + 0.3f, 0});
+        return {flame.x, flame.y + 0.08f, 0};
     }
     bool CandleArmed() const {
         auto* box = world.FindObjectOfType<CandleManager>()->BoxCollider_.get();

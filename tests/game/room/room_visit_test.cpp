@@ -126,8 +126,16 @@ TEST_F(RoomVisit, WholeBurnEndsByTheDropDrawAndRespawns) {
     // Nobody burns: the candle is offered again.
     Frame(10);
     EXPECT_EQ(Hand()->CandleStatus, CANDLE2_OFFERED);
-    // No fifth automatic picture in a later burn.
-    EXPECT_EQ(sparkler->ScreenshotTime > 20, true);
+    // No fifth automatic picture in a later burn: its burning time adds up, nothing is asked for.
+    const float before = sparkler->ScreenshotTime;
+    SetRendering(true);
+    LightAtCandle();
+    Frame(int(8 / kDt));
+    EXPECT_TRUE(sparkler->IsBurning());
+    EXPECT_GT(sparkler->ScreenshotTime, before + 7);
+    RunUntil([&] { return !capture->bIsProcess; }, 2);
+    EXPECT_EQ(Instance()->ScreenShotInfoList.size(), 4u);
+    SetRendering(false);
 }
 
 // Burns ended quickly by a fast move; the respawn cases of each mode.

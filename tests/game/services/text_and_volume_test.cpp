@@ -139,12 +139,45 @@ TEST_F(Katakana, LettersConvertAndEverythingElseStays) {
 using BannedWords = GameInstanceFixture;
 
 TEST_F(BannedWords, SubstringsCaseAndWidth) {
-    gi->ngwordFile = engine::TextAsset::FromString("ngwords", "abc,def\r\nバカ\rxyz\n");
+    gi->ngwordFile = engine::TextAsset::FromString("ngwords", "abc,def\r\nバカ\rxyz\n<Ng>\n");
     const std::pair<const char*, bool> cases[] = {
-        {"xxdefxx", true}, {"DEF", false}, {"abc", true}, {"ﾊﾞｶ", true},
-        {"バカ", true},    {"xyz", true},  {"ok", false}, {"", false},
+        {"xxdefxx", true},
+        {"DEF", true},
+        {"ｄｅｆ", true},
+        {"abc", true},
+        {"ﾊﾞｶ", true},
+        {"バカ", true},
+        {"xyz", true},
+        {"ok", false},
+        {"", false},
+        // a whole-word entry: alone or between non-letters, never inside a word
+        {"ng", true},
+        {"NG!", true},
+        {"あng", true},
+        {"ng1", false},
+        {"kong", false},
     };
     for (auto [word, banned] : cases) EXPECT_EQ(gi->CheckNGWord(word), banned) << word;
+}
+
+// The list that ships with the game, on names a player types in either language.
+TEST_F(BannedWords, TheShippedListBansWordsNotTheWordsAroundThem) {
+    const char* source = std::getenv("YOMIBI_SOURCE_DIR");
+    ASSERT_TRUE(source);
+    gi->ngwordFile = engine::TextAsset::Load(
+        (std::filesystem::path(source) / "assets" / "ngwords.txt").string());
+    ASSERT_TRUE(gi->ngwordFile);
+    const char* rejected[] = {
+        "fuck",     "fUck",     "ＦＵＣＫ", "ｆｕｃｋ", "Shit",   "shit!",
+        "bullshit", "kike",     "Cunt",     "ちんこ",   "チンコ", "ﾁﾝｺ",
+        "ｵﾅﾆｰ",     "オナニー", "おなにー", "死ね",     "ﾔﾘﾏﾝ",
+    };
+    const char* accepted[] = {
+        "ashita", "Shitara", "kiken",  "Scunthorpe", "Yuki",   "hanako", "Hoshito",
+        "はなこ", "ゆき",    "ひかり", "花火",       "ｶﾞｷﾞｸﾞ", "スシ",   "しにがみ",
+    };
+    for (const char* name : rejected) EXPECT_TRUE(gi->CheckNGWord(name)) << name;
+    for (const char* name : accepted) EXPECT_FALSE(gi->CheckNGWord(name)) << name;
 }
 
 TEST_F(BannedWords, EmptyEntriesAreSkippedNotMatchedEverywhere) {

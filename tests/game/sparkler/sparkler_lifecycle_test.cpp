@@ -191,7 +191,8 @@ TEST_F(SparklerLifecycle, MessagesWithBadValuesAreStoredOrSkippedNeverFatal) {
         sparkler_->RPC_SetSparklerInfo(STATE1_BOTAN, 0, 0, 0, look);
         EXPECT_TRUE(StagePlaying(*sparkler_, 0)) << look;
         world_.Frame(DT);
-        sparkler_->RPC_SetSparklerInfo(STATE3_YANAGI, 2.5f, 0, 0, -1);
+        // The stage starts at the stage time the message carries (its third value).
+        sparkler_->RPC_SetSparklerInfo(STATE3_YANAGI, 0, 2.5f, 0, -1);
         EXPECT_FLOAT_EQ(sparkler_->GetStateAnimationTime(STATE3_YANAGI), 1.0f) << "started at its end, not beyond";
         world_.Frame(DT);
     }
@@ -229,7 +230,9 @@ TEST_F(SparklerLifecycle, LookMessagesChangeOnlyWhatTheyCarry) {
     const auto material = sparkler_->ModelSharedMaterial();
     const int other = (sparkler_->MaterialID + 1) % static_cast<int>(table_->Material_.size());
     sparkler_->RPC_SetMaterialColor(other, look);
-    EXPECT_EQ(sparkler_->ModelSharedMaterial(), material) << "the look it holds: nothing changes";
+    EXPECT_NE(sparkler_->ModelSharedMaterial(), material);
+    EXPECT_EQ(sparkler_->ModelSharedMaterial()->name, table_->GetMaterial(other)->name)
+        << "the look it holds still brings its material";
     EXPECT_EQ(sparkler_->ModelMesh(), mesh);
     sparkler_->RPC_SetMaterialColor(other, -1);
     EXPECT_EQ(sparkler_->ModelSharedMaterial()->name, table_->GetMaterial(other)->name) << "only the material";

@@ -180,6 +180,7 @@ TEST_F(SparklerSync, APlayerJoiningDuringStageThreeCatchesUp) {
     ASSERT_TRUE(StepUntil([&] { return a.own->CurrentState() == STATE3_YANAGI; }, 60));
     Step(1);
     const int look = a.own->ColorIndex();
+    const float ownerStageTime = a.own->GetStateAnimationTime(STATE3_YANAGI);
 
     Screen& c = Enter("Mi#Umi/Yui");
     SparklerController* copy = nullptr;
@@ -202,6 +203,14 @@ TEST_F(SparklerSync, APlayerJoiningDuringStageThreeCatchesUp) {
     ASSERT_NE(bOnC, nullptr);
     EXPECT_EQ(bOnC->CurrentState(), STATE0_NONE);
     EXPECT_FALSE(bOnC->CenterSparkler->isPlaying());
+
+    // The owner's burn is not moved by the join: its stage goes on from where it was and hands
+    // over to stage 4, on every screen.
+    EXPECT_EQ(a.own->CurrentState(), STATE3_YANAGI);
+    EXPECT_GE(a.own->GetStateAnimationTime(STATE3_YANAGI), ownerStageTime);
+    const float rest = scenes::STAGE_LENGTHS[2] / LookAnimationSpeed(look, 2, "");
+    ASSERT_TRUE(StepUntil([&] { return a.own->CurrentState() == STATE4_TIRIGIKU; }, rest));
+    ASSERT_TRUE(Pump([&] { return CopyOf(b, a)->CurrentState() == STATE4_TIRIGIKU && copy->CurrentState() == STATE4_TIRIGIKU; }));
 }
 
 TEST_F(SparklerSync, TheKeptStartUpLookReachesALaterJoiner) {
@@ -220,7 +229,7 @@ TEST_F(SparklerSync, TheKeptStartUpLookReachesALaterJoiner) {
     EXPECT_EQ(copy->CurrentState(), STATE0_NONE);
 }
 
-TEST_F(SparklerSync, RestartMessagesFromEveryScreenSetStateZeroAndStartNothing) {
+TEST_F(SparklerSync, OnlyTheOwnersRestartSetsStateZeroAndItStartsNothing) {
     Screen& a = Enter("Ai#Hana/Aoi");
     Screen& b = Enter("Ki#Sora/Ren");
     Screen& c = Enter("Mi#Umi/Yui");
@@ -230,13 +239,23 @@ TEST_F(SparklerSync, RestartMessagesFromEveryScreenSetStateZeroAndStartNothing) 
     a.own->Fire();
     ASSERT_TRUE(Pump([&] { return CopyOf(b, a)->CurrentState() == 1 && CopyOf(c, a)->CurrentState() == 1; }));
     std::vector<SparklerController*> instances = {a.own, CopyOf(b, a), CopyOf(c, a)};
-    for (auto* s : instances) s->SendRPCSparklerInfo(STATE0_NONE, 0, 0, 0, -1);
-    for (auto* s : instances) EXPECT_EQ(s->CurrentState(), STATE0_NONE) << "local first";
-    for (Screen* s : {&a, &b, &c}) Barrier(*s);
+    // A copy's restart (a screen in slow play ends later) says nothing about the owner's burn.
+    for (Screen* s : {&b, &c}) CopyOf(*s, a)->SendRPCSparklerInfo(STATE0_NONE, 0, 0, 0, -1);
+    for (Screen* s : {&b, &c}) Barrier(*s);
+    for (auto* s : instances) EXPECT_EQ(s->CurrentState(), STATE1_BOTAN);
+    Step(0.5f);
+    for (auto* s : instances) EXPECT_TRUE(StagePlaying(*s, 0)) << "the burn goes on";
+
+    // The owner's restart reaches everybody: state 0, the look kept, and no stage starts, however
+    // long the stage groups would have needed to hand over.
+    a.own->SendRPCSparklerInfo(STATE0_NONE, 0, 0, 0, -1);
+    Barrier(a);
+    const float handOver = scenes::STAGE_LENGTHS[0] / LookAnimationSpeed(look, 0, "");
+    Step(handOver + 1);
     for (auto* s : instances) {
         EXPECT_EQ(s->CurrentState(), STATE0_NONE);
         EXPECT_EQ(s->ColorIndex(), look);
-        EXPECT_FALSE(StagePlaying(*s, 1));
+        for (int slot = 1; slot < 5; ++slot) EXPECT_FALSE(StagePlaying(*s, slot)) << "slot " << slot;
     }
 }
 

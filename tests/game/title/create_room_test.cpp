@@ -139,6 +139,27 @@ TEST_F(CreateRoomTest, StartingANewRoomCreatesItWithItsCityForTheLobby) {
     }));
 }
 
+// Opening the panel focuses the name; clicking a city ends that edit (a name is generated for
+// the city chosen so far) and then chooses: the generated name follows the new city, until
+// the player types a name of their own.
+TEST_F(CreateRoomTest, TheGeneratedNameFollowsTheChosenCityUntilOneIsTyped) {
+    StartWorld(false);
+    ClickOn(Control("CreateRoomTab")->gameObject());
+    ASSERT_TRUE(Field()->isFocused());
+    for (int slot : {3, 5}) {
+        ClickOn(Control("City" + std::to_string(slot))->gameObject());
+        const std::string city = cities()->SelectTagText_[slot]->text;
+        ASSERT_EQ(cities()->SelectedCityName, city);
+        EXPECT_TRUE(IsGenerated(Field()->text(), city)) << Field()->text();
+    }
+    cities()->SetCreateRoomName();
+    EXPECT_TRUE(IsGenerated(gi()->JoinRoomName, cities()->SelectTagText_[5]->text));
+
+    Type(Field(), "ぱちぱち会");
+    ClickOn(Control("City1")->gameObject());
+    EXPECT_EQ(Field()->text(), "ぱちぱち会");
+}
+
 TEST_F(CreateRoomTest, StartingWithAnUntouchedNameGeneratesOne) {
     StartWorld(false);
     ClickOn(Control("CreateRoomTab")->gameObject());

@@ -78,6 +78,10 @@ TEST_F(NameTest, NameEditsAreCutCleanedAndStored) {
 
 TEST_F(NameTest, ABannedNameEmptiesTheFieldKeepsTheFocusAndShowsTheNotice) {
     EnterName("ゆき");
+    // The name kept is checked: "#" goes before the check, so it hides nothing.
+    EnterName("ちん#こ");
+    EXPECT_EQ(NameField()->text(), "");
+    EXPECT_EQ(Stored(), "ゆき");
     EnterName("ﾁﾝｺﾁﾝｺ");  // half-width katakana of a listed word
     EXPECT_EQ(NameField()->text(), "");
     EXPECT_TRUE(NameField()->isFocused());

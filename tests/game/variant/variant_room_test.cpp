@@ -16,6 +16,7 @@
 #include "engine/render/screen_capture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "game/capture/sns_manager.h"
 #include "game/services/game_instance.h"
 #include "game/services/scene_names.h"
@@ -74,7 +75,12 @@ protected:
         for (auto* canvas : world.FindObjectsOfType<engine::ui::Canvas>()) canvas->SetEnabled(true);
         auto* rt = Named(name)->GetComponent<engine::ui::RectTransform>();
         engine::Rect r = rt->WorldRect();
+        // As a person would: the pointer moves there, and the interface shows if it had faded.
+        world.input().SetPointerPosition({r.x + r.width / 2 + 5, r.y + r.height / 2});
+        Frame();
         world.input().SetPointerPosition({r.x + r.width / 2, r.y + r.height / 2});
+        auto* button = Named(name)->GetComponent<engine::ui::Selectable>();
+        for (int i = 0; i < 60 && button && !button->IsVisible(); ++i) Frame();
         world.input().SetMouseButton(0, true);
         Frame();
         world.input().SetMouseButton(0, false);
