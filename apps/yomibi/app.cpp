@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/platform_services.h"
+#include "engine/platform/share_sheet.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_system.h"
@@ -277,7 +278,16 @@ int App::Run() {
         }
         platform->UseClipboard(m.window->MakeClipboard());
     }
+    // A scripted share headless hands the picture to a sheet that only logs it: a test run opens
+    // no application on the machine.
+    engine::RecordingShareSheet* recordedShares = nullptr;
+    if (o.Autoplay && o.Share && o.Headless) {
+        auto sheet = std::make_unique<engine::RecordingShareSheet>();
+        recordedShares = sheet.get();
+        platform->shareSheet = std::move(sheet);
+    }
     m.SetUp(m.player, platform);
+    if (!o.Language.empty()) m.player.world->localization().SetSelectedLocale(o.Language);
     engine::World& world = *m.player.world;
     if (auto* events = world.FindObjectOfType<engine::ui::EventSystem>())
         events->SetClipboard(platform->clipboard);
@@ -306,6 +316,13 @@ int App::Run() {
                 if (!bot->visit->Resting()) return false;
             return true;
         };
+        v.Share = o.Share;
+        if (recordedShares)
+            v.Shared = [recordedShares] {
+                if (recordedShares->Requests.empty()) return false;
+                engine::Log::Info("autoplay: shared " + recordedShares->Requests.back().FilePath);
+                return true;
+            };
         if (o.Fast) v.BurnSeconds = 12;  // the picture by hand and two automatic ones, then on
         v.PicturesFolder = m.player.platform->paths.PicturesFolder();
         if (m.shots) v.MinSceneSeconds = SCENE_SHOT_DELAY + 0.5;

@@ -34,6 +34,9 @@ const char* AppUsage() {
            "  --light-from-other  the scripted player lights from another player's sparkler\n"
            "  --fast              a shorter visit (tests, make run): headless frames of 1/20 s instead\n"
            "                      of 1/60 s, and the scripted player leaves the burn after 12 s\n"
+           "  --language en|ja    the language the game starts in (default ja)\n"
+           "  --share             the scripted player presses Share after saving (headless: a\n"
+           "                      share sheet that only logs what it was handed)\n"
            "  --timeout SECONDS   time limit of the scripted visit (default 600)\n"
            "  --frames N          headless without autoplay: stop after N frames\n"
            "  --scene NAME        start in this scene (e.g. Demo_Room, the stream-synced sparkler)\n"
@@ -69,6 +72,14 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::st
         else if (arg == "--autoplay") out.Autoplay = true;
         else if (arg == "--light-from-other") out.LightFromOther = true;
         else if (arg == "--fast") out.Fast = true;
+        else if (arg == "--share") out.Share = true;
+        else if (arg == "--language") {
+            if (!value(out.Language)) return false;
+            if (out.Language != "en" && out.Language != "ja") {
+                error = "--language: '" + out.Language + "' is not en or ja";
+                return false;
+            }
+        }
         else if (arg == "--bots") { if (!number(0, 50, n)) return false; out.Bots = static_cast<int>(n); }
         else if (arg == "--bots-leave") { if (!number(5, 86400, n)) return false; out.BotsLeave = static_cast<double>(n); }
         else if (arg == "--soak") { if (!number(1, 86400, n)) return false; out.Soak = static_cast<double>(n); }

@@ -21,6 +21,8 @@ struct AppOptions {
     std::string Room;            // the scripted player picks this lobby row (else the first, or creates)
     bool LightFromOther = false; // the scripted player lights from another player's sparkler
     bool Fast = false;           // headless: longer frames and a shorter burn (tests, make run)
+    std::string Language;        // "en" or "ja": the language the game starts in (default Japanese)
+    bool Share = false;          // the scripted player also presses Share after saving
     double Timeout = 600;        // seconds of game real time the scripted visit may take
     long Frames = -1;            // headless without autoplay: stop after this many frames
     std::string Scene;           // start in this scene instead of the start scene (e.g. "Demo_Room")

@@ -5,9 +5,14 @@
 //    server CPU-second (user + system), and p50/p99 relay latency at 50 % and 90 % of that load;
 //  - a late joiner receiving 1,000 kept calls and 200 objects;
 //  - the server's memory per idle connection with 20,000 connections.
-// Usage: net_load_bench [--quick] [--only load|late|idle|floor] [--flush-us N] [--quiet-us N] [--spin] [--spread] [--room-per-thread|--players-apart]
-//        [--threads N] (other arguments, such as Google Benchmark's, are ignored).
+// Usage: net_load_bench [--quick] [--only load|late|idle|floor] [--flush-us N] [--quiet-us N] [--window-us N] [--spin]
+//        [--spread] [--jitter MS] [--room-per-thread|--players-apart] [--threads N] [--server-cpu N]
+//        (other arguments, such as Google Benchmark's, are ignored).
 // --spread sends each player on its own phase instead of on the shared wall-clock ticks;
+// --jitter MS moves each tick's send of each player later by a random amount of 0 to MS ms, as
+// clocks that differ and a network's arrival would;
+// --server-cpu N runs the server child on core N (default the last core), the load on the others;
+// --window-us overrides the server's FlushMaxWindowMicros (0: no adaptive window);
 // --room-per-thread / --players-apart run one layout of the load instead of both: each room's
 // players on one load thread, or dealt over the threads like separate machines (RoomLoadBothWays);
 // --rooms N measures that load alone (for --seconds S) instead of the ramp;
@@ -62,8 +67,10 @@ bool g_spin = false;
 bool g_aligned = true;
 bool g_playersApart = true;
 int g_serverCpu = -1;
+std::int64_t g_jitterNs = 0;
 constexpr std::uint32_t kDefaultFlush = 0xFFFFFFFF;  // the server's own setting
-std::uint32_t g_quietMicros = kDefaultFlush;  // the core the server child runs on; the load runs on the others
+std::uint32_t g_quietMicros = kDefaultFlush;
+std::uint32_t g_windowMicros = kDefaultFlush;
 constexpr int kPlayersPerRoom = 20;
 constexpr double kCallsPerSecond = 2;
 constexpr double kStreamsPerSecond = 10;
@@ -71,6 +78,11 @@ constexpr double kStreamsPerSecond = 10;
 constexpr double kDeliveriesPerPlayer = kCallsPerSecond * kPlayersPerRoom + kStreamsPerSecond * (kPlayersPerRoom - 1);
 
 const std::int64_t kTickNs = net::SendTickPeriodNanos(kStreamsPerSecond);
+
+// How much later than its tick a send goes out.
+template <class Rng> std::int64_t Jitter(Rng& rng) {
+    return g_jitterNs > 0 ? std::uniform_int_distribution<std::int64_t>(0, g_jitterNs)(rng) : 0;
+}
 
 std::int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
@@ -87,7 +99,7 @@ bool RaiseFileLimit(rlim_t want) {
 
 // ---- the server child
 
-int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros) {
+int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros, std::uint32_t windowMicros) {
     engine::Log::SetEcho(false);
     RaiseFileLimit(60000);
     signal(SIGPIPE, SIG_IGN);
@@ -95,7 +107,8 @@ int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros) {
     config.MaxKeptCallsPerRoom = 5000;
     if (flushMicros != kDefaultFlush) config.FlushIntervalMicros = flushMicros;
     if (quietMicros != kDefaultFlush) config.FlushQuietMicros = quietMicros;
-    std::printf("flush %u %u\n", config.FlushQuietMicros, config.FlushIntervalMicros);
+    if (windowMicros != kDefaultFlush) config.FlushMaxWindowMicros = windowMicros;
+    std::printf("flush %u %u %u\n", config.FlushQuietMicros, config.FlushIntervalMicros, config.FlushMaxWindowMicros);
     net::Server server(config);
     const auto port = server.Start("127.0.0.1", 0);
     if (port == 0) return 1;
@@ -104,8 +117,9 @@ int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros) {
     // Runs until the parent closes our stdin; each byte asks for the delivery counters.
     char c;
     while (read(0, &c, 1) > 0) {
-        std::printf("stats %llu %llu %llu\n", static_cast<unsigned long long>(server.Stats().DeliveredMessages),
-                    static_cast<unsigned long long>(server.WrittenFrames()), static_cast<unsigned long long>(server.Stats().ReceivedFrames));
+        std::printf("stats %llu %llu %llu %u\n", static_cast<unsigned long long>(server.Stats().DeliveredMessages),
+                    static_cast<unsigned long long>(server.WrittenFrames()), static_cast<unsigned long long>(server.Stats().ReceivedFrames),
+                    server.FlushHoldMicros());
         std::fflush(stdout);
     }
     server.Stop();
@@ -116,20 +130,21 @@ struct ServerProcess {
     pid_t pid = 0;
     int toChild = -1;
     FILE* fromChild = nullptr;
-    // Messages delivered, frames written and frames received by the server so far.
+    // Messages delivered, frames written and frames received by the server so far, and its hold now.
     struct Counters {
-        double delivered = 0, written = 0, received = 0;
+        double delivered = 0, written = 0, received = 0, holdMs = 0;
     };
     Counters Stats() const {
         Counters c;
         unsigned long long d = 0, w = 0, r = 0;
-        if (write(toChild, "s", 1) == 1 && std::fscanf(fromChild, " stats %llu %llu %llu", &d, &w, &r) == 3)
-            c = {static_cast<double>(d), static_cast<double>(w), static_cast<double>(r)};
+        unsigned hold = 0;
+        if (write(toChild, "s", 1) == 1 && std::fscanf(fromChild, " stats %llu %llu %llu %u", &d, &w, &r, &hold) == 4)
+            c = {static_cast<double>(d), static_cast<double>(w), static_cast<double>(r), hold / 1000.0};
         return c;
     }
     std::uint16_t port = 0;
 
-    std::uint32_t quietMicros = 0, flushMicros = 0;  // as the server runs
+    std::uint32_t quietMicros = 0, flushMicros = 0, windowMicros = 0;  // as the server runs
     bool Start(std::uint32_t flush = kDefaultFlush) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return false;
@@ -143,15 +158,15 @@ struct ServerProcess {
             }
             dup2(in[0], 0), dup2(out[1], 1);
             close(in[1]), close(out[0]);
-            const std::string window = std::to_string(flush), quiet = std::to_string(g_quietMicros);
-            execl("/proc/self/exe", "net_load_bench", "--serve", window.c_str(), quiet.c_str(), nullptr);
+            const std::string interval = std::to_string(flush), quiet = std::to_string(g_quietMicros), window = std::to_string(g_windowMicros);
+            execl("/proc/self/exe", "net_load_bench", "--serve", interval.c_str(), quiet.c_str(), window.c_str(), nullptr);
             _exit(127);
         }
         close(in[0]), close(out[1]);
         toChild = in[1];
         fromChild = fdopen(out[0], "r");
         unsigned p = 0;
-        if (std::fscanf(fromChild, "flush %u %u port %u", &quietMicros, &flushMicros, &p) != 3) return false;
+        if (std::fscanf(fromChild, "flush %u %u %u port %u", &quietMicros, &flushMicros, &windowMicros, &p) != 4) return false;
         port = static_cast<std::uint16_t>(p);
         return true;
     }
@@ -233,6 +248,7 @@ struct LoadPlayer : std::enable_shared_from_this<LoadPlayer> {
     std::int32_t viewId = 0;
     std::int64_t nextCall = 0, nextStream = 0;
     std::int64_t phase = 0, nextTick = 0;  // the room's send ticks (the server's phase), on the wall clock
+    std::int64_t sendAt = 0;               // nextTick moved by the jitter
     std::vector<net::ServerMessage> decoded;
 
     void Start(const tcp::endpoint& server);
@@ -252,6 +268,7 @@ struct Worker {
     std::thread thread;
     asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, Executor> timer{ioc};
     std::atomic<bool> sending{false};
+    std::mt19937_64 rng{std::random_device{}()};
     // Counters, read by the main thread after a reset round trip through ioc.
     Histogram latency;
     std::uint64_t received = 0;
@@ -266,7 +283,7 @@ struct Worker {
             const std::int64_t wall = net::WallClockNanos();
             std::int64_t next = wall + wait;
             for (auto& p : players)
-                if (p->active && p->ready) next = std::min(next, p->nextTick);
+                if (p->active && p->ready) next = std::min(next, p->sendAt);
             wait = std::max<std::int64_t>(0, next - wall);
         }
         timer.expires_after(std::chrono::nanoseconds(wait));
@@ -279,9 +296,10 @@ struct Worker {
     void SendTick() {
         const std::int64_t wall = net::WallClockNanos();
         for (auto& p : players) {
-            if (!p->active || !p->ready || p->nextTick > wall + 20'000) continue;
+            if (!p->active || !p->ready || p->sendAt > wall + 20'000) continue;
             const std::int64_t tick = (p->nextTick - p->phase) / kTickNs;
             p->nextTick = net::NextSendTickNanos(std::max(wall, p->nextTick), kTickNs, p->phase);
+            p->sendAt = p->nextTick + Jitter(rng);
             // Stamped as it goes out: the latency is the relay's, not this loop's.
             const std::int64_t now = NowNs();
             // 2 calls/s ride on 2 of the 10 ticks, a different pair for each player.
@@ -461,6 +479,7 @@ struct LoadGenerator {
                     const bool active = number >= 0 && number < rooms;
                     if (active && !p->active) {  // spread the senders over the period
                         p->nextTick = net::NextSendTickNanos(net::WallClockNanos(), kTickNs, p->phase);
+                        p->sendAt = p->nextTick + Jitter(rng);
                         p->nextCall = now + std::uniform_int_distribution<std::int64_t>(0, 500'000'000)(rng);
                         p->nextStream = now + std::uniform_int_distribution<std::int64_t>(0, 100'000'000)(rng);
                     }
@@ -502,6 +521,7 @@ struct Measurement {
     double offered = 0, delivered = 0, cpu = 0, systemShare = 0, perCpuSecond = 0, p50 = 0, p99 = 0;
     double perFrame = 0;  // delivered messages per frame written
     double writeUs = 0;   // server CPU per frame written or read
+    double holdMs = 0;    // the server's hold at the end
     bool sustained = false;
 };
 
@@ -533,13 +553,14 @@ Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double
     m.systemShare = server.lastSystemShare;
     m.perFrame = s1.written > s0.written ? (s1.delivered - s0.delivered) / (s1.written - s0.written) : 0;
     m.writeUs = s1.written > s0.written ? cpu / ((s1.written - s0.written) + (s1.received - s0.received)) * 1e6 : 0;
+    m.holdMs = s1.holdMs;
     m.sustained = m.delivered >= 0.97 * m.offered && m.p99 <= 50;
     return m;
 }
 
 void Print(const char* label, const Measurement& m) {
-    std::printf("%-10s rooms %4d players %5d  offered %9.0f/s delivered %9.0f/s  server CPU %5.1f%% (sys %2.0f%%)  %9.0f msgs/CPU-s  %4.1f msgs/frame  %4.1f us/frame in or out  p50 %6.3f ms  p99 %7.3f ms%s\n",
-                label, m.rooms, m.rooms * kPlayersPerRoom, m.offered, m.delivered, m.cpu * 100, m.systemShare * 100, m.perCpuSecond, m.perFrame, m.writeUs, m.p50, m.p99,
+    std::printf("%-10s rooms %4d players %5d  offered %9.0f/s delivered %9.0f/s  server CPU %5.1f%% (sys %2.0f%%)  %9.0f msgs/CPU-s  %4.1f msgs/frame  %4.1f us/frame in or out  hold %5.1f ms  p50 %6.3f ms  p99 %7.3f ms%s\n",
+                label, m.rooms, m.rooms * kPlayersPerRoom, m.offered, m.delivered, m.cpu * 100, m.systemShare * 100, m.perCpuSecond, m.perFrame, m.writeUs, m.holdMs, m.p50, m.p99,
                 m.sustained ? "" : "  (not sustained)");
     std::fflush(stdout);
 }
@@ -566,6 +587,9 @@ LoadResult RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixe
                 : server.flushMicros ? (std::to_string(server.flushMicros) + " us window").c_str() : "every IO round", threads,
                 g_playersApart ? "a room's players dealt over them" : "one per room", g_serverCpu);
     std::printf("   latency: from the sender's write (stamped as it goes out) to the recipient's read of the frame, one clock\n");
+    std::printf("   sends %s; the server's window grows with its load up to %u us\n",
+                g_aligned && g_jitterNs > 0 ? ("up to " + std::to_string(g_jitterNs / 1e6).substr(0, 4) + " ms after their ticks").c_str() : "without jitter",
+                server.windowMicros);
     for (int rooms : steps) {
         if (!gen.Open((rooms - connected) * kPlayersPerRoom,
                       [&](int i) { return "room-" + std::to_string(connected + i / kPlayersPerRoom); })) {
@@ -771,8 +795,9 @@ int main(int argc, char** argv) {
     double seconds = 0;
     std::string only;  // load, late or idle
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--serve") == 0 && i + 2 < argc)
-            return Serve(static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10)), static_cast<std::uint32_t>(std::strtoul(argv[i + 2], nullptr, 10)));
+        if (std::strcmp(argv[i], "--serve") == 0 && i + 3 < argc)
+            return Serve(static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10)), static_cast<std::uint32_t>(std::strtoul(argv[i + 2], nullptr, 10)),
+                         static_cast<std::uint32_t>(std::strtoul(argv[i + 3], nullptr, 10)));
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
         if (std::strcmp(argv[i], "--spin") == 0) g_spin = true;
         if (std::strcmp(argv[i], "--spread") == 0) g_aligned = false;
@@ -784,6 +809,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
         if (std::strcmp(argv[i], "--flush-us") == 0 && i + 1 < argc) flush = static_cast<std::uint32_t>(std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--quiet-us") == 0 && i + 1 < argc) g_quietMicros = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--window-us") == 0 && i + 1 < argc) g_windowMicros = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--server-cpu") == 0 && i + 1 < argc) g_serverCpu = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--jitter") == 0 && i + 1 < argc)  // under a tick, or sends would skip ticks
+            g_jitterNs = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::atof(argv[++i]) * 1e6), 0, kTickNs * 9 / 10);
     }
     engine::Log::SetEcho(false);
     signal(SIGPIPE, SIG_IGN);
@@ -792,7 +821,8 @@ int main(int argc, char** argv) {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     cpu_set_t rest;
     CPU_ZERO(&rest);
-    if (cores >= 2) g_serverCpu = cores - 1;
+    if (g_serverCpu >= cores) g_serverCpu = -1;
+    if (cores >= 2 && g_serverCpu < 0) g_serverCpu = cores - 1;
     for (int c = 0; c < cores; ++c)
         if (c != g_serverCpu) CPU_SET(c, &rest);
     sched_setaffinity(0, sizeof(rest), &rest);

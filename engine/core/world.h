@@ -128,6 +128,7 @@ public:
     TweenManager& Tweens() { return tweens_; }
     AudioSystem& audio() { return audio_; }
     Localization& localization() { return localization_; }
+    const Localization& localization() const { return localization_; }
 
     // --- services (renderer, physics, web, room client, ...) keyed by type ---
     template <class T>

@@ -129,6 +129,23 @@ std::string InstallConfig::DownloadLink() const {
     return TweetDownloadLink.empty() ? StorePageUrl() : TweetDownloadLink;
 }
 
+std::string InstallConfig::SitePageUrl(std::string_view page) const {
+    if (!page.empty() && page.front() == '/') page.remove_prefix(1);
+    return RoomServerWebUrl("/site/" + std::string(page));
+}
+
+std::string InstallConfig::RoomServerWebUrl(std::string_view path) const {
+    std::string base = WithoutTrailingSlash(RoomServer);
+    if (base.rfind("wss://", 0) == 0) base = "https://" + base.substr(6);
+    else if (base.rfind("ws://", 0) == 0) base = "http://" + base.substr(5);
+    else return {};
+    // Only scheme and host: the room server's own path is its WebSocket's, not the site's.
+    if (auto slash = base.find('/', base.find("://") + 3); slash != std::string::npos)
+        base.resize(slash);
+    if (path.empty() || path.front() != '/') return base + "/" + std::string(path);
+    return base + std::string(path);
+}
+
 std::string InstallConfig::StorePageUrl() const {
     return WithoutTrailingSlash(StoreHost) + "/store/apps/details?id=" + StorePackageId;
 }

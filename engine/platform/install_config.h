@@ -66,6 +66,11 @@ struct InstallConfig {
     std::string DownloadLink() const;
     // The store page: host + "/store/apps/details?id=" + package.
     std::string StorePageUrl() const;
+    // An address on the room server's HTTP side: `path` ("/site/...") on its host ("ws://h:p"
+    // becomes "http://h:p"). Empty when no room server is set.
+    std::string RoomServerWebUrl(std::string_view path) const;
+    // A page of the game's own web site there: "/site/" + page.
+    std::string SitePageUrl(std::string_view page = "") const;
 
 private:
     void ApplyEntry(const std::string& entry, const std::string& value);

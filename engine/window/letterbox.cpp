@@ -23,6 +23,17 @@ PixelRect FitLetterbox(int outputWidth, int outputHeight, int framebufferWidth, 
     return r;
 }
 
+PixelRect FitWindowToDisplay(int width, int height, int areaWidth, int areaHeight) {
+    PixelRect r{0, 0, width, height};
+    if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0) return r;
+    if (width <= areaWidth && height <= areaHeight) return r;
+    const double scale = std::min(static_cast<double>(areaWidth) / width,
+                                  static_cast<double>(areaHeight) / height);
+    r.w = std::max(1, static_cast<int>(std::floor(width * scale)));
+    r.h = std::max(1, static_cast<int>(std::floor(height * scale)));
+    return r;
+}
+
 bool IsWholeScale(const PixelRect& shown, int framebufferWidth, int framebufferHeight) {
     if (framebufferWidth <= 0 || framebufferHeight <= 0) return false;
     return shown.w % framebufferWidth == 0 && shown.h % framebufferHeight == 0 &&

@@ -14,6 +14,10 @@ struct PixelRect {
 // The largest rectangle of the framebuffer's shape centred in the output (bars on two sides).
 PixelRect FitLetterbox(int outputWidth, int outputHeight, int framebufferWidth, int framebufferHeight);
 
+// A window of `width` x `height` made to fit a display area, keeping its shape: unchanged when
+// it fits, else scaled down until it does (never below 1x1).
+PixelRect FitWindowToDisplay(int width, int height, int areaWidth, int areaHeight);
+
 // True when the framebuffer is shown at a whole-number scale (drawn with nearest sampling).
 bool IsWholeScale(const PixelRect& shown, int framebufferWidth, int framebufferHeight);
 

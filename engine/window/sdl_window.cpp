@@ -16,6 +16,9 @@
 namespace engine::window {
 namespace {
 
+// Height the window manager's title bar and frame may take above a window.
+constexpr int TITLE_BAR_ALLOWANCE = 40;
+
 SDL_Window* W(void* p) { return static_cast<SDL_Window*>(p); }
 SDL_Renderer* R(void* p) { return static_cast<SDL_Renderer*>(p); }
 SDL_Texture* T(void* p) { return static_cast<SDL_Texture*>(p); }
@@ -66,8 +69,22 @@ bool SdlWindow::Open(World& world) {
     }
     initedVideo_ = true;
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // A window taller than the screen (960 on a 720-pixel display) opens scaled to fit, same shape,
+    // leaving room for the title bar.
+    PixelRect size{0, 0, options_.width, options_.height};
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+        (options_.width > usable.w || options_.height > usable.h)) {
+        size = FitWindowToDisplay(options_.width, options_.height, usable.w,
+                                  usable.h - TITLE_BAR_ALLOWANCE);
+        if (size.w != options_.width || size.h != options_.height)
+            Log::Info("window: " + std::to_string(options_.width) + "x" + std::to_string(options_.height) +
+                      " does not fit the display's " + std::to_string(usable.w) + "x" +
+                      std::to_string(usable.h) + "; opened at " + std::to_string(size.w) + "x" +
+                      std::to_string(size.h));
+    }
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options_.width, options_.height, flags);
+                               size.w, size.h, flags);
     if (!window_) {
         Log::Error(std::string("window: cannot create the window: ") + SDL_GetError());
         return false;

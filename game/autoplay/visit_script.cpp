@@ -36,6 +36,7 @@ const std::vector<std::string> START_WORDS = {"StartButton", "start", "はじめ
 const std::vector<std::string> PICTURE_WORDS = {"capture", "camera", "shot", "photo", "picture", "撮影"};
 const std::vector<std::string> RESULT_WORDS = {"result", "finish", "end", "結果", "おわる"};
 const std::vector<std::string> SAVE_WORDS = {"save", "保存"};
+const std::vector<std::string> SHARE_WORDS = {"Share", "share", "シェア"};
 
 // Largest pointer step a frame while holding the sparkler: slow enough never to drop it.
 constexpr float HOLD_STEP_PIXELS = 4.0f;
@@ -54,6 +55,7 @@ VisitScript::VisitScript(engine::World& world, VisitOptions options)
     // The to-result button comes back only once the burn is over and the sparkler respawns.
     Add(VisitStep::RoomBurn, options_.BurnSeconds + 240, [this] { return RoomBurn(); });
     if (options_.GoToResult) Add(VisitStep::ResultSave, 60, [this] { return ResultSave(); });
+    if (options_.GoToResult && options_.Share) Add(VisitStep::ResultShare, 60, [this] { return ResultShare(); });
 }
 
 void VisitScript::Add(VisitStep step, double timeout, std::function<bool()> tick) {
@@ -133,6 +135,7 @@ std::string VisitScript::DonePhrase(VisitStep step) const {
             return "watched it burn for " + std::to_string(static_cast<int>(StepTime())) + " s" +
                    (pictureTaken_ ? " and took a picture" : "");
         case VisitStep::ResultSave: return "saved a picture";
+        case VisitStep::ResultShare: return "shared it";
         case VisitStep::Done: break;
     }
     return "";
@@ -484,6 +487,24 @@ bool VisitScript::ResultSave() {
     }
     if (StepTime() > 2 && Now() - mark_ > 4 && ClickButton(SAVE_WORDS)) mark_ = Now();
     return false;
+}
+
+bool VisitScript::ResultShare() {
+    if (!SceneIs(std::string(game::SceneNames::Result))) return false;
+    if (substep_ == 0) {
+        // The save notice fades first; then the press.
+        if (StepTime() < 1 || !ClickButton(SHARE_WORDS)) return false;
+        substep_ = 1;
+        mark_ = Now();
+        return false;
+    }
+    if (options_.Shared) {
+        if (options_.Shared()) return true;
+        // A press the screen did not take is tried again.
+        if (Now() - mark_ > 5 && ClickButton(SHARE_WORDS)) mark_ = Now();
+        return false;
+    }
+    return Now() - mark_ > 1;
 }
 
 }  // namespace game::autoplay

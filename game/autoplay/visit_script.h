@@ -31,6 +31,9 @@ struct VisitOptions {
     bool TakePicture = true;         // a picture by hand while burning
     std::function<bool()> PictureWhen;  // the picture also waits for this (at most 25 s into the burn)
     bool GoToResult = true;          // the result screen and saving a picture
+    bool Share = false;              // then press Share on the result screen
+    std::function<bool()> Shared;    // true once the share sheet was handed the picture (else
+                                     // the step ends a moment after the press)
     bool StayInRoom = false;         // a bot: stays holding its sparkler until the run ends
     double TimeoutSeconds = 600;     // the whole visit, in the world's real time
     double BurnSeconds = 45;         // watch the burn this long, then leave for the result once the
@@ -106,6 +109,7 @@ private:
     bool RoomLight();
     bool RoomBurn();
     bool ResultSave();
+    bool ResultShare();
 
     engine::GameObject* OwnSparkler() const;
     bool OwnSparklerBurning() const;

@@ -20,6 +20,8 @@ const char* VisitStepName(VisitStep step) {
             return "room: the burn";
         case VisitStep::ResultSave:
             return "result: save a picture";
+        case VisitStep::ResultShare:
+            return "result: share";
         case VisitStep::Done:
             return "done";
     }

@@ -13,6 +13,7 @@ enum class VisitStep {
     RoomLight,
     RoomBurn,
     ResultSave,
+    ResultShare,
     Done,
 };
 

@@ -36,6 +36,15 @@ net::RoomOptions SampleScene::NormalRoomOptions(int maxPlayers, const std::strin
 }
 
 void SampleScene::Start() {
+    // Rain that shows up late is heard too; a late fair record stops it.
+    if (GameInstance* gi = GameInstance::Instance())
+        gi->WeatherChanged.Subscribe(
+            [this, gi] {
+                if (!RainSound_ || !client_ || !client_->IsInRoom()) return;
+                if (gi->WeatherID == 2 && !RainSound_->isPlaying()) RainSound_->Play();
+                if (gi->WeatherID != 2 && RainSound_->isPlaying()) RainSound_->Stop();
+            },
+            this);
     client_ = net::CurrentRoomClient();
     if (!client_) {
         engine::Log::Warning("SampleScene: no room client; the room cannot be entered");

@@ -18,6 +18,8 @@ public:
 
     // The copies started by PlaySound that are still registered.
     std::vector<engine::Ref<engine::AudioSource>> AudioSources_;
+    // The click of a button that names no sound of its own.
+    engine::Ref<engine::AudioSource> ClickSound;
 
     void Awake() override;
     // Removes the copies that have stopped: each lives until the frame after it ends.

@@ -47,9 +47,19 @@ std::string GameInstance::GetPlayerName() const {
 }
 
 std::string GameInstance::GetPlayerNameTag() const {
-    std::string tag(Before(PlayerNameTag, '/'));
-    std::erase(tag, '#');
-    return tag;
+    const std::string_view tag = Before(PlayerNameTag, '/');
+    const auto hash = tag.find('#');
+    if (hash == std::string_view::npos) return std::string(tag);
+    std::string second(tag.substr(hash + 1));
+    std::erase(second, '#');
+    return JoinTagWords(std::string(tag.substr(0, hash)), second);
+}
+
+std::string GameInstance::JoinTagWords(const std::string& first, const std::string& second) {
+    const auto latin = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!first.empty() && !second.empty() && latin(first.back()) && latin(second.front()))
+        return first + " " + second;
+    return first + second;
 }
 
 std::string GameInstance::GetPlayerNameTagFirst() const {

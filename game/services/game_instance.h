@@ -46,6 +46,9 @@ public:
     std::string Temperature;  // "23℃"
     std::string Humidity;     // "60%"
     int32_t WeatherID = 0;    // 0 fair, 1 cloudy or misty, 2 wet
+    // Raised after GetWeatherInfo set the four values: a record that arrives while a room or
+    // the result is on screen shows at once.
+    engine::Event<> WeatherChanged;
     // Set once the debug weather board applied weather by hand: choosing a room then keeps it.
     bool bIsDebugModeWeather = false;
     // The last record the loader delivered, and how many it has delivered (a room shares the
@@ -88,9 +91,11 @@ public:
     // Stores the identity string into the single instance.
     static void SetPlayerNameTag(const std::string& NameTag);
     std::string GetPlayerName() const;          // "はなこ"
-    std::string GetPlayerNameTag() const;       // "騒がしい祭人"
+    std::string GetPlayerNameTag() const;       // "騒がしい祭人", "Noisy Reveler"
     std::string GetPlayerNameTagFirst() const;  // "騒がしい"
     std::string GetPlayerNameTagSecond() const; // "祭人"
+    // The two tag words as shown: side by side, with a space between two Latin words.
+    static std::string JoinTagWords(const std::string& first, const std::string& second);
 
     // --- volume ---
     // Volume slider: sets the setting and the mixer level 80·curve(vol) − 80 dB.

@@ -80,6 +80,7 @@ void GameInstance::GetWeatherInfo(const WeatherEntity& weatherEntity) {
     WeatherIcon = GetSpriteByWeatherID(icon);
     Temperature = Whole(weatherEntity.main.temp) + "℃";
     Humidity = Shortest(weatherEntity.main.humidity) + "%";
+    WeatherChanged.Invoke();
 }
 
 std::shared_ptr<engine::Sprite> GameInstance::GetSpriteByWeatherID(const std::string& WeatherID) {

@@ -87,10 +87,13 @@ void SparklerController::ApplyNamePlate() {
     }
     pieces.push_back(piece);
     if (pieces.size() < 2) return;
-    std::string tag;
-    for (char c : pieces[0])
-        if (c != '#') tag += c;
-    if (PlayerNameTagText_) PlayerNameTagText_->text = tag;
+    // The tag's two words as the owner's own screen shows them.
+    const std::string& tag = pieces[0];
+    const auto hash = tag.find('#');
+    std::string second = hash == std::string::npos ? std::string() : tag.substr(hash + 1);
+    std::erase(second, '#');
+    if (PlayerNameTagText_)
+        PlayerNameTagText_->text = GameInstance::JoinTagWords(tag.substr(0, hash), second);
     PlayerNameText_->text = pieces[1];
 }
 

@@ -19,6 +19,7 @@
 #include "game/services/game_instance.h"
 #include "game/weather/lightning.h"
 #include "game/weather/scroll_uv_clouds.h"
+#include "game/ui/widgets/localized_text.h"
 
 namespace game {
 namespace {
@@ -173,10 +174,29 @@ void WeatherBackground::Start() {
             style.align = engine::TextAlignment::Center;
             int percent = static_cast<int>(std::floor(std::clamp(*progress, 0.0f, 1.0f) * 100));
             painter.DrawText(font.get(),
-                             "空の映像をダウンロード中… " + std::to_string(percent) + "%",
+                             InLanguage(self->world(), "空の映像をダウンロード中… ",
+                                        "Downloading the sky… ") +
+                                 std::to_string(percent) + "%",
                              {bar.x, bar.y - 40, bar.width, 30}, style);
         }
     });
+    // Weather that arrives after the room opened changes the sky to it.
+    if (GameInstance* gi = GameInstance::Instance()) {
+        shownWeather_ = gi->WeatherID;
+        gi->WeatherChanged.Subscribe([this] { FollowWeather(); }, this);
+    }
+}
+
+void WeatherBackground::FollowWeather() {
+    GameInstance* gi = GameInstance::Instance();
+    if (!gi || gi->WeatherID == shownWeather_) return;
+    shownWeather_ = gi->WeatherID;
+    if (Clouds) Clouds->gameObject()->SetActive(shownWeather_ == 1 || shownWeather_ == 2);
+    if (Storm) Storm->gameObject()->SetActive(shownWeather_ == 2);
+    if (Video) {
+        Video->BaseVideoName_ = VideoLoader::ClipForWeather(shownWeather_, Video->BaseVideoName_);
+        Video->LoadVideo(Video->BaseVideoName_);
+    }
 }
 
 void WeatherBackground::LateUpdate() {

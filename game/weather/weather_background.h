@@ -7,8 +7,8 @@
 //
 // The video plays into a render target shown on a quad that fills the camera's view, drawn
 // over a scene's own painted sky (sorting order -100) once the clip shows its first picture
-// and under everything else the scene draws (orders from -60 up); the weather is read once,
-// when the scene starts.
+// and under everything else the scene draws (orders from -60 up); the weather is read when the
+// scene starts and followed when a record arrives later.
 
 #include <cstdint>
 #include <memory>
@@ -44,8 +44,11 @@ public:
     void Start() override;
     void LateUpdate() override;
     void OnDestroy() override;
+    // Sky, clouds and lightning of the game instance's current weather class.
+    void FollowWeather();
 
 private:
+    int32_t shownWeather_ = 0;
     std::unique_ptr<engine::RenderTexture> target_;
     int passId_ = 0;
     mutable engine::Ref<AssetBundleManager> bundles_;

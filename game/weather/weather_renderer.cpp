@@ -4,6 +4,12 @@
 
 namespace game {
 
+void WeatherRenderer::Start() {
+    Reload();
+    if (GameInstance* gi = GameInstance::Instance())
+        gi->WeatherChanged.Subscribe([this] { Reload(); }, this);
+}
+
 void WeatherRenderer::Reload() {
     GameInstance* gi = GameInstance::Instance();
     if (!gi) return;

@@ -1,6 +1,6 @@
 #pragma once
 // WeatherRenderer: shows the game instance's weather icon, temperature and humidity. It takes
-// a snapshot at start and on every Reload(); it does not follow later changes by itself.
+// a snapshot at start and on every Reload(), and reloads when a weather record arrives later.
 
 #include "engine/core/component.h"
 #include "engine/ui/image.h"
@@ -16,7 +16,7 @@ public:
     // Optional second place that shows the same icon.
     engine::Ref<engine::ui::Image> WeatherCity;
 
-    void Start() override { Reload(); }
+    void Start() override;
     void Reload();
 };
 

@@ -33,6 +33,7 @@ std::string ContentTypeOf(const fs::path& path) {
     if (ext == ".csv") return "text/csv; charset=utf-8";
     if (ext == ".txt") return "text/plain; charset=utf-8";
     if (ext == ".html") return "text/html; charset=utf-8";
+    if (ext == ".css") return "text/css; charset=utf-8";
     if (ext == ".wav") return "audio/wav";
     if (ext == ".ogg") return "audio/ogg";
     return "application/octet-stream";
@@ -154,12 +155,35 @@ fs::path DefaultWeatherClipsFolder() {
     return fs::path(YOMIBI_SOURCE_DIR) / "assets" / "video";
 }
 
+fs::path DefaultSiteFolder() {
+    if (const char* assets = std::getenv("YOMIBI_ASSETS_DIR"); assets && *assets) return fs::path(assets) / "site";
+    return fs::path(YOMIBI_SOURCE_DIR) / "assets" / "site";
+}
+
+// The game's web page under "/site/": the shipped pages, a folder's address giving its index.
+HttpHandler MakeSiteHandler(fs::path siteFolder) {
+    HttpHandler files = MakeStaticFileHandler(std::move(siteFolder));
+    return [files](const HttpRequest& request) -> std::optional<HttpResponse> {
+        constexpr std::string_view prefix = "/site";
+        const std::string& path = request.Path;
+        if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+        if (path.size() == prefix.size()) return Status(404, "not found\n");
+        if (path[prefix.size()] != '/') return std::nullopt;
+        HttpRequest inner = request;
+        inner.Path = path.substr(prefix.size());
+        if (inner.Path.back() == '/') inner.Path += "index.html";
+        return files(inner);
+    };
+}
+
 HttpHandler MakeDefaultHttpHandler(const ServerConfig& config) {
     HttpHandler sheet = MakeVersionSheetHandler(config.VersionSheetId, config.VersionSheet);
     HttpHandler files = MakeStaticFileHandler(config.FilesRoot);
     HttpHandler clips = MakeWeatherClipHandler(DefaultWeatherClipsFolder());
-    return [sheet, files, clips](const HttpRequest& request) -> std::optional<HttpResponse> {
+    HttpHandler site = MakeSiteHandler(DefaultSiteFolder());
+    return [sheet, files, clips, site](const HttpRequest& request) -> std::optional<HttpResponse> {
         if (auto r = sheet(request)) return r;
+        if (auto r = site(request)) return r;
         auto r = files(request);
         if (!r || r->Status == 404) {
             if (auto clip = clips(request)) return clip;

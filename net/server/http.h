@@ -48,6 +48,9 @@ std::string ToCsv(const std::vector<std::vector<std::string>>& rows);
 HttpHandler MakeWeatherClipHandler(std::filesystem::path clipsFolder);
 // Where the shipped clips are: YOMIBI_ASSETS_DIR/video, else the source tree's assets/video.
 std::filesystem::path DefaultWeatherClipsFolder();
+// The game's web page: "/site/<file>" from `siteFolder`, "/site/" and "/site/en/" their index.
+HttpHandler MakeSiteHandler(std::filesystem::path siteFolder);
+std::filesystem::path DefaultSiteFolder();
 // The handlers the server answers with by default: version sheet, then files, then the
 // shipped weather clips for download paths the files folder does not hold.
 HttpHandler MakeDefaultHttpHandler(const ServerConfig& config);

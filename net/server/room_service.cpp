@@ -146,7 +146,7 @@ void RoomService::Receive(PeerId id, std::string_view frame) {
 
 // Clients send on their room's ticks, so a room's relayed messages come as one burst. Once
 // every member heard in the burst before has sent again, the burst is complete: its members'
-// frames go at once instead of after the quiet wait. Anything later waits for quiet as ever.
+// frames go at once instead of after the hold. Anything later waits for the hold as ever.
 void RoomService::NoteBurst(Peer& peer) {
     // Wide enough for clients' clock skew and jitter, well under a send tick.
     constexpr double kBurstSeconds = 0.025;
@@ -161,8 +161,10 @@ void RoomService::NoteBurst(Peer& peer) {
     if (peer.HeardInBurst == burst.Serial) return;
     peer.HeardInBurst = burst.Serial;
     ++burst.Heard;
-    // Heard counts up by one, so the burst is complete exactly once.
-    if (burst.Expected < 2 || burst.Heard != burst.Expected) return;
+    // Heard counts up by one, so the burst is complete exactly once. A burst of less than half
+    // the room is not the room in step but a few senders that happened close together: flushing
+    // for them would cut every member's hold short.
+    if (burst.Expected < 2 || burst.Heard != burst.Expected || burst.Expected * 2 < peer.CurrentRoom->Members.size()) return;
     for (Peer* member : peer.CurrentRoom->Members) member->Link->FlushSoon();
 }
 

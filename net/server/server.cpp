@@ -48,7 +48,10 @@ std::uint16_t Server::Start(const std::string& host, std::uint16_t port) {
     s.listener.Accept();
     s.Tick();
     s.running = true;
-    s.thread = std::thread([&s] { s.ioc.run(); });
+    s.thread = std::thread([&s] {
+        s.busyClock = std::make_unique<ThreadBusyClock>();
+        s.ioc.run();
+    });
     pthread_getcpuclockid(s.thread.native_handle(), &s.threadClock);
     engine::Log::Info("net: yomibi-server listening on " + host + ":" + std::to_string(s.port));
     return s.port;
@@ -84,6 +87,14 @@ std::uint64_t Server::WrittenFrames() const {
     if (!s.running) return s.writtenFrames;
     std::promise<std::uint64_t> result;
     asio::post(s.ioc, [&] { result.set_value(s.writtenFrames); });
+    return result.get_future().get();
+}
+
+std::uint32_t Server::FlushHoldMicros() const {
+    detail::ServerCore& s = *impl_;
+    if (!s.running) return s.window.Micros();
+    std::promise<std::uint32_t> result;
+    asio::post(s.ioc, [&] { result.set_value(s.window.Micros()); });
     return result.get_future().get();
 }
 

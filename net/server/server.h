@@ -38,6 +38,8 @@ public:
     std::size_t ConnectionCount() const;
     // WebSocket frames written to clients so far.
     std::uint64_t WrittenFrames() const;
+    // How long a client's messages may wait now to share a frame, by the server's load.
+    std::uint32_t FlushHoldMicros() const;
     // CPU time (user + system) the IO thread has used, in seconds.
     double CpuSeconds() const;
 

@@ -50,6 +50,15 @@ ServerConfig ServerConfig::Load(const std::filesystem::path& dataDir) {
     Read(j, "max_outgoing_bytes", config.MaxOutgoingBytes);
     Read(j, "flush_interval_micros", config.FlushIntervalMicros);
     Read(j, "flush_quiet_micros", config.FlushQuietMicros);
+    Read(j, "flush_max_window_micros", config.FlushMaxWindowMicros);
+    // A hold is a latency every client may see under load: a second is far past any use.
+    constexpr std::uint32_t kLongestHoldMicros = 1'000'000;
+    if (config.FlushMaxWindowMicros > kLongestHoldMicros) {
+        engine::Log::Warning("server config: \"flush_max_window_micros\" of " +
+                             std::to_string(config.FlushMaxWindowMicros) + " lowered to " +
+                             std::to_string(kLongestHoldMicros));
+        config.FlushMaxWindowMicros = kLongestHoldMicros;
+    }
     Read(j, "version_sheet_id", config.VersionSheetId);
     Read(j, "version_sheet", config.VersionSheet);
     std::string filesRoot;

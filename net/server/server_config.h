@@ -31,6 +31,11 @@ struct ServerConfig {
     // complete (everyone heard in its previous burst has sent again) goes without either wait.
     std::uint32_t FlushQuietMicros = 150;
     std::uint32_t FlushIntervalMicros = 1000;
+    // Clients out of step cost a frame per message. As the IO thread gets busy, the hold grows
+    // from FlushIntervalMicros up to this, counted from the first message waiting, without the
+    // quiet wait (a complete burst still goes at once); as it gets idle, it shrinks back. At or
+    // below FlushIntervalMicros the hold never grows.
+    std::uint32_t FlushMaxWindowMicros = 30000;
     // A client that lets this much output pile up unread is dropped as too slow.
     std::size_t MaxOutgoingBytes = 32 << 20;
 

@@ -1,25 +1,29 @@
 #include "net/server/server_core.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "net/server/http_session.h"
 #include "net/server/websocket_session.h"
 
 namespace net::detail {
 
-void ServerCore::ScheduleFlush(std::chrono::steady_clock::time_point due) {
-    if (config.FlushQuietMicros == 0 && config.FlushIntervalMicros == 0) {
+void ServerCore::ScheduleFlush(FlushEntry entry) {
+    const SteadyTime due = entry.Due;
+    dirty.push_back(std::move(entry));
+    std::push_heap(dirty.begin(), dirty.end(), std::greater<>());
+    if (config.FlushQuietMicros == 0 && window.Micros() == 0) {
         if (flushPosted) return;
         flushPosted = true;
         // Runs after the handlers already queued: every message of this round goes out coalesced.
         asio::post(ioc, [this] {
             flushPosted = false;
-            Flush(std::chrono::steady_clock::time_point::max());
+            Flush(SteadyTime::max());
         });
         return;
     }
-    // Deadlines only move later, so an armed timer is never late for a newly queued client.
-    if (flushPosted) return;
-    flushPosted = true;
-    ArmFlush(due);
+    // A hold that shrank since the timer was armed can be due before it.
+    if (due < flushArmedAt) ArmFlush(due);
 }
 
 // After the frames already read: a complete burst's clients go out together.
@@ -37,38 +41,49 @@ void ServerCore::FlushSoon() {
     });
 }
 
-void ServerCore::ArmFlush(std::chrono::steady_clock::time_point at) {
-    flushTimer.expires_at(at);
-    flushTimer.async_wait([this](beast::error_code ec) {
-        if (ec) return;
-        flushPosted = false;
-        // A little early is as good as on time: it saves a wake-up.
-        const auto next = Flush(std::chrono::steady_clock::now() + std::chrono::microseconds(20));
-        if (next != std::chrono::steady_clock::time_point::max()) {
-            flushPosted = true;
-            ArmFlush(next);
-        }
+void ServerCore::ArmFlush(SteadyTime at) {
+    flushArmedAt = at;
+    const std::uint64_t arming = ++flushArming;
+    flushTimer.expires_at(at);  // cancels the wait before, if any
+    flushTimer.async_wait([this, arming](beast::error_code ec) {
+        if (ec || arming != flushArming) return;
+        flushArmedAt = SteadyTime::max();
+        // A little early is as good as on time: it saves a wake-up, and with a long hold it
+        // lets the clients due close together go in one.
+        const auto early = std::max(std::chrono::microseconds(20),
+                                    std::chrono::microseconds(window.Micros() / 16));
+        const auto next = Flush(std::chrono::steady_clock::now() + early);
+        if (next != SteadyTime::max()) ArmFlush(next);
     });
 }
 
 // Writes the clients whose messages are due by `now`; returns the earliest deadline left.
-std::chrono::steady_clock::time_point ServerCore::Flush(std::chrono::steady_clock::time_point now) {
-    auto list = std::move(dirty);
-    dirty.clear();
-    auto next = std::chrono::steady_clock::time_point::max();
-    for (auto& session : list) {
-        if (!session->Queued()) continue;  // went early with its room's burst
-        const auto due = session->FlushDue();
-        if (due <= now) {
-            session->FlushNow();
+SteadyTime ServerCore::Flush(SteadyTime now) {
+    while (!dirty.empty() && dirty.front().Due <= now) {
+        std::pop_heap(dirty.begin(), dirty.end(), std::greater<>());
+        FlushEntry entry = std::move(dirty.back());
+        dirty.pop_back();
+        if (!entry.Session->Holds(entry.Serial)) continue;  // went early with its room's burst
+        // More may have come since: a quiet wait moves later.
+        entry.Due = entry.Session->FlushDue();
+        if (entry.Due <= now) {
+            entry.Session->FlushNow();
         } else {
-            next = std::min(next, due);
-            dirty.push_back(std::move(session));
+            dirty.push_back(std::move(entry));
+            std::push_heap(dirty.begin(), dirty.end(), std::greater<>());
         }
     }
-    list.clear();
-    if (dirty.empty() && dirty.capacity() < list.capacity()) dirty.swap(list);
-    return next;
+    return dirty.empty() ? SteadyTime::max() : dirty.front().Due;
+}
+
+// The IO thread's load decides how long clients' messages may be held.
+void ServerCore::SampleLoad() {
+    nextLoadSample = lastInput + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(FlushWindow::kSampleSeconds));
+    if (!busyClock) return;
+    const auto times = busyClock->Read();
+    window.Sample(std::chrono::duration<double>(lastInput.time_since_epoch()).count(), times.Run,
+                  times.Wait);
 }
 
 void ServerCore::Tick() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/server/asio_types.h"
+#include "net/server/flush_window.h"
 #include "net/server/http.h"
 #include "net/server/listener.h"
 #include "net/server/room_service.h"
@@ -22,16 +23,34 @@ namespace net {
 class WsSession;
 
 namespace detail {
-struct ServerCore {
-    explicit ServerCore(ServerConfig c) : config(std::move(c)), service(config) {}
+using SteadyTime = std::chrono::steady_clock::time_point;
 
-    // A client has messages waiting, due to go out at `due` unless more come.
-    void ScheduleFlush(std::chrono::steady_clock::time_point due);
+// A client's messages waiting for their hold, by when they are due. `Serial` tells an entry
+// of a hold that has gone already (with its room's burst) from the current one.
+struct FlushEntry {
+    SteadyTime Due;
+    std::uint64_t Serial = 0;
+    std::shared_ptr<WsSession> Session;
+    bool operator>(const FlushEntry& o) const { return Due > o.Due; }
+};
+
+struct ServerCore {
+    explicit ServerCore(ServerConfig c)
+        : config(std::move(c)),
+          service(config),
+          window(config.FlushIntervalMicros, config.FlushMaxWindowMicros) {}
+
+    // A client has messages waiting, due to go out at `entry.Due` unless more come.
+    void ScheduleFlush(FlushEntry entry);
     void FlushSoon();
-    void ArmFlush(std::chrono::steady_clock::time_point at);
-    std::chrono::steady_clock::time_point Flush(std::chrono::steady_clock::time_point now);
+    void ArmFlush(SteadyTime at);
+    SteadyTime Flush(SteadyTime now);
     // The time of the frame being handled: what it causes is queued as of then.
-    void NoteInput() { lastInput = std::chrono::steady_clock::now(); }
+    void NoteInput() {
+        lastInput = std::chrono::steady_clock::now();
+        if (lastInput >= nextLoadSample) SampleLoad();
+    }
+    void SampleLoad();
     void Tick();
     void Shutdown();
     std::optional<HttpResponse> Answer(const HttpRequest& request) {
@@ -47,10 +66,14 @@ struct ServerCore {
     RoomService service;
     std::unordered_set<WsSession*> sessions;
     std::unordered_set<std::shared_ptr<void>> httpSessions;
-    std::vector<std::shared_ptr<WsSession>> dirty;
+    std::vector<FlushEntry> dirty;                 // a heap, the soonest due first
     std::vector<std::shared_ptr<WsSession>> soon;  // whose room's burst is complete
     bool flushPosted = false, soonPosted = false;
-    std::chrono::steady_clock::time_point lastInput;
+    SteadyTime flushArmedAt = SteadyTime::max();  // max: the flush timer waits for nothing
+    std::uint64_t flushArming = 0;  // tells a stale timer completion from the current one
+    SteadyTime lastInput, nextLoadSample;
+    FlushWindow window;
+    std::unique_ptr<ThreadBusyClock> busyClock;  // made on the IO thread
     std::uint64_t writtenFrames = 0;
 
     asio::io_context ioc{1};

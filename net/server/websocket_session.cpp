@@ -14,6 +14,9 @@ namespace {
 constexpr std::size_t kFirstReadChunk = 32;
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kKeepBufferBytes = 256 * 1024;
+// How long a client counts as in a room in step after its room's last complete burst: a few
+// send ticks.
+constexpr auto kInStepFor = std::chrono::milliseconds(300);
 
 bool IsNormalClose(const beast::error_code& ec) {
     return ec == websocket::error::closed || ec == asio::error::eof ||
@@ -57,32 +60,49 @@ void WsSession::Deliver(std::string_view bytes) {
     }
     pending_.append(bytes);
     lastQueued_ = server_.lastInput;
-    if (!writing_ && !queued_) {
+    // Also while a write is in flight: what comes meanwhile waits for its own hold.
+    if (!queued_) {
         queued_ = true;
+        ++holdSerial_;
         firstQueued_ = lastQueued_;
-        server_.dirty.push_back(shared_from_this());
-        server_.ScheduleFlush(FlushDue());
+        holdMicros_ = server_.window.Micros();
+        quietMicros_ = QuietMicros();
+        server_.ScheduleFlush({FlushDue(), holdSerial_, shared_from_this()});
     }
 }
 
-std::chrono::steady_clock::time_point WsSession::FlushDue() const {
-    const auto& c = server_.config;
-    const auto latest = firstQueued_ + std::chrono::microseconds(c.FlushIntervalMicros);
-    if (c.FlushQuietMicros == 0) return latest;
-    const auto quiet = lastQueued_ + std::chrono::microseconds(c.FlushQuietMicros);
-    return c.FlushIntervalMicros == 0 ? quiet : std::min(quiet, latest);
+// A room in step comes as bursts with a quiet between them; a longer hold is a busier server,
+// where a burst is read more slowly, so its quiet wait grows in step with the hold. A room out
+// of step has no quiet worth waiting for: its clients wait for the hold.
+std::uint32_t WsSession::QuietMicros() const {
+    const std::uint32_t quiet = server_.config.FlushQuietMicros;
+    if (!server_.window.Grown()) return quiet;
+    if (server_.lastInput >= inStepUntil_) return 0;
+    const std::uint32_t base = std::max<std::uint32_t>(1, server_.config.FlushIntervalMicros);
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(holdMicros_, std::uint64_t{quiet} * holdMicros_ / base));
+}
+
+detail::SteadyTime WsSession::FlushDue() const {
+    const auto latest = firstQueued_ + std::chrono::microseconds(holdMicros_);
+    if (quietMicros_ == 0) return latest;
+    const auto quiet = lastQueued_ + std::chrono::microseconds(quietMicros_);
+    return holdMicros_ == 0 ? quiet : std::min(quiet, latest);
 }
 
 void WsSession::Close(std::string_view reason) {
     gone_ = true;
     closeReason_ = std::make_unique<std::string>(reason.substr(0, 120));
     // What was delivered before goes out first; the write's completion then closes.
+    queued_ = false;
     if (writing_) return;
     if (pending_.empty()) return DoClose();
     StartWrite();
 }
 
 void WsSession::FlushSoon() {
+    // Its room's bursts are complete now and then: the room is in step.
+    inStepUntil_ = server_.lastInput + kInStepFor;
     if (!queued_ || gone_) return;
     server_.soon.push_back(shared_from_this());
     server_.FlushSoon();
@@ -152,7 +172,10 @@ void WsSession::OnWrite(beast::error_code ec, std::size_t) {
     outgoing_.clear();
     if (outgoing_.capacity() > kKeepBufferBytes) outgoing_.shrink_to_fit();
     if (ec) return Lost(ec);
-    if (!pending_.empty()) return StartWrite();
+    if (!pending_.empty()) {
+        if (!queued_) StartWrite();  // its hold ended during the write
+        return;
+    }
     if (pending_.capacity() > kKeepBufferBytes) pending_.shrink_to_fit();
     if (closeReason_) DoClose();
 }

@@ -15,6 +15,8 @@
 #include "game/capture/sns_manager.h"
 #include "game/services/fade_manager.h"
 #include "game/services/scene_names.h"
+#include "game/ui/widgets/localized_text.h"
+#include "game/ui/widgets/play_sound_button.h"
 
 namespace scenes {
 namespace {
@@ -61,8 +63,10 @@ struct Builder {
     ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
                            Vector2 size, Vector2 position, Color color = BUTTON,
                            int fontSize = 24) {
-        return ui::CreateTextButton(parent, name, text, size, position, color, 14, Style(fontSize),
-                                    {8, 4});
+        auto* button = ui::CreateTextButton(parent, name, text, size, position, color, 14,
+                                            Style(fontSize), {8, 4});
+        button->gameObject()->AddComponent<game::PlaySoundButton>();
+        return button;
     }
     static void Stretch(GameObject* go) {
         go->GetComponent<ui::RectTransform>()->StretchToParent();
@@ -85,7 +89,8 @@ void BuildFrame(Builder& b, GameObject* canvas, game::ResultUIManager& m) {
     logo->shadowColor = {0, 0, 0, 0.7f};
 
     GameObject* info = b.Element(canvas, "DateInfo", {0, 236}, {0, 0}, {0, 0}, {1, 0}, {0.5f, 0});
-    info->AddComponent<ui::Image>()->color = {0, 0, 0, 0.5f};
+    // Solid, so nothing of the picture shows through the date and the name.
+    info->AddComponent<ui::Image>()->color = {0.03f, 0.035f, 0.07f, 1};
     m.DateInfo_ = info;
     auto corner = [](ui::Graphic* g, Vector2 anchor) {
         auto* rt = g->rectTransform();
@@ -203,19 +208,23 @@ void BuildLinkDialog(Builder& b, GameObject* root, game::ResultUIManager& m,
     auto* dialog = dim->AddComponent<game::ConfirmationURL>();
     dialog->SNSManager_ = &sns;
     auto* box = b.Panel(dim, "Box", {460, 320}, {0, 40}, {0.12f, 0.14f, 0.22f, 1}, 18);
-    b.Label(box->gameObject(), "Question", "外部サイトを開きますか？", {420, 44}, {0, 116}, 26);
+    game::Localize(
+        b.Label(box->gameObject(), "Question", "外部サイトを開きますか？", {420, 44}, {0, 116}, 26),
+        "Open this site?");
     dialog->SiteNameText_ = b.Label(box->gameObject(), "SiteName", "", {420, 50}, {0, 56}, 32);
     auto* url = b.Label(box->gameObject(), "SiteURL", "", {420, 70}, {0, -10}, 20);
     url->color = {0.6f, 0.8f, 1, 1};
     dialog->SiteURLText_ = url;
     engine::Ref<game::ConfirmationURL> ref(dialog);
-    b.TextButton(box->gameObject(), "Open", "開く", {180, 60}, {-100, -110}, ACCENT)
+    game::Localize(b.TextButton(box->gameObject(), "Open", "開く", {180, 60}, {-100, -110}, ACCENT),
+                   "Open")
         ->onClick.Subscribe(
             [ref] {
                 if (ref) ref->OpenURL();
             },
             dialog);
-    b.TextButton(box->gameObject(), "Close", "閉じる", {180, 60}, {100, -110})
+    game::Localize(b.TextButton(box->gameObject(), "Close", "閉じる", {180, 60}, {100, -110}),
+                   "Close")
         ->onClick.Subscribe(
             [ref] {
                 if (ref) ref->CloseUI();
@@ -243,14 +252,16 @@ void BuildControls(Builder& b, GameObject* root, game::ResultUIManager& m) {
             &m);
         return button;
     };
-    bind(b.TextButton(root, "Save", "保存", {114, 64}, {-186, -400}, ACCENT),
+    bind(game::Localize(b.TextButton(root, "Save", "保存", {114, 64}, {-186, -400}, ACCENT), "Save"),
          &game::ResultUIManager::DownloadScreenShot);
-    m.SNSShareButton_ = bind(b.TextButton(root, "Share", "シェア", {114, 64}, {-62, -400}),
-                             &game::ResultUIManager::ShareCurrentSparkerImage);
-    m.TwitterShareButton_ = b.TextButton(root, "Tweet", "ポスト", {114, 64}, {-62, -400});
-    bind(b.TextButton(root, "DateSwitch", "日付", {114, 64}, {62, -400}),
+    m.SNSShareButton_ =
+        bind(game::Localize(b.TextButton(root, "Share", "シェア", {114, 64}, {-62, -400}), "Share"),
+             &game::ResultUIManager::ShareCurrentSparkerImage);
+    m.TwitterShareButton_ =
+        game::Localize(b.TextButton(root, "Tweet", "ポスト", {114, 64}, {-62, -400}), "Post");
+    bind(game::Localize(b.TextButton(root, "DateSwitch", "日付", {114, 64}, {62, -400}), "Date"),
          &game::ResultUIManager::SwitchDateInfo);
-    b.TextButton(root, "Home", "タイトル", {114, 64}, {186, -400})
+    game::Localize(b.TextButton(root, "Home", "タイトル", {114, 64}, {186, -400}), "Title")
         ->onClick.Subscribe([&world = b.world] { GoHome(world); }, &m);
 
     const auto& rows = m.ConfirmationURLTable_.GetList();
@@ -269,8 +280,13 @@ void BuildControls(Builder& b, GameObject* root, game::ResultUIManager& m) {
     m.SavedNotice_ = "ギャラリーに保存しました";
     m.SaveFailedNotice_ = "保存できませんでした";
     m.ShareUnavailableNotice_ = "シェアできるアプリがありません\n文章はコピーしました";
-    m.DownloadNotifyText_ =
-        b.Label(notice->gameObject(), "Text", m.SavedNotice_, {420, 84}, {0, 0}, 26);
+    m.SavedNoticeEnglish_ = "Saved to the gallery";
+    m.SaveFailedNoticeEnglish_ = "The picture could not be saved";
+    m.ShareUnavailableNoticeEnglish_ = "No app here can share it\nThe text was copied";
+    // The manager writes the notice in the selected language each time it shows it.
+    m.DownloadNotifyText_ = game::Localize(
+        b.Label(notice->gameObject(), "Text", m.SavedNotice_, {420, 84}, {0, 0}, 26),
+        m.SavedNoticeEnglish_);
     notice->gameObject()->AddComponent<ui::CanvasGroup>()->SetAlpha(0);
     m.DownloadNotify_ = notice;
 }
@@ -294,10 +310,16 @@ game::ResultUIManager* BuildResultScene(engine::World& world) {
     GameObject* managerGo = world.CreateGameObject("ResultUIManager");
     auto* m = managerGo->AddComponent<game::ResultUIManager>();
     auto* sns = managerGo->AddComponent<game::SNSManager>();
-    m->ShareMessage_ = "線香花火の写真を撮りました！\n#Yomibi";
+    m->ShareMessage_ = game::InLanguage(world, "線香花火の写真を撮りました！\n#Yomibi",
+                                        "I took a picture of my sparkler!\n#Yomibi");
     if (auto* platform = world.GetService<engine::PlatformServices>()) {
+        // The game's own page first; then the store page of the app.
+        const bool english = game::IsEnglish(world);
+        if (auto site = platform->config.SitePageUrl(english ? "en/index.html" : "index.html");
+            !site.empty())
+            m->ConfirmationURLTable_.list.emplace_back(english ? "Yomibi website" : "よみび 公式サイト",
+                                                       site);
         m->ConfirmationURLTable_.list.emplace_back("Google Play", platform->config.StorePageUrl());
-        m->ConfirmationURLTable_.list.emplace_back("Twitter", platform->config.TweetHost);
     }
 
     BuildComposition(b, *m);
@@ -308,7 +330,9 @@ game::ResultUIManager* BuildResultScene(engine::World& world) {
     GameObject* root = b.Element(canvasGo, "Root", {540, 960}, {0, 0});
     Builder::Stretch(root);
     root->AddComponent<ui::Image>()->color = BACKGROUND;
-    b.Label(root, "Title", "RESULT", {300, 50}, {0, 440}, 36)->fontStyle = ui::FontStyle::Bold;
+    auto* heading = b.Label(root, "Title", "けっか", {300, 50}, {0, 440}, 36);
+    heading->fontStyle = ui::FontStyle::Bold;
+    game::Localize(heading, "RESULT");
 
     auto* raw = b.Element(root, "SparklerRawImage",
                           {PICTURE_BOX_HEIGHT * 540 / 960, PICTURE_BOX_HEIGHT}, {0, 120})
@@ -316,6 +340,13 @@ game::ResultUIManager* BuildResultScene(engine::World& world) {
     raw->renderTexture = m->RenderTexture_.get();
     raw->raycastTarget = false;
     m->SparklerRawImage_ = raw;
+
+    // Shown instead of the picture when the visit took none.
+    auto* none = b.Label(root, "NoPictures", "この訪問の写真はありません", {440, 120}, {0, 120}, 28);
+    none->color = {0.75f, 0.77f, 0.85f, 1};
+    game::Localize(none, "No pictures from this visit");
+    none->gameObject()->SetActive(false);
+    m->NoPictures_ = none->gameObject();
 
     BuildThumbnails(b, root, *m);
     BuildControls(b, root, *m);

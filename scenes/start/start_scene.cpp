@@ -18,6 +18,7 @@
 #include "game/services/fade_manager.h"
 #include "game/services/scene_names.h"
 #include "game/services/version/google_spread_sheet_reader.h"
+#include "game/ui/widgets/localized_text.h"
 
 namespace scenes {
 namespace {
@@ -120,9 +121,11 @@ std::shared_ptr<engine::AudioClip> MakeStartMusic() {
 void BuildStartScene(World& world) {
     Camera(world);
     GameObject* canvas = Canvas(world);
-    Label(world, "Title", canvas, {0, 160}, {500, 90}, "よみび", 64, WHITE);
-    Label(world, "Subtitle", canvas, {0, 90}, {500, 40}, "みんなで線香花火", 26,
-          Color{0.85f, 0.85f, 0.95f, 1});
+    game::Localize(Label(world, "Title", canvas, {0, 160}, {500, 90}, "よみび", 64, WHITE),
+                   "Yomibi");
+    game::Localize(Label(world, "Subtitle", canvas, {0, 90}, {500, 40}, "みんなで線香花火", 26,
+                         Color{0.85f, 0.85f, 0.95f, 1}),
+                   "Sparklers together");
 
     // The update notice, hidden until the gate has decided to stay.
     GameObject* panel = Rect(world, "UpdatePanel", canvas, {0, -170}, {460, 370});
@@ -131,12 +134,17 @@ void BuildStartScene(World& world) {
     card->color = CARD;
     card->cornerRadius = 24;
     card->shadowSize = 6;
-    Label(world, "Heading", panel, {0, 135}, {420, 50}, "新しいバージョンがあります", 28, INK);
+    game::Localize(
+        Label(world, "Heading", panel, {0, 135}, {420, 50}, "新しいバージョンがあります", 28, INK),
+        "A new version is out");
     auto* body = Label(world, "Body", panel, {0, 60}, {400, 90},
                        "ストアから最新版に更新してから\nお楽しみください。", 22, INK);
+    game::Localize(body, "Please update from the store\nbefore you play.");
     body->lineSpacing = 1.2f;
-    auto* info = Button(world, "UpdateInfoButton", panel, {0, -40}, "更新内容を見る");
-    auto* store = Button(world, "StoreButton", panel, {0, -120}, "ストアを開く");
+    auto* info = game::Localize(Button(world, "UpdateInfoButton", panel, {0, -40}, "更新内容を見る"),
+                                "What's new");
+    auto* store =
+        game::Localize(Button(world, "StoreButton", panel, {0, -120}, "ストアを開く"), "Open the store");
     World* w = &world;
     info->onClick.Subscribe([w] { ChangeScene(*w, std::string(game::SceneNames::UpdateInfo)); }, info);
     store->onClick.Subscribe([w] { OpenStorePage(*w); }, store);
@@ -154,7 +162,9 @@ void BuildStartScene(World& world) {
 void BuildUpdateInfoScene(World& world) {
     Camera(world);
     GameObject* canvas = Canvas(world);
-    Label(world, "Heading", canvas, {0, 300}, {500, 60}, "アップデートのお知らせ", 34, WHITE);
+    game::Localize(
+        Label(world, "Heading", canvas, {0, 300}, {500, 60}, "アップデートのお知らせ", 34, WHITE),
+        "Update notice");
     GameObject* panel = Rect(world, "InfoPanel", canvas, {0, 20}, {470, 420});
     auto* card = panel->AddComponent<engine::ui::Image>();
     card->color = CARD;
@@ -164,9 +174,14 @@ void BuildUpdateInfoScene(World& world) {
                        "このバージョンのままでは\nルームに入ることができません。\n\n"
                        "ストアから最新版に更新してください。",
                        22, INK);
+    game::Localize(body,
+                   "A new version is out.\n\n"
+                   "With this version\nyou cannot enter a room.\n\n"
+                   "Please update from the store.");
     body->lineSpacing = 1.25f;
-    auto* store = Button(world, "StoreButton", panel, {0, -160}, "ストアを開く");
-    auto* back = Button(world, "BackButton", canvas, {0, -300}, "もどる");
+    auto* store =
+        game::Localize(Button(world, "StoreButton", panel, {0, -160}, "ストアを開く"), "Open the store");
+    auto* back = game::Localize(Button(world, "BackButton", canvas, {0, -300}, "もどる"), "Back");
     World* w = &world;
     store->onClick.Subscribe([w] { OpenStorePage(*w); }, store);
     back->onClick.Subscribe([w] { ChangeScene(*w, std::string(game::SceneNames::Start)); }, back);

@@ -1,7 +1,9 @@
 #include "scenes/title/game_services_prefab.h"
 
 #include <charconv>
+#include <cmath>
 
+#include "engine/core/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/text_asset.h"
@@ -17,6 +19,7 @@
 #include "game/services/fade_manager.h"
 #include "game/services/game_instance.h"
 #include "game/services/word_list.h"
+#include "game/ui/widgets/localized_text.h"
 
 namespace scenes {
 
@@ -45,12 +48,39 @@ void LoadCityIDMaps(const std::filesystem::path& file, game::StringIntTable& tab
 
 namespace {
 
+// A short sound of soft bell partials: each note starts `step` seconds after the one before.
+std::shared_ptr<engine::AudioClip> Chime(const char* name, std::initializer_list<float> notes,
+                                         float step, float decay, float gain) {
+    auto clip = std::make_shared<engine::AudioClip>();
+    clip->name = name;
+    clip->frequency = 22050;
+    clip->channels = 1;
+    const float ring = 4.6f / decay;  // down to 1 %
+    const float length = step * static_cast<float>(notes.size() - 1) + ring;
+    clip->samples.assign(static_cast<size_t>(length * clip->frequency), 0.0f);
+    int n = 0;
+    for (float note : notes) {
+        const int begin = static_cast<int>(step * static_cast<float>(n++) * clip->frequency);
+        for (size_t i = begin; i < clip->samples.size(); ++i) {
+            const float t = static_cast<float>(i - begin) / clip->frequency;
+            const float tone = std::sin(2 * 3.14159265f * note * t) +
+                               0.25f * std::sin(2 * 3.14159265f * 2.01f * note * t);
+            clip->samples[i] += gain * tone * std::exp(-t * decay) * std::min(t / 0.004f, 1.0f);
+        }
+    }
+    return clip;
+}
+
 void BuildGameInstance(engine::World& world, const std::filesystem::path& assets) {
     engine::GameObject* go = world.CreateGameObject("GameInstance");
     go->tag = game::GameInstance::TAG;
     auto* gi = go->AddComponent<game::GameInstance>();
     gi->ngwordFile = engine::TextAsset::Load((assets / "ngwords.txt").string());
     LoadCityIDMaps(assets / "tables" / "city_ids.csv", gi->CityIDMaps);
+    // Going back to the title: two falling notes.
+    auto* toTitle = go->AddComponent<engine::AudioSource>();
+    toTitle->clip = Chime("SE_ToTitle", {880.0f, 659.25f}, 0.12f, 6, 0.22f);
+    gi->SE_ToTitle = toTitle;
 }
 
 void BuildFadeManager(engine::World& world) {
@@ -75,6 +105,7 @@ void BuildFadeManager(engine::World& world) {
     label->color = {1, 1, 1, 1};
     label->alignment = engine::ui::TextAnchor::MiddleCenter;
     label->raycastTarget = false;
+    game::Localize(label, "Loading…");
     loading->SetActive(false);
     fade->BaseCanvasGroup_ = group;
     fade->FadeImage_ = image;
@@ -100,7 +131,10 @@ void BuildGameServices(engine::World& world) {
     BuildFadeManager(world);
     engine::GameObject* audio = world.CreateGameObject("AudioManager");
     audio->tag = game::AudioManager::TAG;
-    audio->AddComponent<game::AudioManager>();
+    auto* manager = audio->AddComponent<game::AudioManager>();
+    auto* click = audio->AddComponent<engine::AudioSource>();
+    click->clip = Chime("SE_Click", {1318.5f}, 0, 38, 0.18f);
+    manager->ClickSound = click;
     BuildCsvData(world, assets);
 }
 

@@ -53,9 +53,10 @@ void BuildHeader(Title& t) {
         kit::Label(w, "Logo", t.canvas, {0, 392}, {500, 96}, "よみび", 72, kit::colors::White);
     logo->fontStyle = engine::ui::FontStyle::Bold;
     logo->shadowColor = {0.95f, 0.5f, 0.15f, 0.6f};
+    kit::Localize(logo, "Yomibi");
     kit::Localize(kit::Label(w, "Subtitle", t.canvas, {0, 334}, {500, 30}, "みんなで線香花火", 22,
                              kit::colors::Soft),
-                  "Sparklers, together");
+                  "Sparklers together");
 
     auto* ui = t.ui;
     auto* card = kit::Button(w, "NameCard", t.canvas, {0, 252}, {480, 104}, "", 20);

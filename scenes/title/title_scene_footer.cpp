@@ -47,14 +47,25 @@ engine::SpritePtr SpeakerSprite(bool muted) {
     return engine::Sprite::FromTexture(tex);
 }
 
+// The link table of the selected language ("links.csv" Japanese, "links_<code>.csv" others).
+// A link that starts with "/" is an address on the room server (the game's own site).
 void ReadLinks(engine::World& w, game::TitleUIManager& ui) {
-    auto asset = engine::TextAsset::Load((ShippedAssets(w) / "tables" / "links.csv").string());
+    const std::string code = w.localization().SelectedLocale().code;
+    const std::string file = code == "ja" || code.empty() ? "links.csv" : "links_" + code + ".csv";
+    auto asset = engine::TextAsset::Load((ShippedAssets(w) / "tables" / file).string());
+    if (!asset) asset = engine::TextAsset::Load((ShippedAssets(w) / "tables" / "links.csv").string());
     if (!asset) return;
+    auto* platform = w.GetService<engine::PlatformServices>();
+    ui.ConfirmationURLTable_ = {};
     for (std::string_view line : game::SplitLines(asset->text)) {
         const auto comma = line.find(',');
         if (comma == std::string_view::npos) continue;
-        ui.ConfirmationURLTable_.list.emplace_back(std::string(line.substr(0, comma)),
-                                                   std::string(line.substr(comma + 1)));
+        std::string link(line.substr(comma + 1));
+        if (!link.empty() && link.front() == '/') {
+            link = platform ? platform->config.RoomServerWebUrl(link) : std::string();
+            if (link.empty()) continue;  // no room server, so no site
+        }
+        ui.ConfirmationURLTable_.list.emplace_back(std::string(line.substr(0, comma)), link);
     }
 }
 
@@ -86,6 +97,9 @@ void BuildLinkDialog(Title& t) {
     cancel->onClick.Subscribe([confirm] { confirm->CloseUI(); }, confirm);
     open->onClick.Subscribe([confirm] { confirm->OpenURL(); }, confirm);
     ReadLinks(w, *t.ui);
+    auto* ui = t.ui;
+    w.localization().SelectedLocaleChanged.Subscribe(
+        [&w, ui](const engine::Locale&) { ReadLinks(w, *ui); }, ui);
     dialog->SetActive(false);
 }
 
@@ -100,7 +114,7 @@ void BuildFooter(Title& t) {
     kit::Localize(tweet, "Tweet");
     howTo->onClick.Subscribe([ui] { ui->OpenTabUI(); }, ui);
     links->onClick.Subscribe([ui] { ui->OpenConfirmationURL(0); }, ui);
-    tweet->onClick.Subscribe([ui] { ui->OpenTwitterURL(); }, ui);
+    tweet->onClick.Subscribe([ui] { ui->TweetWithScreenshot(); }, ui);
 
     auto* sound = kit::Panel(w, "Sound", t.canvas, {82, -445}, {44, 44}, kit::colors::Card, 22);
     sound->gameObject()->AddComponent<engine::ui::Button>();
@@ -127,6 +141,7 @@ void BuildFooter(Title& t) {
     // Shown only while the languages are still loading.
     auto* gate = kit::Label(w, "SelectLanguage", t.canvas, {195, -412}, {160, 20}, "ことば準備中…",
                             14, kit::colors::Soft);
+    kit::Localize(gate, "Loading languages…");
     auto* language = gate->gameObject()->AddComponent<game::SelectLanguage>();
     language->dropdown = menu;
     menu->onValueChanged.Subscribe([language](int index) { language->LocaleSelected(index); },

@@ -104,8 +104,13 @@ void BuildListPanel(Title& t, GameObject* panel) {
     kit::Localize(
         kit::Label(w, "HeaderCity", panel, {70, 212}, {100, 30}, "まち", 18, kit::colors::Soft),
         "City");
-    auto* server = kit::Label(w, "ServerName", panel, {190, 212}, {100, 30}, "", 16,
+    kit::Localize(kit::Label(w, "HeaderCount", panel, {190, 212}, {100, 30}, "人数", 18,
+                             kit::colors::Soft, TextAnchor::MiddleRight),
+                  "Players");
+    // The service region, small under the list, clear of the columns.
+    auto* server = kit::Label(w, "ServerName", panel, {175, -222}, {130, 18}, "", 13,
                               kit::colors::Soft, TextAnchor::MiddleRight);
+    server->color.a = 0.6f;
 
     GameObject* view = kit::Rect(w, "Viewport", panel, {0, -22}, {490, 410});
     view->AddComponent<engine::ui::Image>()->color = {1, 1, 1, 0.02f};

@@ -7,6 +7,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "game/ui/widgets/localized_text.h"
+#include "game/ui/widgets/play_sound_button.h"
 
 namespace scenes::title_ui {
 
@@ -55,7 +56,9 @@ engine::ui::Button* Button(engine::World& world, const std::string& name, GameOb
     image->shadowSize = 3;
     auto* text = Label(world, "Label", image->gameObject(), {}, size, label, fontSize, labelColor);
     text->horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
-    return image->gameObject()->AddComponent<engine::ui::Button>();
+    auto* button = image->gameObject()->AddComponent<engine::ui::Button>();
+    image->gameObject()->AddComponent<game::PlaySoundButton>();
+    return button;
 }
 
 engine::ui::InputField* Input(engine::World& world, const std::string& name, GameObject* parent,
@@ -75,15 +78,11 @@ engine::ui::InputField* Input(engine::World& world, const std::string& name, Gam
 }
 
 engine::ui::Text* Localize(engine::ui::Text* label, const std::string& english) {
-    auto* localized = label->gameObject()->AddComponent<game::LocalizedText>();
-    localized->Texts = {{"ja", label->text}, {"en", english}};
-    return label;
+    return game::Localize(label, english);
 }
 
 engine::ui::Button* Localize(engine::ui::Button* button, const std::string& english) {
-    if (auto* label = button->gameObject()->GetComponentInChildren<engine::ui::Text>(true))
-        Localize(label, english);
-    return button;
+    return game::Localize(button, english);
 }
 
 }  // namespace scenes::title_ui

@@ -24,6 +24,7 @@
 #include "game/sparkler/hand/player_controller.h"
 #include "game/sparkler/hand/sparkler_material.h"
 #include "game/sparkler/variant/sparkler_manager.h"
+#include "game/ui/widgets/localized_text.h"
 #include "game/ui/widgets/scene_button.h"
 #include "net/client/room_client.h"
 #include "scenes/result/result_scene.h"
@@ -176,13 +177,15 @@ GameObject* BuildOverlay(World& world) {
     auto* overlay = root->AddComponent<variant::VariantOverlay>();
 
     Panel(root, "TopBar", {520, 70}, {0, 437}, PANEL, 16);
-    GoHome(TextButton(root, "GoHomeButton", "もどる", {110, 50}, {-190, 437}, BUTTON, 22));
-    Label(root, "Title", "線香花火 デモ", {240, 34}, {20, 450}, 22);
+    GoHome(game::Localize(TextButton(root, "GoHomeButton", "もどる", {110, 50}, {-190, 437}, BUTTON, 22),
+                          "Back"));
+    game::Localize(Label(root, "Title", "線香花火 デモ", {240, 34}, {20, 450}, 22), "Sparkler demo");
     overlay->StageText_ = Label(root, "StageText", "", {240, 26}, {20, 422}, 17);
 
     Panel(root, "BottomBar", {520, 150}, {0, -395}, PANEL, 20);
     overlay->SparesText_ = Label(root, "SparesText", "", {200, 30}, {-150, -395}, 20);
-    ui::Button* light = TextButton(root, "LightButton", "点火", {180, 96}, {60, -395}, ACCENT, 32);
+    ui::Button* light = game::Localize(
+        TextButton(root, "LightButton", "点火", {180, 96}, {60, -395}, ACCENT, 32), "Light");
     engine::Ref<variant::VariantOverlay> ref(overlay);
     light->onClick.Subscribe(
         [ref] {
@@ -195,10 +198,13 @@ GameObject* BuildOverlay(World& world) {
     GameObject* panel =
         Panel(lost, "GoHomeUI", {540, 960}, {0, 0}, {0, 0, 0, 0.6f}, 0)->gameObject();
     Panel(panel, "Box", {440, 260}, {0, 40}, {0.08f, 0.09f, 0.16f, 0.96f}, 22);
-    Label(panel, "Message", "接続が切れました", {400, 50}, {0, 110}, 30);
-    Label(panel, "Detail", "タイトルに戻って、もう一度ルームを選んでください", {400, 60}, {0, 55},
-          18);
-    GoHome(TextButton(panel, "ToTitleButton", "タイトルへ", {220, 64}, {0, -30}, ACCENT, 26));
+    game::Localize(Label(panel, "Message", "接続が切れました", {400, 50}, {0, 110}, 30),
+                   "Connection lost");
+    game::Localize(Label(panel, "Detail", "タイトルに戻って、\nもう一度ルームを選んでください",
+                         {400, 60}, {0, 55}, 18),
+                   "Go back to the title\nand choose a room again");
+    GoHome(game::Localize(TextButton(panel, "ToTitleButton", "タイトルへ", {220, 64}, {0, -30}, ACCENT, 26),
+                          "To title"));
     panel->SetActive(false);
     return panel;
 }
@@ -237,15 +243,20 @@ void VariantOverlay::Light() {
 
 void VariantOverlay::Update() {
     static const char* const STAGES[] = {"", "牡丹", "松葉", "柳", "散り菊", "", "おしまい"};
+    static const char* const STAGES_EN[] = {"", "Peony", "Pine needles", "Willow",
+                                            "Falling chrysanthemum", "", "Over"};
+    const bool english = game::IsEnglish(world());
     game::SparklerManager* own = OwnSparkler();
     const int state = own ? static_cast<int>(own->CurrentState) : 0;
-    if (StageText_) StageText_->text = state >= 0 && state < 7 ? STAGES[state] : "";
+    if (StageText_)
+        StageText_->text = state >= 0 && state < 7 ? (english ? STAGES_EN : STAGES)[state] : "";
     if (LightButton_) LightButton_->SetInteractable(own && own->CurrentState == game::STATE0_NONE);
     if (SparesText_) {
         int spares = 0;
         if (auto* hand = world().FindObjectOfType<game::PlayerController>())
             for (auto& spare : hand->NextSparklers_) spares += spare ? 1 : 0;
-        SparesText_->text = "のこり " + std::to_string(spares) + " 本";
+        SparesText_->text = english ? std::to_string(spares) + " left"
+                                    : "のこり " + std::to_string(spares) + " 本";
     }
 }
 

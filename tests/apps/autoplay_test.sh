@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# yomibi --headless --autoplay --fast: exits 0, prints the saved picture's path, and that file
-# is a real PNG of the framed picture; --summary writes one line for each scene it went through.
+# yomibi --headless --autoplay --fast --share --language en: exits 0, shares, prints the saved
+# picture's path, and that file is a real PNG of the framed picture; --summary writes one line
+# for each scene it went through.
 set -uo pipefail
 bin="$1"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-"$bin" --headless --autoplay --fast --data "$dir" --timeout 600 --summary "$dir/summary.txt" \
+# In English, pressing Share after saving; with no install config the game contacts nothing
+# outside loopback, not even a name server: every connect is traced when strace is there.
+trace=()
+if command -v strace >/dev/null; then
+  trace=(strace -f -qq -e trace=connect -o "$dir/connects.txt")
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # LeakSanitizer cannot run under ptrace
+fi
+env -u YOMIBI_CONFIG -u YOMIBI_WEATHER_KEY "${trace[@]}" \
+  "$bin" --headless --autoplay --fast --share --language en --data "$dir" --timeout 600 \
+  --summary "$dir/summary.txt" \
   >"$dir/out.txt" 2>"$dir/log.txt"
 rc=$?
 if [ $rc -ne 0 ]; then
   echo "yomibi exited $rc"; grep -E "autoplay|error" "$dir/log.txt" | tail -20
   exit 1
+fi
+grep -q "autoplay: result: share done" "$dir/log.txt" || { echo "the visit did not share"; exit 1; }
+grep -q "Share result: Shared" "$dir/log.txt" || { echo "the share sheet reported nothing"; exit 1; }
+if [ -f "$dir/connects.txt" ]; then
+  outside=$(grep -E "connect\(" "$dir/connects.txt" | grep -E "AF_INET6?" |
+            grep -vE 'inet_addr\("127\.|inet_pton\(AF_INET6, "::1"' || true)
+  [ -z "$outside" ] || { echo "contacted hosts outside loopback:"; echo "$outside"; exit 1; }
 fi
 picture=$(tail -n 1 "$dir/out.txt")
 case "$picture" in "$dir"/*) ;; *) echo "the picture '$picture' is not below the data folder $dir"; exit 1 ;; esac

@@ -20,6 +20,7 @@ TEST(AppOptions, ReadsEveryOption) {
     ASSERT_TRUE(Parse({"--headless", "--autoplay", "--bots", "3", "--server", "ws://127.0.0.1:7351", "--data", "/tmp/d",
                        "--width", "720", "--height", "1280", "--screenshots", "shots", "--fast", "--room", "R",
                        "--light-from-other", "--timeout", "90", "--name", "Hana", "--presenter", "surface",
+                       "--language", "en", "--share",
                        "--summary", "visit.txt"},
                       o, error))
         << error;
@@ -35,6 +36,8 @@ TEST(AppOptions, ReadsEveryOption) {
     EXPECT_EQ(o.Timeout, 90);
     EXPECT_EQ(o.Presenter, "surface");
     EXPECT_EQ(o.SummaryFile, "visit.txt");
+    EXPECT_EQ(o.Language, "en");
+    EXPECT_TRUE(o.Share);
     AppOptions defaults;
     ASSERT_TRUE(Parse({}, defaults, error));
     EXPECT_FALSE(defaults.Headless);
@@ -56,6 +59,8 @@ TEST(AppOptions, RefusesBadValuesWithAMessage) {
         {{"--server", "http://host"}, "is not ws://HOST:PORT"},
         {{"--server", "ws://host:99999"}, "is not ws://HOST:PORT"},
         {{"--wat"}, "unknown option --wat"},
+        {{"--language", "fr"}, "is not en or ja"},
+        {{"--language"}, "--language needs a value"},
     };
     for (const Case& c : cases) {
         AppOptions o;

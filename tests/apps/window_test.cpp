@@ -41,6 +41,13 @@ TEST(Letterbox, FitsThePortraitPictureInAnyWindowShape) {
     EXPECT_FALSE(IsWholeScale({0, 0, 600, 1066}, 540, 960));
 }
 
+TEST(Letterbox, AWindowTooBigForTheDisplayShrinksKeepingItsShape) {
+    EXPECT_EQ(FitWindowToDisplay(540, 960, 1920, 1040), (PixelRect{0, 0, 540, 960}));
+    EXPECT_EQ(FitWindowToDisplay(540, 960, 1280, 680), (PixelRect{0, 0, 382, 680}));  // 720-px screen
+    EXPECT_EQ(FitWindowToDisplay(540, 960, 300, 2000), (PixelRect{0, 0, 300, 533}));
+    EXPECT_EQ(FitWindowToDisplay(540, 960, 0, 0), (PixelRect{0, 0, 540, 960}));
+}
+
 TEST(Letterbox, WindowPointsMapToFramebufferPixelsWithYUp) {
     // A 1000x960 window at twice the density: the picture is 1080x1920 output pixels at x 460.
     const PixelRect shown = FitLetterbox(2000, 1920, 540, 960);
@@ -176,9 +183,14 @@ TEST(SdlWindow, ShowsTheFrameInTheWindowsOwnPixelsLetterboxedAfterAResize) {
         return std::array<int, 3>{r, g, b};
     };
     frame();
-    EXPECT_EQ(window.Shown(), (PixelRect{0, 0, 540, 960}));
+    // SDL's dummy display is 1024x768: the 540x960 window opens scaled to fit under a title bar.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(w, 409);
+    EXPECT_EQ(h, 728);
+    EXPECT_EQ(window.Shown(), (PixelRect{0, 0, 409, 727}));
     EXPECT_EQ(pixel(10, 10), (std::array<int, 3>{255, 0, 0}));
-    EXPECT_EQ(pixel(530, 950), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(pixel(400, 720), (std::array<int, 3>{0, 0, 255}));
     EXPECT_GT(window.LastTimes().upload, 0.0);
 
     SDL_SetWindowSize(sdl, 800, 600);  // landscape: bars left and right, picture 337x600
@@ -218,8 +230,10 @@ protected:
             e.type = type;
             e.button.button = SDL_BUTTON_LEFT;
             e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.x = static_cast<Sint32>(p.x);
-            e.button.y = static_cast<Sint32>(960 - p.y);
+            // The window may open scaled to fit the display: aim at where the picture shows.
+            const PixelRect shown = window->Shown();
+            e.button.x = static_cast<Sint32>(shown.x + p.x * shown.w / 540);
+            e.button.y = static_cast<Sint32>(shown.y + (960 - p.y) * shown.h / 960);
             Push(e);
         }
     }

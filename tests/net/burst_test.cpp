@@ -91,6 +91,18 @@ TEST_F(BurstServiceTest, ALonePlayerAndOtherRoomsAreNeverReleased) {
     EXPECT_EQ(Released(), (std::vector<int>{0, 1, 1}));
 }
 
+TEST_F(BurstServiceTest, AFewSendersOfABigRoomAreNoBurst) {
+    // Six members out of step: a few of them come close together now and then.
+    std::vector<Member*> room;
+    for (int i = 0; i < 6; ++i) room.push_back(&Join("R"));
+    for (int tick = 0; tick < 4; ++tick, NextTick()) Stream(*room[0]), Stream(*room[1]);
+    EXPECT_EQ(Released(), (std::vector<int>(6, 0))) << "two of six is no room in step";
+    Stream(*room[0]), Stream(*room[1]), Stream(*room[2]);
+    NextTick();
+    Stream(*room[0]), Stream(*room[1]), Stream(*room[2]);
+    EXPECT_EQ(Released(), (std::vector<int>(6, 1))) << "half of the room is";
+}
+
 // Through a real server: with a hold far longer than the test waits, a complete burst still
 // reaches everyone.
 class BurstLoopbackTest : public LoopbackTest {};

@@ -108,6 +108,23 @@ TEST_F(HttpTest, PathsThatLeaveTheRootOrDoNotExistAreRefused) {
     EXPECT_EQ(Get(port_, "/Resources/x", "POST").Status, 405);
 }
 
+TEST_F(HttpTest, TheGamesPageIsServedInBothLanguages) {
+    for (const char* target : {"/site/", "/site/index.html", "/site/howto.html", "/site/en/",
+                               "/site/en/howto.html"}) {
+        SCOPED_TRACE(target);
+        const Reply page = Get(port_, target);
+        EXPECT_EQ(page.Status, 200);
+        EXPECT_NE(page.Headers.find("text/html"), std::string::npos);
+        EXPECT_NE(page.Body.find("<html lang="), std::string::npos);
+    }
+    EXPECT_NE(Get(port_, "/site/").Body.find("よみび"), std::string::npos);
+    EXPECT_NE(Get(port_, "/site/en/").Body.find("What Yomibi is"), std::string::npos);
+    EXPECT_NE(Get(port_, "/site/style.css").Headers.find("text/css"), std::string::npos);
+    EXPECT_EQ(Get(port_, "/site/../server.json").Status, 403);
+    EXPECT_EQ(Get(port_, "/site/nothing.html").Status, 404);
+    EXPECT_EQ(Get(port_, "/sitemap").Status, 404) << "only the folder is the site";
+}
+
 TEST_F(HttpTest, VersionSheetIsQuotedCsvWithAHeader) {
     const Reply sheet = Get(port_, "/spreadsheets/d/sheet-1/gviz/tq?tqx=out:csv&sheet=Sheet1");
     EXPECT_EQ(sheet.Status, 200);
@@ -154,6 +171,11 @@ TEST(ServerConfigTest, BrokenConfigKeepsTheDefaults) {
     const ServerConfig partly = ServerConfig::Load(dir);
     EXPECT_EQ(partly.MaxKeptCallsPerRoom, 7u);
     EXPECT_EQ(partly.MaxFrameBytes, ServerConfig{}.MaxFrameBytes);
+    // -1 reads as an unsigned number of hours: the longest hold is kept to a second.
+    std::ofstream(dir / "server.json") << R"({"flush_max_window_micros": -1})";
+    EXPECT_EQ(ServerConfig::Load(dir).FlushMaxWindowMicros, 1'000'000u);
+    std::ofstream(dir / "server.json") << R"({"flush_max_window_micros": 5000})";
+    EXPECT_EQ(ServerConfig::Load(dir).FlushMaxWindowMicros, 5000u);
     fs::remove_all(dir);
 }
 

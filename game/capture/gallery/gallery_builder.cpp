@@ -11,6 +11,8 @@
 #include "game/capture/gallery/captured_picture_info.h"
 #include "game/capture/gallery/confirmation_delete.h"
 #include "game/capture/gallery/in_game_screenshot_ui.h"
+#include "game/ui/widgets/localized_text.h"
+#include "game/ui/widgets/play_sound_button.h"
 
 namespace game {
 namespace {
@@ -32,7 +34,9 @@ ui::Text* Label(GameObject* parent, const std::string& text, Vector2 size, Vecto
 
 ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
                        Vector2 size, Vector2 position, Color color) {
-    return ui::CreateTextButton(parent, name, text, size, position, color, 12, {26});
+    auto* button = ui::CreateTextButton(parent, name, text, size, position, color, 12, {26});
+    button->gameObject()->AddComponent<PlaySoundButton>();
+    return button;
 }
 
 }  // namespace
@@ -46,8 +50,11 @@ InGameScreenshotUI* BuildPictureGallery(GameObject* panel, const GalleryLayout& 
     int rows = (layout.SlotCount + columns - 1) / columns;
     Vector2 step = layout.SlotSize + Vector2{layout.Spacing, layout.Spacing};
     Vector2 origin{-(columns - 1) * step.x / 2, (rows - 1) * step.y / 2};
-    if (layout.Title && *layout.Title)
-        Label(panel, layout.Title, {480, 40}, {0, origin.y + step.y / 2 + 30}, 28);
+    // The title keeps clear of the close control at the top right and wraps within its box.
+    if (layout.Title && *layout.Title) {
+        auto* title = Label(panel, layout.Title, {390, 60}, {-50, origin.y + step.y / 2 + 34}, 22);
+        if (layout.TitleEnglish && *layout.TitleEnglish) Localize(title, layout.TitleEnglish);
+    }
 
     for (int i = 0; i < layout.SlotCount; ++i) {
         Vector2 at = origin + Vector2{(i % columns) * step.x, -(i / columns) * step.y};
@@ -65,6 +72,10 @@ InGameScreenshotUI* BuildPictureGallery(GameObject* panel, const GalleryLayout& 
             gallery);
         gallery->ImageSS_.push_back(slot);
     }
+    auto* none = Label(panel, "まだ写真がありません", {420, 60}, {0, 0}, 24);
+    Localize(none, "No pictures yet");
+    none->color = {0.75f, 0.77f, 0.85f, 1};
+    gallery->NoPictures_ = none->gameObject();
     float bottom = -(rows * step.y) / 2;
     TextButton(panel, "Close", "×", {64, 64}, {origin.x + (columns - 1) * step.x + 8, -bottom + 36},
                {0.25f, 0.25f, 0.3f, 0.95f})
@@ -79,21 +90,24 @@ InGameScreenshotUI* BuildPictureGallery(GameObject* panel, const GalleryLayout& 
         Panel(panel, "ConfirmationDelete", {460, 620}, {0, 0}, {0.05f, 0.05f, 0.08f, 0.96f}, 16);
     auto* confirmation = back->gameObject()->AddComponent<ConfirmationDelete>();
     confirmation->InGameScreenshotUI_ = gallery;
-    Label(back->gameObject(), "この写真を削除しますか？", {420, 50}, {0, 260}, 28);
+    Localize(Label(back->gameObject(), "この写真を削除しますか？", {420, 50}, {0, 260}, 28),
+             "Delete this picture?");
     auto* shown = Panel(back->gameObject(), "ScreenShotImage", {240, 426}, {0, 20}, Color::White());
     shown->preserveAspect = true;
     shown->raycastTarget = false;
     confirmation->ScreenShotImage_ = shown;
     engine::Ref<ConfirmationDelete> confirm(confirmation);
-    TextButton(back->gameObject(), "Delete", "削除", {180, 64}, {-100, -250},
-               {0.75f, 0.2f, 0.2f, 1})
+    Localize(TextButton(back->gameObject(), "Delete", "削除", {180, 64}, {-100, -250},
+                        {0.75f, 0.2f, 0.2f, 1}),
+             "Delete")
         ->onClick.Subscribe(
             [confirm] {
                 if (confirm) confirm->DeletePicture();
             },
             confirmation);
-    TextButton(back->gameObject(), "Cancel", "キャンセル", {180, 64}, {100, -250},
-               {0.3f, 0.3f, 0.36f, 1})
+    Localize(TextButton(back->gameObject(), "Cancel", "キャンセル", {180, 64}, {100, -250},
+                        {0.3f, 0.3f, 0.36f, 1}),
+             "Cancel")
         ->onClick.Subscribe(
             [confirm] {
                 if (confirm) confirm->ReturnUI();

@@ -18,6 +18,7 @@ struct GalleryLayout {
     float Spacing = 12;
     // Title over the slots; empty: none.
     const char* Title = "";
+    const char* TitleEnglish = "";
     engine::SpritePtr DefaultSprite;
 };
 

@@ -32,6 +32,7 @@ void InGameScreenshotUI::Refresh() {
         if (slot) slot->gameObject()->SetActive(false);
 
     auto* instance = GameInstance::Instance();
+    if (NoPictures_) NoPictures_->SetActive(!instance || instance->ScreenShotInfoList.empty());
     if (!instance) return;
     const auto& list = instance->ScreenShotInfoList;
     for (size_t i = 0; i < ImageSS_.size() && i < list.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/ui/sprite.h"
 #include "game/services/screen_shot_info.h"
@@ -22,6 +23,8 @@ public:
     // Shown in a slot whose picture has just been deleted.
     engine::SpritePtr DefaultSprite_;
     engine::Ref<ConfirmationDelete> ConfirmationDelete_;
+    // Shown while there is no picture to show.
+    engine::Ref<engine::GameObject> NoPictures_;
 
     // The panel became visible: refill the slots.
     void OnEnable() override;

@@ -89,16 +89,24 @@ void ResultUIManager::OnDestroy() {
         SubCamera_->targetTexture = nullptr;
 }
 
+void ResultUIManager::ShowWeather() {
+    auto* instance = GameInstance::Instance();
+    if (!instance) return;
+    if (WeahterIcon_) {
+        WeahterIcon_->sprite = instance->WeatherIcon;
+        // No icon yet (weather never arrived): show nothing rather than a blank square.
+        WeahterIcon_->SetEnabled(instance->WeatherIcon != nullptr);
+    }
+    if (WeahterTemperature_) WeahterTemperature_->text = instance->Temperature;
+    if (WeahterHumidity_) WeahterHumidity_->text = instance->Humidity;
+}
+
 void ResultUIManager::LayOut() {
     auto* instance = GameInstance::Instance();
+    ShowWeather();
     if (instance) {
-        if (WeahterIcon_) {
-            WeahterIcon_->sprite = instance->WeatherIcon;
-            // No icon yet (weather never arrived): show nothing rather than a blank square.
-            WeahterIcon_->SetEnabled(instance->WeatherIcon != nullptr);
-        }
-        if (WeahterTemperature_) WeahterTemperature_->text = instance->Temperature;
-        if (WeahterHumidity_) WeahterHumidity_->text = instance->Humidity;
+        // A record still on its way when the visit ended shows when it comes.
+        instance->WeatherChanged.Subscribe([this] { ShowWeather(); }, this);
         if (PlayerName_) PlayerName_->text = instance->GetPlayerName();
         if (PlayerNameTag_) PlayerNameTag_->text = instance->GetPlayerNameTag();
     }
@@ -146,6 +154,7 @@ void ResultUIManager::LayOut() {
     }
 
     if (list.empty() && SparklerRawImage_) SparklerRawImage_->gameObject()->SetActive(false);
+    if (NoPictures_) NoPictures_->SetActive(list.empty());
     if (list.size() >= 3 && ScrollArrows_.size() > 1) SetActive(ScrollArrows_[1], true);
     if (ContentView_ && ContentView_->transform()->childCount() <= 2)
         for (auto& arrow : ScrollArrows_) SetActive(arrow, false);

@@ -63,12 +63,17 @@ public:
     std::string SavedNotice_;
     std::string SaveFailedNotice_;
     std::string ShareUnavailableNotice_;
+    std::string SavedNoticeEnglish_;
+    std::string SaveFailedNoticeEnglish_;
+    std::string ShareUnavailableNoticeEnglish_;
     engine::Ref<engine::ui::Image> DownloadNotify_Mac_;
     engine::Ref<engine::ui::CanvasScaler> CanvasScaler_;
     // The sub-camera's target; shared with the scene that made it.
     std::shared_ptr<engine::RenderTexture> RenderTexture_;
     engine::Ref<engine::Camera> SubCamera_;
     engine::Ref<engine::GameObject> DateInfo_;
+    // Shown when the visit took no pictures.
+    engine::Ref<engine::GameObject> NoPictures_;
     bool bIsDataInfo = true;
     engine::Ref<engine::ui::HorizontalLayoutGroup> ContentView_;
     // Thumbnail template: an image with a button (kept inactive in the scene).
@@ -114,6 +119,7 @@ public:
 
 private:
     void LayOut();
+    void ShowWeather();
     // The picture shown large and the PNG of the composed image, or null when none matched
     // or the encoding failed.
     std::shared_ptr<ScreenShotInfo> EncodeShownPicture(std::vector<uint8_t>& png);

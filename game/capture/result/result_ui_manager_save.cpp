@@ -13,6 +13,7 @@
 #include "game/capture/result/result_ui_manager.h"
 #include "game/capture/share/share_sheet_request.h"
 #include "game/services/game_instance.h"
+#include "game/ui/widgets/localized_text.h"
 
 namespace game {
 
@@ -62,7 +63,8 @@ void ResultUIManager::DownloadScreenShot() {
     else
         engine::Log::Warning("Save: no device gallery in this world; the picture was not saved");
     // A save that failed is said to have failed, never shown as saved.
-    ShowNotice(saved ? SavedNotice_ : SaveFailedNotice_);
+    ShowNotice(saved ? InLanguage(world(), SavedNotice_, SavedNoticeEnglish_)
+                     : InLanguage(world(), SaveFailedNotice_, SaveFailedNoticeEnglish_));
 }
 
 void ResultUIManager::ShowNotice(const std::string& text) {
@@ -128,7 +130,8 @@ engine::Routine ResultUIManager::ShareRoutine() {
     OpenShareSheet(world(), request, [self](engine::ShareOutcome outcome) {
         // A phone's sheet reports nothing to show; a desktop without a helper says so.
         if (self && outcome == engine::ShareOutcome::Unavailable)
-            self->ShowNotice(self->ShareUnavailableNotice_);
+            self->ShowNotice(InLanguage(self->world(), self->ShareUnavailableNotice_,
+                                        self->ShareUnavailableNoticeEnglish_));
     });
 }
 

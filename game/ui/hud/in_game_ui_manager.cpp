@@ -5,6 +5,7 @@
 
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "game/services/game_instance.h"
 #include "game/services/screen_shot_info.h"
 
@@ -31,6 +32,27 @@ void InGameUIManager::Start() {
         if (RoomName_) RoomName_->text = instance->JoinRoomName;
         if (RoomCityName_) RoomCityName_->text = instance->CreateRoomCityName;
     }
+    RefreshToggleStates();
+}
+
+namespace {
+
+void ShowToggle(engine::ui::Text* state, bool on) {
+    if (!state) return;
+    state->text = on ? "ON" : "OFF";
+    state->color = on ? engine::Color{1, 0.82f, 0.45f, 1} : engine::Color{0.7f, 0.72f, 0.8f, 1};
+    if (auto* parent = state->transform()->parent())
+        if (auto* back = parent->gameObject()->GetComponent<engine::ui::Image>())
+            back->color = on ? engine::Color{0.62f, 0.32f, 0.16f, 0.92f}
+                             : engine::Color{0.16f, 0.17f, 0.3f, 0.88f};
+}
+
+}  // namespace
+
+void InGameUIManager::RefreshToggleStates() {
+    ShowToggle(SlowState_.get(), bIsSlow);
+    auto* instance = GameInstance::Instance();
+    ShowToggle(NameTagState_.get(), instance ? instance->bIsVisibleNameTag : true);
 }
 
 void InGameUIManager::Update() {
@@ -50,6 +72,7 @@ void InGameUIManager::OnDestroy() {
 void InGameUIManager::SwitchSlowPlay() {
     bIsSlow = !bIsSlow;
     world().time().timeScale = bIsSlow ? SlowValue : 1.0f;
+    RefreshToggleStates();
 }
 
 void InGameUIManager::SwitchVisibleNameTag() {
@@ -59,10 +82,13 @@ void InGameUIManager::SwitchVisibleNameTag() {
     for (GameObject* plate : world().FindGameObjectsWithTag(NAME_PLATE_TAG))
         if (auto* canvas = plate->GetComponent<engine::ui::Canvas>())
             canvas->SetEnabled(instance->bIsVisibleNameTag);
+    RefreshToggleStates();
 }
 
 void InGameUIManager::SwitchRoomInfo() {
-    if (RoomInfo) RoomInfo->SetActive(!RoomInfo->activeSelf());
+    if (!RoomInfo) return;
+    RoomInfo->SetActive(!RoomInfo->activeSelf());
+    if (VolumeSlider) VolumeSlider->SetActive(RoomInfo->activeSelf());
 }
 
 engine::TweenHandle InGameUIManager::FadeGroup(CanvasGroup* group, float to, float duration) {

@@ -35,9 +35,14 @@ public:
     engine::Ref<engine::GameObject> DeletePicture;
     engine::Ref<engine::GameObject> CapturedPicture;
     engine::Ref<engine::GameObject> RoomInfo;
+    // The volume slider, shown with the room info.
+    engine::Ref<engine::GameObject> VolumeSlider;
     float MordalFirstPosition = 0;
     engine::Ref<engine::ui::Text> RoomName_;
     engine::Ref<engine::ui::Text> RoomCityName_;
+    // The on/off lines of the slow-play and name-plate buttons.
+    engine::Ref<engine::ui::Text> SlowState_;
+    engine::Ref<engine::ui::Text> NameTagState_;
 
     void Start() override;
     void Update() override;
@@ -60,6 +65,8 @@ public:
 
     // Either picture panel is up (the hand controller keeps the interface shown meanwhile).
     bool IsPicturePanelOpen() const;
+    // Shows the current on/off state of both toggles (tint of the button and its state line).
+    void RefreshToggleStates();
 
 private:
     struct PanelMotion {

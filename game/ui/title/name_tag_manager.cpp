@@ -27,6 +27,36 @@ std::vector<std::string> NameTagManager::WordList(int part) const {
     return csv ? ReadWordList(csv->GetNameTagData(part)) : std::vector<std::string>{};
 }
 
+std::string NameTagManager::InCurrentLanguage(int part, const std::string& word) const {
+    auto* csv = CsvDataManager::Instance();
+    if (!csv) return {};
+    const auto current = WordList(part);
+    const auto& files = part == 0 ? csv->NameTagFirstFiles : csv->NameTagSecondFiles;
+    for (const auto& file : files) {
+        const auto words = ReadWordList(file);
+        const auto at = std::find(words.begin(), words.end(), word);
+        if (at == words.end()) continue;
+        const auto index = static_cast<std::size_t>(at - words.begin());
+        if (index < current.size()) return current[index];
+    }
+    return {};
+}
+
+void NameTagManager::Translate() {
+    for (int part = 0; part < 2; ++part) {
+        const std::string word = InCurrentLanguage(part, Label(part));
+        if (!word.empty()) {
+            SetLabel(part, word);
+        } else {
+            const auto words = WordList(part);
+            if (!words.empty())
+                SetLabel(part, words[engine::Random::Range(0, static_cast<int>(words.size()))]);
+        }
+    }
+    Repaint(WordList(CurrentSelectID), CurrentSelectID);
+    DecisionTag(Label(0), Label(1));
+}
+
 std::string NameTagManager::Label(int part) const {
     auto* t = SelectedText_[part == 0 ? 0 : 1].get();
     return t ? t->text : "";
@@ -70,8 +100,12 @@ void NameTagManager::SelectTag(const std::string& TagName) {
 
 void NameTagManager::ReLoadText(const std::string& TagName) {
     const auto words = WordList(CurrentSelectID);
+    // A word kept from a visit in another language shows in this one.
+    const std::string translated = InCurrentLanguage(CurrentSelectID, TagName);
     if (std::find(words.begin(), words.end(), TagName) != words.end())
         SetLabel(CurrentSelectID, TagName);
+    else if (!translated.empty())
+        SetLabel(CurrentSelectID, translated);
     else
         SetLabel(CurrentSelectID, words.empty() ? "" : words.front());
     Repaint(words, CurrentSelectID);
@@ -89,10 +123,7 @@ void NameTagManager::Start() {
     }
     DecisionTag(Label(0), Label(1));
     world().localization().SelectedLocaleChanged.Subscribe(
-        [this](const engine::Locale&) {
-            OnClickedSelectButton(1);
-            OnClickedSelectButton(0);
-        },
+        [this](const engine::Locale&) { Translate(); },
         this);
 }
 

@@ -37,11 +37,16 @@ public:
 
     // The current language's words of a part.
     std::vector<std::string> WordList(int part) const;
+    // A word of a part in the current language: the word at the same place of the current
+    // list when some language's list holds it; "" when none does.
+    std::string InCurrentLanguage(int part, const std::string& word) const;
 
 private:
     void Repaint(const std::vector<std::string>& words, int part);
     std::string Label(int part) const;
     void SetLabel(int part, const std::string& text);
+    // After a language change: both chosen words in the new language, the list redrawn.
+    void Translate();
 };
 
 class ButtonNameTag : public engine::Component {

@@ -14,6 +14,7 @@
 #include "game/capture/share/confirmation_url.h"
 #include "game/services/game_instance.h"
 #include "game/ui/title/tweet_url.h"
+#include "game/ui/widgets/localized_text.h"
 
 namespace game {
 namespace {
@@ -46,6 +47,13 @@ void TitleUIManager::Start() {
     if (auto* label = PlayerName_.get()) label->text = name;
     SetPlayerNameText(name);
     if (auto* gi = GameInstance::Instance()) gi->JoinRoomName = DEFAULT_ROOM;
+    // The placeholder of an empty name follows the language.
+    world().localization().SelectedLocaleChanged.Subscribe(
+        [this](const engine::Locale&) {
+            if (auto* field = inputField_.get(); field && field->text().empty())
+                SetPlayerNameText("");
+        },
+        this);
 }
 
 engine::TweenHandle TitleUIManager::FadeNotify(float alpha) {
@@ -88,7 +96,8 @@ void TitleUIManager::SetPlayerNameText(const std::string& name) {
     field->SetTextWithoutNotify(name);
     const float alpha = name.empty() ? NonActiveAlpha_ : 1.0f;
     if (auto* label = PlayerNameText_.get()) {
-        label->text = name.empty() ? NAME_PLACEHOLDER : name;
+        label->text =
+            name.empty() ? InLanguage(world(), NAME_PLACEHOLDER, NAME_PLACEHOLDER_EN) : name;
         label->color.a = alpha;
     }
     if (auto* image = PlayerNameImage_.get()) image->color.a = alpha;
@@ -110,7 +119,7 @@ void TitleUIManager::SetPlayerName() {
 void TitleUIManager::DecisionTag(const std::string& FirstTag, const std::string& SecondTag) {
     FirstTagName = FirstTag;
     SecondTagName = SecondTag;
-    if (auto* t = TagName_.get()) t->text = FirstTag + SecondTag;
+    if (auto* t = TagName_.get()) t->text = GameInstance::JoinTagWords(FirstTag, SecondTag);
     CloseAnimation();
 }
 
@@ -279,8 +288,11 @@ void TitleUIManager::OpenTwitterURL() {
 }
 
 std::string TitleUIManager::ScreenshotTweetURL() const {
-    const std::string inner =
-        TweetIntentURL(TweetHost(), TweetPictureLink + " #" + TweetHashtag, TweetHashtag);
+    std::string page = TweetPictureLink;
+    if (page.empty())
+        if (auto* platform = world().GetService<engine::PlatformServices>())
+            page = platform->config.SitePageUrl(IsEnglish(world()) ? "en/index.html" : "index.html");
+    const std::string inner = TweetIntentURL(TweetHost(), page + " #" + TweetHashtag, TweetHashtag);
     return TweetIntentURL(TweetHost(), inner, TweetHashtag);
 }
 

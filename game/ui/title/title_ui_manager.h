@@ -31,6 +31,7 @@ class TitleUIManager : public engine::Component {
 public:
     static constexpr const char* PLAYERNAME_KEY = "PLAYERNAME";
     static constexpr const char* NAME_PLACEHOLDER = "おなまえ";
+    static constexpr const char* NAME_PLACEHOLDER_EN = "Your name";
     static constexpr const char* DEFAULT_ROOM = "バーチャル 東京";
     static constexpr int MAX_NAME_LENGTH = 5;  // UTF-16 code units
     static constexpr float NOTIFY_FADE_TIME = 0.4f;
@@ -63,7 +64,8 @@ public:
     // The fixed texts of the two tweet actions.
     std::string TestTweetText = "よみびのテストです\nhttps://github.com/yomibi";
     std::string TestTweetHashtag = "YomibiTest";
-    std::string TweetPictureLink = "https://i.imgur.com/yomibi.png";
+    // The page the product post links to; empty: the game's own site on the room server.
+    std::string TweetPictureLink;
     std::string TweetHashtag = "Yomibi";
 
     void Start() override;

@@ -11,7 +11,11 @@ void PlaySoundButton::Start() {
     if (!button) return;
     button->onClick.Subscribe(
         [this] {
-            if (auto* audio = AudioManager::Instance()) audio->PlaySound(PlaySoundSource.get());
+            auto* audio = AudioManager::Instance();
+            if (!audio) return;
+            const engine::AudioSource* source =
+                PlaySoundSource ? PlaySoundSource.get() : audio->ClickSound.get();
+            if (source) audio->PlaySound(source);
         },
         this);
 }

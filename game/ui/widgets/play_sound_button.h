@@ -1,5 +1,6 @@
 #pragma once
-// PlaySoundButton: a button that plays a click sound through the audio registry.
+// PlaySoundButton: a button that plays a click sound through the audio registry; without a
+// source of its own, the registry's click.
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"

@@ -8,6 +8,13 @@ namespace game {
 
 void SliderSound::Start() {
     gameObject()->SetActive(false);
+    auto* gi = GameInstance::Instance();
+    if (!gi) return;
+    gi->CurrentVolume.Subscribe(
+        [this](float volume) {
+            if (Slider_) Slider_->SetValueWithoutNotify(volume);
+        },
+        this);
 }
 
 void SliderSound::OnChangeValue() {

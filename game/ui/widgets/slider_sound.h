@@ -1,5 +1,6 @@
 #pragma once
-// SliderSound: the volume slider; hidden at start.
+// SliderSound: the volume slider; hidden at start. It shows the current volume and follows it
+// (the sound on/off button moves it too).
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"

@@ -1,6 +1,7 @@
 #include "game/weather/data/weather_loader.h"
 
 #include <charconv>
+#include <cmath>
 #include <ctime>
 #include <sstream>
 
@@ -51,6 +52,22 @@ int LocalMonth(std::chrono::system_clock::time_point now) {
 
 }  // namespace
 
+bool WeatherLoader::IsUsableAnswer(const std::string& text, const WeatherEntity& r) {
+    // The service answers some refusals with status 200 and an error object ("cod", "message",
+    // no "main"): that is no weather.
+    const auto document = engine::json::Parse(text, "weather answer");
+    if (!document || !document->is_object() || !document->contains("main") ||
+        !(*document)["main"].is_object()) {
+        engine::Log::Warning("Weather answer without \"main\": taken as a failed request");
+        return false;
+    }
+    const bool plausible = std::isfinite(r.main.temp) && r.main.temp >= MIN_TEMPERATURE &&
+                           r.main.temp <= MAX_TEMPERATURE && std::isfinite(r.main.humidity) &&
+                           r.main.humidity >= 0 && r.main.humidity <= 100;
+    if (!plausible) engine::Log::Warning("Weather answer with numbers out of range: rejected");
+    return plausible;
+}
+
 void WeatherLoader::Awake() {
     if (!DefaultWeatherData) DefaultWeatherData = LoadDefaultWeatherTable();
     auto* platform = world().GetService<engine::PlatformServices>();
@@ -75,6 +92,13 @@ engine::Routine WeatherLoader::Load(double latitude, double longitude, int CityI
     std::shared_ptr<engine::TextAsset> table = DefaultWeatherData;
     auto* platform = w.GetService<engine::PlatformServices>();
     engine::WebRequestPtr request;
+    if (ApiKey.empty()) {
+        // Without a key the service refuses every request: ask nobody, take the default now.
+        engine::Log::Info("No weather key: the weather comes from the default table");
+        std::optional<WeatherEntity> fallback = PickDefault(table.get(), w);
+        if (fallback && callback) callback(std::move(*fallback));
+        co_return;
+    }
     if (platform) {
         engine::WebRequestOptions options;
         options.timeoutSeconds = 0;  // none of its own
@@ -87,7 +111,8 @@ engine::Routine WeatherLoader::Load(double latitude, double longitude, int CityI
         engine::Log::Info(request->Text());
         // An answer that is no JSON object would show as 0℃ in fair weather: treat it as a
         // failed request.
-        answered = engine::json::FromText(request->Text(), parsed, "weather answer");
+        answered = engine::json::FromText(request->Text(), parsed, "weather answer") &&
+                   IsUsableAnswer(request->Text(), parsed);
     }
     std::optional<WeatherEntity> result;
     if (!answered) {

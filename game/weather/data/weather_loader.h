@@ -56,6 +56,11 @@ public:
 
     // Every record the table holds, in order (lines that are not records are skipped).
     static std::vector<WeatherEntity> ParseDefaultWeatherData(const std::string& text);
+    // Temperatures outside this range (degrees Celsius) are no weather of this planet.
+    static constexpr float MIN_TEMPERATURE = -100;
+    static constexpr float MAX_TEMPERATURE = 70;
+    // An answer that parsed: it has "main", and temperature and humidity (0..100 %) in range.
+    static bool IsUsableAnswer(const std::string& text, const WeatherEntity& record);
     // The address of the request for a city (holds the key: never log it).
     std::string RequestUrl(int CityID) const;
 

@@ -73,7 +73,7 @@ TEST_F(GalleryTest, SlotsShowTheFirstPicturesOfTheList) {
     struct Case {
         int pictures, slots;
     };
-    for (Case c : {Case{3, 5}, Case{9, 8}}) {
+    for (Case c : {Case{0, 8}, Case{3, 5}, Case{9, 8}}) {
         SCOPED_TRACE(std::to_string(c.pictures) + " pictures in " + std::to_string(c.slots) +
                      " slots");
         world.Destroy(world.Find("Canvas"));
@@ -88,6 +88,8 @@ TEST_F(GalleryTest, SlotsShowTheFirstPicturesOfTheList) {
             }
         }
         EXPECT_FALSE(ConfirmationShown());
+        ASSERT_TRUE(gallery && gallery->NoPictures_);
+        EXPECT_EQ(gallery->NoPictures_->activeSelf(), c.pictures == 0) << "an empty panel says so";
     }
 }
 

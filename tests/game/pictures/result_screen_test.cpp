@@ -8,6 +8,7 @@
 
 #include "game/capture/result/result_ui_manager.h"
 #include "game/capture/share/confirmation_url.h"
+#include "game/weather/data/weather_entity.h"
 #include "scenes/result/result_scene.h"
 #include "tests/game/pictures/pictures_fixture.h"
 
@@ -85,6 +86,7 @@ TEST_P(ResultLayoutTest, LaysOutThePicturesTheFrameAndTheArrows) {
     EXPECT_EQ(manager->Date_->text, "2025  .11  .11");
     EXPECT_EQ(static_cast<int>(manager->Thumbnails().size()), n);
     EXPECT_EQ(manager->SparklerRawImage_->gameObject()->activeSelf(), n > 0);
+    EXPECT_EQ(manager->NoPictures_->activeSelf(), n == 0) << "an empty visit says so";
     EXPECT_FALSE(Arrow(0));
     EXPECT_EQ(Arrow(1), n >= 3);
     EXPECT_FALSE(manager->TwitterShareButton_->gameObject()->activeSelf());
@@ -193,10 +195,12 @@ TEST_F(ResultFixture, SavingTheSecondThumbnailSavesTheComposedImageUnderItsName)
     ASSERT_EQ(png.width, W);
     ASSERT_EQ(png.height, H);
     EXPECT_EQ(png.At(W / 2, H * 6 / 10), COLOURS[1]) << "the picture fills the image";
-    // The frame's band at the bottom darkens the picture, and its texts are lighter than it.
+    // The frame's band at the bottom is solid: nothing of the picture shows through it, and
+    // its texts are lighter than it.
     Color32 band = png.At(W - 8, 110);
-    EXPECT_NEAR(band.r, COLOURS[1].r / 2, 3);
-    EXPECT_NEAR(band.g, COLOURS[1].g / 2, 3);
+    EXPECT_LE(band.r, 12);
+    EXPECT_LE(band.g, 12);
+    EXPECT_LE(band.b, 22);
     int textPixels = 0;
     for (int y = 150; y < 230; ++y)
         for (int x = 22; x < 200; ++x)
@@ -235,6 +239,23 @@ TEST_F(ResultFixture, TheSceneLoadsByNameWithThePicturesOfTheVisit) {
     ASSERT_EQ(loaded->Thumbnails().size(), 1u);
     EXPECT_EQ(loaded->SparklerImage_->sprite->texture, Pictures()[0]->texture);
     EXPECT_EQ(loaded->SparklerRawImage_->renderTexture->GetPixel32(W / 2, H * 6 / 10), COLOURS[2]);
+}
+
+TEST_F(ResultFixture, WeatherThatArrivesOnTheResultScreenShows) {
+    instance->WeatherIcon = nullptr;
+    Build(1);
+    instance->Temperature.clear();
+    instance->Humidity.clear();
+    game::WeatherEntity late;
+    late.weather.push_back({"Rain", "10n"});
+    late.main.temp = 18.4f;
+    late.main.humidity = 91;
+    instance->GetWeatherInfo(late);
+    Frames(1);
+    EXPECT_EQ(manager->WeahterTemperature_->text, "18℃");
+    EXPECT_EQ(manager->WeahterHumidity_->text, "91%");
+    EXPECT_TRUE(manager->WeahterIcon_->enabled());
+    EXPECT_EQ(manager->WeahterIcon_->sprite, instance->WeatherIcon);
 }
 
 TEST_F(ResultFixture, NothingToSaveWithoutPictures) {
@@ -288,8 +309,9 @@ TEST_F(ResultFixture, LinkTableRowsOpenTheConfirmation) {
     dialog.CloseUI();
 
     manager->OpenConfirmationURL(1);
-    EXPECT_EQ(dialog.SiteNameText_->text, "Twitter");
-    EXPECT_EQ(dialog.SiteURLText_->text, "https://twitter.com");
+    EXPECT_EQ(dialog.SiteNameText_->text, "Google Play");
+    EXPECT_EQ(dialog.SiteURLText_->text,
+              "https://play.google.com/store/apps/details?id=jp.yomibi.sparkler");
     dialog.CloseUI();
     EXPECT_FALSE(dialog.gameObject()->activeSelf());
     EXPECT_TRUE(Browser().Opened.empty()) << "cancelling opens nothing";
@@ -298,8 +320,8 @@ TEST_F(ResultFixture, LinkTableRowsOpenTheConfirmation) {
     dialog.OpenURL();
     EXPECT_FALSE(dialog.gameObject()->activeSelf());
     ASSERT_EQ(Browser().Opened.size(), 1u);
-    EXPECT_EQ(Browser().Opened[0],
-              "https://play.google.com/store/apps/details?id=jp.yomibi.sparkler");
+    EXPECT_EQ(Browser().Opened[0], "http://127.0.0.1:7350/site/index.html")
+        << "the game's own page on the server it plays on";
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include "game/services/scene_names.h"
 #include "game/sparkler/hand/hold_screen_object.h"
 #include "room_fixture.h"
+#include "scenes/sparkler/sparkler_parts.h"
+
+#include <cmath>
 
 namespace game::test {
 namespace {
@@ -64,6 +67,42 @@ TEST_F(RoomVisit, NamePlateSwitchHidesEveryPlate) {
     for (GameObject* plate : plates)
         for (auto* canvas : plate->GetComponents<engine::ui::Canvas>())
             EXPECT_TRUE(canvas->enabled());
+}
+
+TEST_F(RoomVisit, NamePlatesOfSparklersStandingCloseDoNotCoverEachOther) {
+    // Three sparklers side by side, 0.4 apart, and one far off.
+    std::vector<scenes::detail::NamePlate> plates;
+    for (float x : {-0.4f, 0.0f, 0.4f, 3.0f}) {
+        GameObject* holder = world.CreateGameObject("Holder");
+        holder->transform()->localPosition = {x, 0, 0};
+        auto plate = scenes::detail::BuildNamePlate(world, holder->transform(), "NamePlate", 0.55f);
+        plate.group->alpha = 1;
+        plate.nameTag->text = "騒がしい祭人";
+        plate.name->text = "はなこ";
+        plates.push_back(plate);
+    }
+    Frame(2);
+    auto bounds = [&](const scenes::detail::NamePlate& p) {
+        const float x = p.plate->transform()->position().x;
+        const float half = p.nameTag->preferredWidth() * 0.01f / 2;
+        return std::pair{x - half, x + half};
+    };
+    for (size_t a = 0; a < plates.size(); ++a)
+        for (size_t b = a + 1; b < plates.size(); ++b) {
+            const float ya = plates[a].plate->transform()->position().y;
+            const float yb = plates[b].plate->transform()->position().y;
+            const auto [la, ra] = bounds(plates[a]);
+            const auto [lb, rb] = bounds(plates[b]);
+            const bool sideBySide = ra <= lb || rb <= la;
+            EXPECT_TRUE(sideBySide || std::abs(ya - yb) >= 0.45f) << a << " and " << b << " overlap";
+        }
+    EXPECT_FLOAT_EQ(plates[0].plate->transform()->position().y, -0.55f) << "the first keeps its place";
+    EXPECT_FLOAT_EQ(plates[3].plate->transform()->position().y, -0.55f) << "one far off too";
+    // Once a neighbour goes, a plate comes back up.
+    plates[0].group->alpha = 0;
+    plates[1].group->alpha = 0;
+    Frame(1);
+    EXPECT_FLOAT_EQ(plates[2].plate->transform()->position().y, -0.55f);
 }
 
 TEST_F(RoomVisit, PicturePanelSlidesInFromBelowAndOutAgain) {

@@ -31,9 +31,11 @@ TEST(GameInstanceIdentity, SplitsTheIdentityString) {
         {"騒がしい#祭人/はなこ", "はなこ", "騒がしい祭人", "騒がしい", "祭人"},
         {"", "", "", "", ""},
         {"騒がしい祭人", "", "騒がしい祭人", "騒がしい祭人", ""},  // the default: no "/", no "#"
-        {"A#B/", "", "AB", "A", "B"},                               // empty name
-        {"A#B/x/y", "x", "AB", "A", "B"},                           // name stops at the next "/"
-        {"A#B#C/n", "n", "ABC", "A", "B"},                          // second stops at the next "#"
+        {"A#B/", "", "A B", "A", "B"},                              // empty name
+        {"A#B/x/y", "x", "A B", "A", "B"},                          // name stops at the next "/"
+        {"A#B#C/n", "n", "A BC", "A", "B"},                         // second stops at the next "#"
+        {"Noisy#Reveler/Yomi", "Yomi", "Noisy Reveler", "Noisy", "Reveler"},  // Latin words: a space
+        {"陽気な#Reveler/n", "n", "陽気なReveler", "陽気な", "Reveler"},
         {"/n", "n", "", "", ""},
         {"A/n#m", "n#m", "A", "A", ""},                             // "#" after "/" is the name's
         {"#/", "", "", "", ""},

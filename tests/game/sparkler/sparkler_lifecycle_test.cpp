@@ -57,7 +57,7 @@ TEST_F(SparklerLifecycle, StartUpChoosesTheLookAndFillsTheNamePlate) {
     EXPECT_EQ(sparkler_->ModelMesh(), table_->GetMeshOfLook(look));
     ASSERT_GE(sparkler_->MaterialID, 0);
     EXPECT_EQ(sparkler_->ModelSharedMaterial()->name, table_->GetMaterial(sparkler_->MaterialID)->name);
-    EXPECT_EQ(sparkler_->PlayerNameTagText_->text, "HoshiMatsuri");
+    EXPECT_EQ(sparkler_->PlayerNameTagText_->text, "Hoshi Matsuri");
     EXPECT_EQ(sparkler_->PlayerNameText_->text, "Aki");
     EXPECT_EQ(State(), STATE0_NONE);
     for (int slot = 0; slot < 5; ++slot) EXPECT_FALSE(StagePlaying(*sparkler_, slot)) << slot;

@@ -127,7 +127,7 @@ TEST_F(NameTest, TheStoredNameComesBackInTheNextRun) {
 TEST_F(NameTest, TheIdentityStringJoinsTagAndName) {
     EnterName("ゆき");
     title()->DecisionTag("A", "B");
-    EXPECT_EQ(title()->TagName_->text, "AB");
+    EXPECT_EQ(title()->TagName_->text, "A B");
     title()->SetPlayerName();
     EXPECT_EQ(gi()->PlayerNameTag, "A#B/ゆき");
 }
@@ -180,18 +180,43 @@ TEST_F(NameTest, TabsAndWordsChooseAndHighlight) {
     EXPECT_NE(title()->TagName_->text, shown);
 }
 
-TEST_F(NameTest, ALanguageSwitchRedrawsTagsButKeepsTheDecidedTag) {
-    const std::string shown = title()->TagName_->text;
+TEST_F(NameTest, ALanguageSwitchShowsTheChosenTagInTheNewLanguage) {
     title()->OpenSelectTagUI();
     Frame(25);
     ClickOn(Control("SecondTab")->gameObject());
+    ClickOn(Control("Word4")->gameObject());
+    ClickOn(Control("Decide")->gameObject());
+    const auto jaFirsts = tags()->WordList(0), jaSeconds = tags()->WordList(1);
+    const auto at = [](const std::vector<std::string>& words, const std::string& word) {
+        return std::find(words.begin(), words.end(), word) - words.begin();
+    };
+    const auto first = at(jaFirsts, Tag(0)), second = at(jaSeconds, Tag(1));
+    ASSERT_LT(first, static_cast<long>(jaFirsts.size()));
+    EXPECT_EQ(second, 4);
+
     world->localization().SetSelectedLocale("en");
-    const auto firsts = tags()->WordList(0);
+    const auto firsts = tags()->WordList(0), seconds = tags()->WordList(1);
     EXPECT_EQ(firsts.front(), "Noisy");
-    EXPECT_EQ(tags()->CurrentSelectID, 0);
-    EXPECT_NE(std::find(firsts.begin(), firsts.end(), Tag(0)), firsts.end());
-    EXPECT_EQ(tags()->SelectTagText_[0]->text, "Noisy");
-    EXPECT_EQ(title()->TagName_->text, shown);
+    EXPECT_EQ(Tag(0), firsts[first]) << "the same word, in English";
+    EXPECT_EQ(Tag(1), seconds[4]);
+    EXPECT_EQ(tags()->SelectTagText_[0]->text, seconds[0]) << "the open list, in English";
+    EXPECT_EQ(title()->TagName_->text, firsts[first] + " " + seconds[4]);
+
+    world->localization().SetSelectedLocale("ja");
+    EXPECT_EQ(Tag(0), jaFirsts[first]);
+    EXPECT_EQ(title()->TagName_->text, jaFirsts[first] + jaSeconds[4]);
+}
+
+TEST_F(NameTest, ATagKeptFromAnEnglishVisitShowsInJapanese) {
+    const auto enSeconds = [&] {
+        world->localization().SetSelectedLocale("en");
+        auto words = tags()->WordList(1);
+        world->localization().SetSelectedLocale("ja");
+        return words;
+    }();
+    tags()->CurrentSelectID = 1;
+    tags()->SelectTag(enSeconds[6]);
+    EXPECT_EQ(Tag(1), tags()->WordList(1)[6]);
 }
 
 TEST_F(NameTest, HowToPagesWrapBothWays) {
@@ -268,6 +293,13 @@ TEST_F(NameTest, LinkConfirmationShowsTheTableRowAndOpensOnlyOnConfirm) {
     Frame();
     ClickOn(Control("Open")->gameObject());
     EXPECT_EQ(browser->Opened, std::vector<std::string>{rows[0].Value});
+    EXPECT_EQ(rows[0].Value, platform->config.SitePageUrl("index.html")) << "the game's own page";
+    EXPECT_EQ(rows[1].Value, platform->config.SitePageUrl("howto.html"));
+    world->localization().SetSelectedLocale("en");
+    EXPECT_EQ(title()->ConfirmationURLTable_.GetList().at(0).Value,
+              platform->config.SitePageUrl("en/index.html"));
+    EXPECT_EQ(title()->ConfirmationURLTable_.GetList().at(0).Key, "Yomibi website");
+    world->localization().SetSelectedLocale("ja");
     EXPECT_FALSE(title()->ConfirmationURL_->gameObject()->activeSelf());
 
     for (int past : {static_cast<int>(rows.size()), 99, -1}) {
@@ -330,12 +362,28 @@ TEST_F(NameTest, TweetAddressesEscapeLikeAnIndependentEncoder) {
     EXPECT_EQ(browser->Opened.size(), 1u);
     Frame();
     ASSERT_EQ(browser->Opened.size(), 2u);
+    const std::string page = platform->config.SitePageUrl("index.html");
+    EXPECT_EQ(page.rfind("http://127.0.0.1:", 0), 0u) << "the game's own page: " << page;
     const std::string inner =
-        host + "/intent/tweet?text=" + EscapeURL(title()->TweetPictureLink + " #Yomibi") +
-        "&hashtags=Yomibi";
+        host + "/intent/tweet?text=" + EscapeURL(page + " #Yomibi") + "&hashtags=Yomibi";
     EXPECT_EQ(browser->Opened[1],
               host + "/intent/tweet?text=" + PythonQuote(root, inner) + "&hashtags=Yomibi");
-    EXPECT_NE(inner.find("i.imgur.com"), std::string::npos);
+}
+
+TEST_F(NameTest, TheTweetButtonPostsTheProductPostInTheSelectedLanguage) {
+    auto* browser = dynamic_cast<engine::RecordingBrowser*>(platform->browser.get());
+    ClickOn(Control("Tweet")->gameObject());
+    Frame();
+    ASSERT_EQ(browser->Opened.size(), 1u);
+    EXPECT_EQ(browser->Opened[0], title()->ScreenshotTweetURL());
+    EXPECT_EQ(browser->Opened[0].find("YomibiTest"), std::string::npos) << "not the test post";
+    EXPECT_NE(browser->Opened[0].find("site%252findex.html"), std::string::npos);
+
+    world->localization().SetSelectedLocale("en");
+    ClickOn(Control("Tweet")->gameObject());
+    Frame();
+    ASSERT_EQ(browser->Opened.size(), 2u);
+    EXPECT_NE(browser->Opened[1].find("site%252fen%252findex.html"), std::string::npos);
 }
 
 TEST_F(NameTest, CopyFolderPutsTheDataFolderOnTheClipboard) {

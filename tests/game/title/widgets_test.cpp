@@ -141,10 +141,19 @@ TEST_F(WidgetsTest, SmallButtonsAndFilters) {
     source->clip = std::make_shared<engine::AudioClip>();
     source->clip->frequency = 100;
     source->clip->samples.assign(400, 0.0f);
-    click->gameObject()->AddComponent<PlaySoundButton>()->PlaySoundSource = source;
+    // The title's buttons carry one; this one names its own sound.
+    ASSERT_TRUE(click->GetComponent<PlaySoundButton>());
+    click->GetComponent<PlaySoundButton>()->PlaySoundSource = source;
     Frame();
     click->Press();
-    EXPECT_EQ(AudioManager::Instance()->AudioSources_.size(), 1u);
+    ASSERT_EQ(AudioManager::Instance()->AudioSources_.size(), 1u);
+    EXPECT_EQ(AudioManager::Instance()->AudioSources_[0]->clip, source->clip);
+    // One without a sound of its own plays the registry's click.
+    auto* plain = NewButton("Plain", {0, 100});
+    Frame();
+    plain->Press();
+    ASSERT_EQ(AudioManager::Instance()->AudioSources_.size(), 2u);
+    EXPECT_EQ(AudioManager::Instance()->AudioSources_[1]->clip->name, "SE_Click");
 
     // The hit filter takes hits only while its object is active in the hierarchy.
     auto* filtered = NewButton("Filtered", {0, -300});

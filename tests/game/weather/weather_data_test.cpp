@@ -9,6 +9,12 @@
 #include "engine/ui/sprite.h"
 #include "game/services/game_instance.h"
 #include "game/weather/data/weather_loader.h"
+#include "game/media/video_loader.h"
+#include "game/weather/lightning.h"
+#include "game/weather/scroll_uv_clouds.h"
+#include "game/weather/weather_background.h"
+#include "game/weather/weather_hud.h"
+#include "game/weather/weather_renderer.h"
 #include "game/weather/weather_setup.h"
 #include "tests/game/weather/weather_backend.h"
 
@@ -106,6 +112,14 @@ TEST_F(WeatherFetchTest, RefusalsFallBackOnTheDefaultTableOfTheMonth) {
          R"({"cod":401, "message": "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."})"},
         {404, R"({"cod":"404","message":"city not found"})"},
         {200, "<html>busy</html>"},  // an answer that is no JSON object
+        // An error object with a success status: no "main", so no weather.
+        {200, R"({"cod":401,"message":"Invalid API key."})"},
+        {200, R"({"cod":"200","weather":[{"icon":"01d"}]})"},
+        // Numbers no weather has: past float range (infinite), humidity over 100 or below 0.
+        {200, R"({"weather":[{"icon":"01d"}],"main":{"temp":1e39,"humidity":60}})"},
+        {200, R"({"weather":[{"icon":"01d"}],"main":{"temp":20,"humidity":1e300}})"},
+        {200, R"({"weather":[{"icon":"01d"}],"main":{"temp":20,"humidity":-5}})"},
+        {200, R"({"weather":[{"icon":"01d"}],"main":{"temp":-300,"humidity":50}})"},
     };
     std::set<std::string> august;
     for (const auto& r :
@@ -129,7 +143,55 @@ TEST_F(WeatherFetchTest, RefusalsFallBackOnTheDefaultTableOfTheMonth) {
         EXPECT_LE(degrees, 29);
         EXPECT_TRUE(gi->Temperature.ends_with("℃"));
         EXPECT_TRUE(gi->Humidity.ends_with("%"));
+        EXPECT_EQ(gi->Humidity.find("inf"), std::string::npos);
     }
+}
+
+TEST_F(WeatherFetchTest, WithoutAKeyNothingIsAskedAndTheDefaultComesAtOnce) {
+    backend.AnswerWeather(200, EXAMPLE_ANSWER);
+    gi->Loader->ApiKey.clear();
+    int changes = 0;
+    gi->WeatherChanged.Subscribe([&] { ++changes; }, gi);
+    gi->UpdateWeatherInfo("東京");
+    EXPECT_EQ(changes, 1) << "no frame passes before the default is there";
+    const int degrees = std::stoi(gi->Temperature);
+    EXPECT_GE(degrees, 25);
+    EXPECT_LE(degrees, 29);
+    ASSERT_TRUE(RunUntil(world, [&] { return world.RoutineCount() == 0; }));
+    world.Frame(0.02f);
+    EXPECT_EQ(backend.Total(), 0) << "no request at all";
+}
+
+TEST_F(WeatherFetchTest, ALateRecordChangesTheSkyToItsWeather) {
+    gi->WeatherID = 0;
+    WeatherBackground* sky = AddWeatherBackground(world, nullptr);
+    world.Frame(0.02f);
+    EXPECT_FALSE(sky->Clouds->gameObject()->activeSelf());
+    EXPECT_FALSE(sky->Storm->gameObject()->activeSelf());
+    WeatherEntity rain;
+    rain.weather.push_back({"Rain", "10n"});
+    rain.main.temp = 21;
+    rain.main.humidity = 90;
+    gi->GetWeatherInfo(rain);
+    EXPECT_TRUE(sky->Clouds->gameObject()->activeSelf());
+    EXPECT_TRUE(sky->Storm->gameObject()->activeSelf());
+    EXPECT_EQ(sky->Video->BaseVideoName_, VideoLoader::RAINY);
+}
+
+TEST_F(WeatherFetchTest, ALateAnswerShowsOnTheRoomDisplay) {
+    backend.AnswerWeather(200, EXAMPLE_ANSWER);
+    backend.Hold("/data/2.5/weather/");
+    WeatherRenderer* display = AddWeatherDisplay(world, nullptr);
+    gi->UpdateWeatherInfo("東京");
+    for (int i = 0; i < 150; ++i) world.Frame(0.02f);  // three seconds late
+    EXPECT_EQ(display->TempText->text, "");
+    EXPECT_FALSE(display->WeatherIcon->enabled());
+    backend.Release();
+    ASSERT_TRUE(RunUntil(world, [&] { return !gi->Temperature.empty(); }));
+    EXPECT_EQ(display->TempText->text, "26℃");
+    EXPECT_EQ(display->HumidityText->text, "60%");
+    EXPECT_TRUE(display->WeatherIcon->enabled());
+    EXPECT_EQ(display->WeatherIcon->sprite, gi->WeatherIcons[0]);
 }
 
 TEST_F(WeatherFetchTest, ACityNotInTheTableIsLoggedAndChangesNothing) {
