@@ -40,7 +40,8 @@ void SampleScene::Start() {
     if (GameInstance* gi = GameInstance::Instance())
         gi->WeatherChanged.Subscribe(
             [this, gi] {
-                if (!RainSound_ || !client_ || !client_->IsInRoom()) return;
+                // Before the own sparkler stands in the room the spawn starts the rain.
+                if (!RainSound_ || !client_ || !client_->IsInRoom() || spawnPending_) return;
                 if (gi->WeatherID == 2 && !RainSound_->isPlaying()) RainSound_->Play();
                 if (gi->WeatherID != 2 && RainSound_->isPlaying()) RainSound_->Stop();
             },
@@ -118,13 +119,8 @@ void SampleScene::ShareWeather(const WeatherEntity& record) {
 
 void SampleScene::OnRoomPropertiesChanged(const net::Properties& changed) {
     if (!isActiveAndEnabled()) return;
-    auto* instance = GameInstance::Instance();
-    if (!instance || !ApplyRoomWeather(changed, *instance)) return;
-    // Once the own sparkler stands in the room, the rain follows the room's weather.
-    if (spawnPending_ || !RainSound_) return;
-    const bool wet = instance->WeatherID == 2;
-    if (wet && !RainSound_->isPlaying()) RainSound_->Play();
-    if (!wet && RainSound_->isPlaying()) RainSound_->Stop();
+    // The weather's displays and the rain follow the game instance's change.
+    if (auto* instance = GameInstance::Instance()) ApplyRoomWeather(changed, *instance);
 }
 
 void SampleScene::Update() {

@@ -109,11 +109,10 @@ void SparklerController::ChooseFirstLook() {
 }
 
 void SparklerController::Update() {
-    if (!pendingStates_.empty()) {
-        auto pending = std::move(pendingStates_);
-        pendingStates_.clear();
-        for (const PendingState& m : pending)
-            RPC_SetSparklerInfo(m.state, m.animationTime, m.currentTime, m.oldCurrentTime, m.colorIndex);
+    if (!pendingMessages_.empty()) {
+        auto pending = std::move(pendingMessages_);
+        pendingMessages_.clear();
+        for (auto& apply : pending) apply();
     }
     if (IsMine()) {
         if (IsBurning()) CheckDrop();

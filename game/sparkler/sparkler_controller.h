@@ -8,6 +8,7 @@
 // model's drop animation.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/anim/animator.h"
@@ -167,14 +168,10 @@ private:
     void PlayEndSound(engine::AudioSource* source);
 
     engine::TweenHandle modelTimeCall_;
-    // State messages that arrived before start-up; applied on the first frame after it, so a
-    // joining screen's catch-up is not wiped by the fresh record of start-up.
-    struct PendingState {
-        int state;
-        float animationTime, currentTime, oldCurrentTime;
-        int colorIndex;
-    };
-    std::vector<PendingState> pendingStates_;
+    // Messages that arrived before start-up, in order; applied on the first frame after it, so a
+    // joining screen's catch-up is not wiped by the fresh record of start-up. A look message
+    // waits behind an earlier state message (which carries an older look number).
+    std::vector<std::function<void()>> pendingMessages_;
     bool startedUp_ = false;
     bool catchingUp_ = false;
     bool burnOver_ = false;

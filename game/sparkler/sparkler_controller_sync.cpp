@@ -27,7 +27,9 @@ void SparklerController::SendRPCMaterialColor(int MaterialIndex, int SparklerCol
 void SparklerController::RPC_SetSparklerInfo(int CurrentState, float AnimationTime, float CurrentTime, float,
                                              int ColorIndex) {
     if (!startedUp_) {
-        pendingStates_.push_back({CurrentState, AnimationTime, CurrentTime, 0, ColorIndex});
+        pendingMessages_.push_back([this, CurrentState, AnimationTime, CurrentTime, ColorIndex] {
+            RPC_SetSparklerInfo(CurrentState, AnimationTime, CurrentTime, 0, ColorIndex);
+        });
         return;
     }
     SparklerNetworkInfo_.CurrentState = static_cast<SPARKLER_STATE>(CurrentState);
@@ -55,6 +57,10 @@ void SparklerController::RPC_SetSparklerInfo(int CurrentState, float AnimationTi
 }
 
 void SparklerController::RPC_SetMaterialColor(int MaterialIndex, int SparklerColor) {
+    if (!startedUp_ && !pendingMessages_.empty()) {
+        pendingMessages_.push_back([this, MaterialIndex, SparklerColor] { RPC_SetMaterialColor(MaterialIndex, SparklerColor); });
+        return;
+    }
     SparklerRandomParamData* table = SparklerRandomParamData::Find(world());
     if (!table) return;
     // Nothing to say: no look here, none in the message.
@@ -74,8 +80,10 @@ bool SparklerController::FromOwner() const {
 }
 
 void SparklerController::OnPlayerEnteredRoom() {
-    // Only the owner knows where its sparkler stands; the copies' word would be ignored.
-    if (!IsMine()) return;
+    // Only the owner knows where its sparkler stands; the copies' word would be ignored. Before
+    // its start-up it has no look to tell (its kept start-up look reaches the newcomer), and a
+    // look message without one would take the copies' material away.
+    if (!IsMine() || !startedUp_) return;
     SparklerNetworkInfo_.AnimationTime = ModelAnimationTime();
     const int32_t state = SparklerNetworkInfo_.CurrentState;
     catchingUp_ = true;

@@ -52,7 +52,7 @@ InGameScreenshotUI* BuildPictureGallery(GameObject* panel, const GalleryLayout& 
     Vector2 origin{-(columns - 1) * step.x / 2, (rows - 1) * step.y / 2};
     // The title keeps clear of the close control at the top right and wraps within its box.
     if (layout.Title && *layout.Title) {
-        auto* title = Label(panel, layout.Title, {390, 60}, {-50, origin.y + step.y / 2 + 34}, 22);
+        auto* title = Label(panel, layout.Title, {390, 70}, {-50, origin.y + step.y / 2 + 38}, 22);
         if (layout.TitleEnglish && *layout.TitleEnglish) Localize(title, layout.TitleEnglish);
     }
 

@@ -93,6 +93,27 @@ TEST_F(GalleryTest, SlotsShowTheFirstPicturesOfTheList) {
     }
 }
 
+TEST_F(GalleryTest, ALongHeadingWrapsClearOfTheCloseControl) {
+    GameObject* panel = world.CreateGameObject("Panel");
+    panel->AddComponent<ui::Canvas>();
+    panel->AddComponent<ui::RectTransform>()->sizeDelta = {520, 600};
+    game::GalleryLayout layout;
+    layout.Title = "写真がいっぱいです。\n1枚えらんで消してください";
+    game::BuildPictureGallery(panel, layout);
+    Frames(1);
+    ui::Text* title = nullptr;
+    for (auto* text : panel->GetComponentsInChildren<ui::Text>(true))
+        if (text->text == layout.Title) title = text;
+    ASSERT_TRUE(title);
+    auto* close = panel->transform()->Find("Close")->gameObject()->GetComponent<ui::RectTransform>();
+    auto* heading = title->rectTransform();
+    const float headingRight = heading->anchoredPosition().x + heading->sizeDelta.x / 2;
+    const float closeLeft = close->anchoredPosition().x - close->sizeDelta.x / 2;
+    EXPECT_LE(headingRight, closeLeft) << "the heading runs under the close control";
+    EXPECT_LE(title->preferredHeight(), heading->sizeDelta.y) << "the heading is cut off";
+    EXPECT_LE(title->preferredWidth(), heading->sizeDelta.x) << "a line is cut off";
+}
+
 TEST_F(GalleryTest, TheNinthPictureShowsOnceOneOfTheFirstEightIsDeleted) {
     Build(8);
     AddPictures(9);
