@@ -83,7 +83,8 @@ function(yomibi_test name)
 endfunction()
 
 # yomibi_bench(NAME [DEPS ...]): a Google Benchmark executable of every .cpp in the calling folder.
-# Benchmarks are built in release only; `make bench` runs each of them.
+# The debug build compiles them so a broken benchmark shows in `make test`; `make bench` runs
+# the release build of each.
 function(yomibi_bench name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
@@ -61,7 +62,7 @@ public:
             lastScene_ = scene;
             const int n = ++visits_[scene];
             // The start scene moves on by itself within moments: take it at once.
-            const double delay = scene == "00_Start" ? 0.0 : SCENE_SHOT_DELAY;
+            const double delay = scene == game::SceneNames::Start ? 0.0 : SCENE_SHOT_DELAY;
             Request(n == 1 ? scene : scene + "-" + std::to_string(n), now + delay, scene);
         }
         auto* rs = engine::RenderSystem::Of(world);
@@ -136,6 +137,12 @@ std::shared_ptr<engine::PlatformServices> MakePlatform(const AppOptions& o, cons
     return std::make_shared<engine::PlatformServices>(std::move(paths), std::move(config),
                                                       std::make_unique<engine::MemoryClipboard>(),
                                                       std::make_unique<engine::SystemBrowser>());
+}
+
+void WriteSummary(const std::string& file, const std::vector<std::string>& lines) {
+    std::ofstream out(file, std::ios::trunc);
+    for (const std::string& line : lines) out << line << '\n';
+    if (!out) Log::Warning("yomibi: the summary could not be written to " + file);
 }
 
 }  // namespace
@@ -325,12 +332,14 @@ int App::Run() {
         if (m.shots) v.MinSceneSeconds = SCENE_SHOT_DELAY + 0.5;
         m.player.visit = std::make_unique<game::autoplay::VisitScript>(world, v);
         if (m.shots) {
-            m.player.visit->OnStepStarted = [&m, &world](const std::string& step) {
+            m.player.visit->OnStepStarted = [&m, &world](game::autoplay::VisitStep step) {
                 const double now = world.time().unscaledTime;
                 const std::string scene = world.ActiveSceneName();
-                if (step == "title: start" && scene.find("Title") != std::string::npos)
+                if (step == game::autoplay::VisitStep::TitleStart &&
+                    scene.find(game::SceneNames::TitleMarker) != std::string::npos)
                     m.shots->Request(scene + "-filled", now, scene);
-                if (step == "room: the burn" && scene == "20_Room") m.burnShotAt = now + BURN_SHOT_DELAY;
+                if (step == game::autoplay::VisitStep::RoomBurn && scene == game::SceneNames::Room)
+                    m.burnShotAt = now + BURN_SHOT_DELAY;
             };
         }
     }
@@ -349,7 +358,7 @@ void App::Impl::CycleBot(GameWorld& bot) {
     engine::World& w = *bot.world;
     const double now = w.time().unscaledTime;
     if (!bot.leaving) {
-        if (w.ActiveSceneName() == "20_Room" && !bot.sawGoHome) {
+        if (w.ActiveSceneName() == game::SceneNames::Room && !bot.sawGoHome) {
             auto* room = w.FindObjectOfType<game::SampleScene>();
             if (room && room->GoHomeUI && room->GoHomeUI->activeSelf()) {
                 bot.sawGoHome = true;
@@ -357,7 +366,7 @@ void App::Impl::CycleBot(GameWorld& bot) {
                 Log::Warning("soak: " + bot.visitOptions.Name + " sees the go-home panel in the room without leaving");
             }
         }
-        if (!bot.visit->InRoom() || w.ActiveSceneName() != "20_Room") return;
+        if (!bot.visit->InRoom() || w.ActiveSceneName() != game::SceneNames::Room) return;
         if (bot.leaveAt < 0) {
             std::uniform_real_distribution<double> stay(options.BotsLeave * 0.5, options.BotsLeave);
             bot.leaveAt = now + stay(leaveRandom);
@@ -441,6 +450,7 @@ int App::Impl::Loop() {
         ++frames;
 
         if (player.visit && player.visit->Finished() && drain < 0) {
+            if (!options.SummaryFile.empty()) WriteSummary(options.SummaryFile, player.visit->Summary());
             if (player.visit->Succeeded()) {
                 std::printf("%s\n", player.visit->SavedPicture().string().c_str());
                 std::fflush(stdout);

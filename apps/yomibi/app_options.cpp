@@ -28,11 +28,12 @@ const char* AppUsage() {
            "  --config FILE       the install config (yomibi.toml)\n"
            "  --width W --height H  framebuffer size (default 540x960)\n"
            "  --screenshots DIR   write DIR/<scene>.png of every scene reached\n"
+           "  --summary FILE      write what the scripted visit did, one line per scene, to FILE\n"
            "  --name NAME         the scripted player's name (default Yomi)\n"
            "  --room NAME         the scripted player picks this room\n"
            "  --light-from-other  the scripted player lights from another player's sparkler\n"
-           "  --fast              tests only: headless frames of 1/20 s instead of 1/60 s, and the\n"
-           "                      scripted player leaves the burn for the result after 12 s\n"
+           "  --fast              a shorter visit (tests, make run): headless frames of 1/20 s instead\n"
+           "                      of 1/60 s, and the scripted player leaves the burn after 12 s\n"
            "  --language en|ja    the language the game starts in (default ja)\n"
            "  --share             the scripted player presses Share after saving (headless: a\n"
            "                      share sheet that only logs what it was handed)\n"
@@ -99,6 +100,7 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::st
         else if (arg == "--presenter") { if (!value(out.Presenter)) return false; }
         else if (arg == "--config") { if (!value(out.ConfigFile)) return false; }
         else if (arg == "--screenshots") { if (!value(out.ScreenshotsDir)) return false; }
+        else if (arg == "--summary") { if (!value(out.SummaryFile)) return false; }
         else if (arg == "--name") { if (!value(out.Name)) return false; }
         else if (arg == "--room") { if (!value(out.Room)) return false; }
         else {

@@ -16,10 +16,11 @@ struct AppOptions {
     std::string ConfigFile;      // the install config (yomibi.toml)
     int Width = 540, Height = 960;
     std::string ScreenshotsDir;  // a PNG of every scene the visit reaches
+    std::string SummaryFile;     // the scripted visit's summary, one line per scene
     std::string Name = "Yomi";   // the scripted player's name
     std::string Room;            // the scripted player picks this lobby row (else the first, or creates)
     bool LightFromOther = false; // the scripted player lights from another player's sparkler
-    bool Fast = false;           // headless: longer fixed frames, for tests only
+    bool Fast = false;           // headless: longer frames and a shorter burn (tests, make run)
     std::string Language;        // "en" or "ja": the language the game starts in (default Japanese)
     bool Share = false;          // the scripted player also presses Share after saving
     double Timeout = 600;        // seconds of game real time the scripted visit may take

@@ -15,6 +15,7 @@
 #include "engine/render/render_system.h"
 #include "game/capture/sns_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/sparkler_controller.h"
 #include "game/sparkler/sparkler_particle_info.h"
 #include "net/client/offline_room_client.h"
@@ -32,7 +33,7 @@ struct Room {
         engine::Log::SetEcho(false);
         net::InstallRoomClient(world, std::make_shared<net::OfflineRoomClient>(world));
         scenes::RegisterRoomScene(world);
-        world.LoadScene(scenes::ROOM_SCENE_NAME);
+        world.LoadScene(std::string(game::SceneNames::Room));
         for (int i = 0; i < 10; ++i) world.Frame(kDt);
         auto* client = world.GetService<net::IRoomClient>();
         for (int i = static_cast<int>(Sparklers().size()); i < kSparklers; ++i)

@@ -21,6 +21,7 @@
 #include "engine/core/world.h"
 #include "engine/render/render_system.h"
 #include "engine/window/sdl_window.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/sparkler_controller.h"
 #include "game/sparkler/sparkler_particle_info.h"
 #include "net/client/offline_room_client.h"
@@ -39,7 +40,7 @@ struct WindowedRoom {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         net::InstallRoomClient(world, std::make_shared<net::OfflineRoomClient>(world));
         scenes::RegisterRoomScene(world);
-        world.LoadScene(scenes::ROOM_SCENE_NAME);
+        world.LoadScene(std::string(game::SceneNames::Room));
         engine::window::WindowOptions options;
         options.vsync = false;
         options.presenter = std::move(presenter);

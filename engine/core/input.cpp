@@ -57,9 +57,9 @@ std::string Input::ControlOf(const RawEvent& e) const {
             return now == e.down ? "" : "b" + std::to_string(e.id);
         }
         case RawEvent::Kind::Key:
-            return rawKeys_.count(e.text) > 0 == e.down ? "" : "k" + e.text;
+            return (rawKeys_.count(e.text) > 0) == e.down ? "" : "k" + e.text;
         case RawEvent::Kind::Touch:
-            return rawTouches_.count(e.id) > 0 == e.down ? "" : "t" + std::to_string(e.id);
+            return (rawTouches_.count(e.id) > 0) == e.down ? "" : "t" + std::to_string(e.id);
         case RawEvent::Kind::ClearTouches:
             return rawTouches_.empty() ? "" : "t*";
         default:

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/check.h"
+
 namespace engine {
 
 class Object {
@@ -35,8 +37,14 @@ public:
     Ref(const Ref<U>& other) : Ref(other.get()) {}
 
     T* get() const { return alive_ && *alive_ ? target_ : nullptr; }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    T* operator->() const {
+        YOMIBI_ASSERT(get(), "a Ref was dereferenced after its target was destroyed; test it first");
+        return get();
+    }
+    T& operator*() const {
+        YOMIBI_ASSERT(get(), "a Ref was dereferenced after its target was destroyed; test it first");
+        return *get();
+    }
     explicit operator bool() const { return get() != nullptr; }
     void reset() { *this = Ref(); }
     bool operator==(const Ref& o) const { return get() == o.get(); }

@@ -1,3 +1,4 @@
+#include "engine/core/check.h"
 #include "engine/core/clock.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -20,6 +21,7 @@ namespace {
 Clock& CurrentClock() {
     static Clock fallback;
     auto* w = World::Current();
+    YOMIBI_ASSERT(w, "Time was read outside a world; run it inside World::Frame or a World::Scope");
     return w ? w->time() : fallback;
 }
 RandomGenerator& CurrentRandom() {

@@ -31,9 +31,7 @@ World::~World() {
         Scope scope(*this);
         if (active_) UnloadScene(*active_);
         if (persistent_) UnloadScene(*persistent_);
-        for (auto& r : routines_)
-            if (r.handle) r.handle.destroy();
-        routines_.clear();
+        routines_.DestroyAll();
         tweens_.KillAll();
         hooks_.clear();
         for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
@@ -104,7 +102,7 @@ void World::UnloadScene(Scene& scene) {
         go->transform_->parent_ = nullptr;
     }
     componentsDirty_ = true;
-    FreeFinishedRoutines();
+    routines_.FreeFinished();
     std::erase_if(destroyObjects_, [&](GameObject* g) { return g->scene_ == &scene; });
     std::erase_if(destroyComponents_, [&](Component* c) { return c->gameObject_->scene_ == &scene; });
     scene.objects_.clear();
@@ -198,7 +196,7 @@ void World::DestroyPending() {
             }
             if (c->awoken_) c->OnDestroy();
             StopRoutinesOf(c);
-            FreeFinishedRoutines();
+            routines_.FreeFinished();
             auto it = std::find(components_.begin(), components_.end(), c);
             if (it != components_.end()) *it = nullptr;
             componentsDirty_ = true;
@@ -233,7 +231,7 @@ void World::FreeObject(GameObject* go) {
             if (it != components_.end()) *it = nullptr;
         }
         componentsDirty_ = true;
-        FreeFinishedRoutines();
+        routines_.FreeFinished();
         g->transform_->children_.clear();
         auto& objs = g->scene_->objects_;
         auto it = std::find_if(objs.begin(), objs.end(), [&](auto& p) { return p.get() == g; });
@@ -391,107 +389,13 @@ void World::CompactComponents() {
 
 uint64_t World::StartRoutine(std::coroutine_handle<> h, PromiseBase& promise, Component* owner,
                              std::shared_ptr<bool> doneFlag, bool inheritOwner) {
-    if (!owner && inheritOwner) owner = currentOwner_;
-    uint64_t id = nextRoutineId_++;
-    routines_.push_back({id, h, &promise, Ref<Component>(owner), owner != nullptr, doneFlag});
-    Component* saved = currentOwner_;
-    currentOwner_ = owner;
-    Scope scope(*this);
-    ++resumeDepth_;
-    h.resume();
-    --resumeDepth_;
-    currentOwner_ = saved;
-    if (h.done()) {
-        // The frame is freed on the next pass; the caller may still be inside it.
-        for (auto& e : routines_)
-            if (e.id == id) {
-                e.done = true;
-                if (e.doneFlag) *e.doneFlag = true;
-            }
-    }
-    return id;
+    return routines_.Start(h, promise, owner, std::move(doneFlag), inheritOwner);
 }
 
-void World::FinishRoutine(RoutineEntry& e) {
-    e.done = true;
-    if (e.doneFlag) *e.doneFlag = true;
-}
-
-void World::StopRoutine(uint64_t id) {
-    for (auto& e : routines_)
-        if (e.id == id && !e.done) FinishRoutine(e);
-}
-
-void World::StopRoutinesOf(const Component* owner) {
-    if (!owner) return;
-    for (auto& e : routines_)
-        if (!e.done && e.hasOwner && e.owner.get() == owner) FinishRoutine(e);
-}
-
-bool World::IsRoutineRunning(uint64_t id) const {
-    for (auto& e : routines_)
-        if (e.id == id) return !e.done;
-    return false;
-}
-
-int World::RoutineCount() const {
-    int n = 0;
-    for (auto& e : routines_) n += e.done ? 0 : 1;
-    return n;
-}
-
-void World::ResumeRoutines(bool endOfFrame) {
-    size_t count = routines_.size();
-    for (size_t i = 0; i < count; ++i) {
-        RoutineEntry& e = routines_[i];
-        if (e.done) continue;
-        if (e.hasOwner) {
-            Component* o = e.owner.get();
-            if (!o || o->IsDestroyRequested() || !o->gameObject()->activeInHierarchy()) {
-                FinishRoutine(routines_[i]);
-                continue;
-            }
-        }
-        auto& w = e.promise->wait;
-        using K = WaitCondition::Kind;
-        bool ready = false;
-        if (endOfFrame) {
-            ready = w.kind == K::EndOfFrame;
-        } else {
-            switch (w.kind) {
-                case K::None: ready = true; break;
-                // The slack absorbs float frame steps (ten 0.01 s steps fall short of 0.1 s).
-                case K::GameTime: ready = clock_.time >= w.until - 1e-5; break;
-                case K::RealTime: ready = clock_.unscaledTime >= w.until - 1e-5; break;
-                case K::Frame: ready = clock_.frameCount >= w.frame; break;
-                case K::EndOfFrame: ready = false; break;
-                case K::Predicate: ready = !w.predicate || w.predicate(); break;
-            }
-        }
-        if (!ready) continue;
-        w = WaitCondition{};
-        auto handle = e.handle;
-        Component* saved = currentOwner_;
-        currentOwner_ = e.hasOwner ? e.owner.get() : nullptr;
-        ++resumeDepth_;
-        handle.resume();  // may push to routines_: `e` is not used after this
-        --resumeDepth_;
-        currentOwner_ = saved;
-        if (handle.done()) FinishRoutine(routines_[i]);
-    }
-    FreeFinishedRoutines();
-}
-
-void World::FreeFinishedRoutines() {
-    if (resumeDepth_ > 0) return;
-    for (auto& e : routines_)
-        if (e.done && e.handle) {
-            auto h = e.handle;
-            e.handle = nullptr;
-            h.destroy();
-        }
-    std::erase_if(routines_, [](const RoutineEntry& e) { return e.done && !e.handle; });
-}
+void World::StopRoutine(uint64_t id) { routines_.Stop(id); }
+void World::StopRoutinesOf(const Component* owner) { routines_.StopOwnedBy(owner); }
+bool World::IsRoutineRunning(uint64_t id) const { return routines_.IsRunning(id); }
+int World::RoutineCount() const { return routines_.Count(); }
 
 // ---------------------------------------------------------------- frame
 
@@ -508,6 +412,15 @@ void World::RemoveHook(int id) {
 void World::RunHooks(Phase phase, float dt) {
     for (size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].phase == phase) hooks_[i].hook(dt);
+}
+
+void World::CallOnLiveComponents(void (Component::*method)()) {
+    // By index, up to the count at the start: what the walk adds waits for the next frame.
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && !c->IsDestroyRequested() && c->isActiveAndEnabled()) (c->*method)();
+    }
 }
 
 void World::Frame(float dt) {
@@ -533,34 +446,22 @@ void World::Frame(float dt) {
         fixedAccumulator_ -= step;
         clock_.fixedTime += step;
         ++steps;
-        size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && !c->IsDestroyRequested() && c->isActiveAndEnabled()) c->FixedUpdate();
-        }
+        CallOnLiveComponents(&Component::FixedUpdate);
         RunHooks(Phase::FixedStep, step);
     }
     if (steps == 16) fixedAccumulator_ = 0;
 
     RunStarts();
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && !c->IsDestroyRequested() && c->isActiveAndEnabled()) c->Update();
-    }
-    ResumeRoutines(false);
+    CallOnLiveComponents(&Component::Update);
+    routines_.Resume(false);
     RunHooks(Phase::Animate, clock_.deltaTime);
     tweens_.Tick(clock_.deltaTime, dt);
     audio_.Tick(dt);
     RunHooks(Phase::LateAnimate, clock_.deltaTime);
-    n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && !c->IsDestroyRequested() && c->isActiveAndEnabled()) c->LateUpdate();
-    }
+    CallOnLiveComponents(&Component::LateUpdate);
     RunHooks(Phase::Render, dt);
     RunHooks(Phase::EndOfFrameRendering, dt);
-    ResumeRoutines(true);
+    routines_.Resume(true);
     DestroyPending();
     if (!pendingScene_.empty()) {
         std::string next = std::move(pendingScene_);

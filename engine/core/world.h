@@ -17,6 +17,7 @@
 #include "engine/core/localization.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
+#include "engine/core/routine_scheduler.h"
 #include "engine/core/tween.h"
 
 namespace engine {
@@ -167,25 +168,15 @@ public:
     void OnComponentEnabled(Component* c, bool enabled);
 
 private:
-    struct RoutineEntry {
-        uint64_t id;
-        std::coroutine_handle<> handle;
-        PromiseBase* promise;
-        Ref<Component> owner;
-        bool hasOwner;
-        std::shared_ptr<bool> doneFlag;
-        bool done = false;
-    };
-
     void ApplySceneLoad(const std::string& name);
     void UnloadScene(Scene& scene);
     void FreeObject(GameObject* go);
     void DestroyPending();
     void RunHooks(Phase phase, float dt);
     void RunStarts();
-    void ResumeRoutines(bool endOfFrame);
-    void FinishRoutine(RoutineEntry& e);
-    void FreeFinishedRoutines();
+    // Calls `method` on every started, enabled component of an active object that is not
+    // being destroyed, in creation order.
+    void CallOnLiveComponents(void (Component::*method)());
     void AwakeAndEnable(GameObject* go);
     void DisableTree(GameObject* go);
     Scene& TargetScene();
@@ -213,10 +204,7 @@ private:
     std::vector<GameObject*> destroyObjects_;
     std::vector<Component*> destroyComponents_;
 
-    std::vector<RoutineEntry> routines_;
-    uint64_t nextRoutineId_ = 1;
-    Component* currentOwner_ = nullptr;
-    int resumeDepth_ = 0;  // coroutine frames may only be freed when none is running
+    RoutineScheduler routines_{*this, clock_};
 
     struct HookEntry {
         int id;

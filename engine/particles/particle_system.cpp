@@ -230,83 +230,100 @@ void ParticleSystem::EmitOne(const EmitParams* params, float preSimulate) {
     float nt = main.duration > 0 ? std::clamp(time_ / main.duration, 0.0f, 1.0f) : 0.0f;
     Particle p;
     p.randomSeed = static_cast<uint32_t>(rng_());
+    const ShapeSample birth = ToSimulationSpace(SampleShape());
+    if (!SetUpParticle(p, nt, birth, params)) return;  // born dead
+    AddParticle(p, preSimulate);
+}
 
+ParticleSystem::ShapeSample ParticleSystem::SampleShape() {
     // Place and direction from the shape, in the object's space.
-    Vector3 pos, dir{0, 0, 1};
-    if (shape.enabled) {
-        float arc = std::clamp(shape.arc, 0.0f, 360.0f) * Mathf::Deg2Rad;
-        float thick = std::clamp(shape.radiusThickness, 0.0f, 1.0f);
-        switch (shape.shapeType) {
-            case ParticleSystemShapeType::Cone: {
-                float phi = Rand01() * arc;
-                float f = std::sqrt(1 - thick + thick * Rand01());  // 1: the rim
-                if (thick == 0) f = 1;
-                float cs = std::cos(phi), sn = std::sin(phi);
-                pos = {cs * f * shape.radius, sn * f * shape.radius, 0};
-                float tilt = std::clamp(shape.angle, 0.0f, 90.0f) * Mathf::Deg2Rad * f;
-                dir = {cs * std::sin(tilt), sn * std::sin(tilt), std::cos(tilt)};
-                break;
-            }
-            case ParticleSystemShapeType::Sphere:
-            case ParticleSystemShapeType::Hemisphere: {
-                dir = RandomUnit(Rand01(), Rand01());
-                if (shape.shapeType == ParticleSystemShapeType::Hemisphere) dir.z = std::fabs(dir.z);
-                float f = std::cbrt(1 - thick + thick * Rand01());
-                pos = dir * (shape.radius * f);
-                break;
-            }
-            case ParticleSystemShapeType::Circle: {
-                float phi = Rand01() * arc;
-                float f = std::sqrt(1 - thick + thick * Rand01());
-                dir = {std::cos(phi), std::sin(phi), 0};
-                pos = dir * (shape.radius * f);
-                break;
-            }
-            case ParticleSystemShapeType::Point: dir = RandomUnit(Rand01(), Rand01()); break;
+    ShapeSample s;
+    if (!shape.enabled) return s;
+    Vector3& pos = s.position;
+    Vector3& dir = s.direction;
+    float arc = std::clamp(shape.arc, 0.0f, 360.0f) * Mathf::Deg2Rad;
+    float thick = std::clamp(shape.radiusThickness, 0.0f, 1.0f);
+    switch (shape.shapeType) {
+        case ParticleSystemShapeType::Cone: {
+            float phi = Rand01() * arc;
+            float f = std::sqrt(1 - thick + thick * Rand01());  // 1: the rim
+            if (thick == 0) f = 1;
+            float cs = std::cos(phi), sn = std::sin(phi);
+            pos = {cs * f * shape.radius, sn * f * shape.radius, 0};
+            float tilt = std::clamp(shape.angle, 0.0f, 90.0f) * Mathf::Deg2Rad * f;
+            dir = {cs * std::sin(tilt), sn * std::sin(tilt), std::cos(tilt)};
+            break;
         }
-        if (shape.randomDirectionAmount > 0) {
-            Vector3 r = RandomUnit(Rand01(), Rand01());
-            dir = Vector3::Lerp(dir, r, std::clamp(shape.randomDirectionAmount, 0.0f, 1.0f)).Normalized();
-            if (dir.SqrMagnitude() == 0) dir = r;
+        case ParticleSystemShapeType::Sphere:
+        case ParticleSystemShapeType::Hemisphere: {
+            dir = RandomUnit(Rand01(), Rand01());
+            if (shape.shapeType == ParticleSystemShapeType::Hemisphere) dir.z = std::fabs(dir.z);
+            float f = std::cbrt(1 - thick + thick * Rand01());
+            pos = dir * (shape.radius * f);
+            break;
         }
-        if (shape.rotation != Vector3{}) {
-            Quaternion q = Quaternion::Euler(shape.rotation);
-            pos = q * pos;
-            dir = q * dir;
+        case ParticleSystemShapeType::Circle: {
+            float phi = Rand01() * arc;
+            float f = std::sqrt(1 - thick + thick * Rand01());
+            dir = {std::cos(phi), std::sin(phi), 0};
+            pos = dir * (shape.radius * f);
+            break;
         }
-        pos += shape.position;
+        case ParticleSystemShapeType::Point: dir = RandomUnit(Rand01(), Rand01()); break;
     }
+    if (shape.randomDirectionAmount > 0) {
+        Vector3 r = RandomUnit(Rand01(), Rand01());
+        dir = Vector3::Lerp(dir, r, std::clamp(shape.randomDirectionAmount, 0.0f, 1.0f)).Normalized();
+        if (dir.SqrMagnitude() == 0) dir = r;
+    }
+    if (shape.rotation != Vector3{}) {
+        Quaternion q = Quaternion::Euler(shape.rotation);
+        pos = q * pos;
+        dir = q * dir;
+    }
+    pos += shape.position;
+    return s;
+}
+
+ParticleSystem::ShapeSample ParticleSystem::ToSimulationSpace(ShapeSample s) const {
     // The shape's offset as a vector of the simulation space, for emission at a given place.
-    Vector3 offset = pos;
+    s.offset = s.position;
     if (main.simulationSpace == ParticleSystemSimulationSpace::World && gameObject()) {
         Vector3 origin = transform()->TransformPoint({});
-        pos = transform()->TransformPoint(pos);
-        offset = pos - origin;
-        dir = (transform()->rotation() * dir).Normalized();
+        s.position = transform()->TransformPoint(s.position);
+        s.offset = s.position - origin;
+        s.direction = (transform()->rotation() * s.direction).Normalized();
     }
+    return s;
+}
 
+bool ParticleSystem::SetUpParticle(Particle& p, float nt, const ShapeSample& birth, const EmitParams* params) {
     p.startLifetime = main.startLifetime.Evaluate(nt, Rand01());
     float speed = main.startSpeed.Evaluate(nt, Rand01());
     p.startSize = main.startSize.Evaluate(nt, Rand01());
     p.rotation = main.startRotation.Evaluate(nt, Rand01());
     p.startColor = main.startColor.Evaluate(nt, Rand01());
-    p.position = pos;
-    p.velocity = dir * speed;
+    p.position = birth.position;
+    p.velocity = birth.direction * speed;
     if (params) {
         if (params->hasPosition) {
-            p.position = params->applyShapeToPosition ? params->position + offset : params->position;
+            p.position = params->applyShapeToPosition ? params->position + birth.offset : params->position;
         }
         if (params->hasVelocity) p.velocity = params->velocity + (params->applyShapeToPosition ? p.velocity : Vector3{});
         if (params->hasColor) p.startColor = params->startColor;
         if (params->hasSize) p.startSize = params->startSize;
         if (params->hasLifetime) p.startLifetime = params->startLifetime;
     }
-    if (!(p.startLifetime > 0)) return;  // born dead
+    if (!(p.startLifetime > 0)) return false;
     p.remainingLifetime = p.startLifetime;
     if (trails.enabled && HashFloat(p.randomSeed, 7) < trails.ratio) {
         float l = trails.lifetime.Evaluate(0, HashFloat(p.randomSeed, 8));
         p.trailLifetime = std::max(0.0f, trails.lifetimeIsRelative ? l * p.startLifetime : l);
     }
+    return true;
+}
+
+void ParticleSystem::AddParticle(const Particle& p, float preSimulate) {
     size_t index = particles_.size();
     particles_.push_back(p);
     if (trailCapacity_ > 0) {

@@ -251,7 +251,20 @@ public:
 private:
     friend class ParticleSystemManager;
     bool AwaitsPlay() const { return pendingPlay_ && main.playOnAwake; }
+    // Where a particle is born and where it heads: the shape's sample in the object's space,
+    // then in the simulation's, with the shape's offset for emission at a given place.
+    struct ShapeSample {
+        Vector3 position;
+        Vector3 direction{0, 0, 1};
+        Vector3 offset;
+    };
     void EmitOne(const EmitParams* params, float preSimulate);
+    ShapeSample SampleShape();
+    ShapeSample ToSimulationSpace(ShapeSample s) const;
+    // The start values from the main module and `params`; false when the particle is born dead.
+    bool SetUpParticle(Particle& p, float nt, const ShapeSample& birth, const EmitParams* params);
+    // Adds the particle with its first trail point, birth sub-emitters and head start.
+    void AddParticle(const Particle& p, float preSimulate);
     void EmitFromShape(int count, float dtForSpread);
     void Kill(size_t index);
     void EnsurePool();

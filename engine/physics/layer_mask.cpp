@@ -5,10 +5,10 @@
 namespace engine {
 
 namespace {
-// The project's layer table: the engine's built-in layers and the game's own.
+// The engine's built-in layers; the rest have no name here.
 constexpr std::array<std::string_view, 32> kLayers = {
     "Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "",
-    "Sparkler", "Field", "", "", "", "", "", "",
+    "", "", "", "", "", "", "", "",
     "", "", "", "", "", "", "", "",
     "", "", "", "", "", "", "", ""};
 }  // namespace

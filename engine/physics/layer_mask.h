@@ -1,5 +1,6 @@
 #pragma once
-// Layer names of the project (a GameObject's `layer` is a number 0..31) and masks of them.
+// The engine's built-in layer names (a GameObject's `layer` is a number 0..31) and masks of
+// them. Layers 8 and up are the game's; it numbers them itself.
 
 #include <initializer_list>
 #include <string>
@@ -14,8 +15,8 @@ struct LayerMask {
     constexpr LayerMask(int v) : value(v) {}
     constexpr operator int() const { return value; }
 
-    // The project's layers: 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water",
-    // 5 "UI", 8 "Sparkler", 9 "Field". −1 for an unknown name.
+    // The built-in layers: 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water",
+    // 5 "UI". −1 for an unknown name.
     static int NameToLayer(std::string_view name);
     // Empty for a layer without a name.
     static std::string LayerToName(int layer);

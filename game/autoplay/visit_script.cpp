@@ -1,6 +1,8 @@
 #include "game/autoplay/visit_script.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 #include "engine/core/log.h"
@@ -9,9 +11,11 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "game/autoplay/scene_probe.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/candle_manager.h"
 #include "game/sparkler/sparkler_controller.h"
 #include "net/client/network_view.h"
+#include "net/client/room_client.h"
 
 namespace game::autoplay {
 
@@ -42,26 +46,26 @@ constexpr float HOLD_STEP_WORLD = 0.03f;
 
 VisitScript::VisitScript(engine::World& world, VisitOptions options)
     : world_(world), options_(std::move(options)), hand_(world) {
-    Add("start scene", 90, [this] { return StartScene(); });
-    Add("title: name", 30, [this] { return TitleName(); });
-    Add("title: room", options_.RoomWaitSeconds + 30, [this] { return TitleRoom(); });
-    Add("title: start", 60, [this] { return TitleStart(); });
-    Add("room: pick up the sparkler", 90, [this] { return RoomPickUp(); });
-    Add("room: light the sparkler", 120, [this] { return RoomLight(); });
+    Add(VisitStep::StartScene, 90, [this] { return StartScene(); });
+    Add(VisitStep::TitleName, 30, [this] { return TitleName(); });
+    Add(VisitStep::TitleRoom, options_.RoomWaitSeconds + 30, [this] { return TitleRoom(); });
+    Add(VisitStep::TitleStart, 60, [this] { return TitleStart(); });
+    Add(VisitStep::RoomPickUp, 90, [this] { return RoomPickUp(); });
+    Add(VisitStep::RoomLight, 120, [this] { return RoomLight(); });
     // The to-result button comes back only once the burn is over and the sparkler respawns.
-    Add("room: the burn", options_.BurnSeconds + 240, [this] { return RoomBurn(); });
-    if (options_.GoToResult) Add("result: save a picture", 60, [this] { return ResultSave(); });
-    if (options_.GoToResult && options_.Share) Add("result: share", 60, [this] { return ResultShare(); });
+    Add(VisitStep::RoomBurn, options_.BurnSeconds + 240, [this] { return RoomBurn(); });
+    if (options_.GoToResult) Add(VisitStep::ResultSave, 60, [this] { return ResultSave(); });
+    if (options_.GoToResult && options_.Share) Add(VisitStep::ResultShare, 60, [this] { return ResultShare(); });
 }
 
-void VisitScript::Add(std::string name, double timeout, std::function<bool()> tick) {
-    steps_.push_back({std::move(name), timeout, std::move(tick)});
+void VisitScript::Add(VisitStep step, double timeout, std::function<bool()> tick) {
+    steps_.push_back({step, timeout, std::move(tick)});
 }
 
 double VisitScript::Now() const { return world_.time().unscaledTime; }
 
-std::string VisitScript::CurrentStep() const {
-    return current_ < steps_.size() ? steps_[current_].name : "done";
+VisitStep VisitScript::CurrentVisitStep() const {
+    return current_ < steps_.size() ? steps_[current_].step : VisitStep::Done;
 }
 
 void VisitScript::Fail(const std::string& why) {
@@ -71,7 +75,7 @@ void VisitScript::Fail(const std::string& why) {
     engine::Log::Error(message_);
 }
 
-bool VisitScript::SceneIs(const std::string& name) const { return world_.ActiveSceneName() == name; }
+bool VisitScript::SceneIs(std::string_view name) const { return world_.ActiveSceneName() == name; }
 bool VisitScript::SceneHas(const std::string& part) const {
     return world_.ActiveSceneName().find(part) != std::string::npos;
 }
@@ -90,15 +94,12 @@ void VisitScript::BeforeFrame() {
         started_ = true;
         visitStart_ = stepStart_ = Now();
         startedAt_ = std::filesystem::file_time_type::clock::now();
-        if (OnStepStarted && !steps_.empty()) OnStepStarted(steps_.front().name);
+        if (OnStepStarted && !steps_.empty()) OnStepStarted(steps_.front().step);
     }
     // A frame in which the hand acts is the hand's: the game has not seen the action yet.
     const bool acted = hand_.Busy();
     hand_.BeforeFrame();
-    if (world_.ActiveSceneName() != scene_) {
-        scene_ = world_.ActiveSceneName();
-        sceneSince_ = Now();
-    }
+    NoteScene();
     if (acted || Now() - sceneSince_ < options_.MinSceneSeconds) return;
     if (Now() - visitStart_ > options_.TimeoutSeconds) return Fail("the whole visit took too long");
     if (current_ >= steps_.size()) {
@@ -111,12 +112,70 @@ void VisitScript::BeforeFrame() {
     if (state_ != State::Running) return;
     if (step.tick()) {
         if (state_ != State::Running) return;
-        engine::Log::Info("autoplay: " + step.name + " done");
+        engine::Log::Info("autoplay: " + std::string(VisitStepName(step.step)) + " done");
+        NoteDone(DonePhrase(step.step));
         ++current_;
         substep_ = 0;
         stepStart_ = mark_ = Now();
-        if (OnStepStarted && current_ < steps_.size()) OnStepStarted(steps_[current_].name);
+        stepScene_ = visited_.empty() ? 0 : visited_.size() - 1;
+        if (OnStepStarted && current_ < steps_.size()) OnStepStarted(steps_[current_].step);
     }
+}
+
+std::string VisitScript::DonePhrase(VisitStep step) const {
+    switch (step) {
+        case VisitStep::StartScene: return "the version check let the game in";
+        case VisitStep::TitleName: return "name \"" + options_.Name + "\" and a tag chosen";
+        case VisitStep::TitleRoom: return substep_ == 0 ? "a room picked from the list" : "a room created";
+        case VisitStep::TitleStart: return "started";
+        case VisitStep::RoomPickUp: return "picked up the sparkler";
+        case VisitStep::RoomLight:
+            return options_.LightFromOther ? "lit it from another player's sparkler" : "lit it at the candle";
+        case VisitStep::RoomBurn:
+            return "watched it burn for " + std::to_string(static_cast<int>(StepTime())) + " s" +
+                   (pictureTaken_ ? " and took a picture" : "");
+        case VisitStep::ResultSave: return "saved a picture";
+        case VisitStep::ResultShare: return "shared it";
+        case VisitStep::Done: break;
+    }
+    return "";
+}
+
+void VisitScript::NoteScene() {
+    const std::string& scene = world_.ActiveSceneName();
+    if (scene != scene_) {
+        scene_ = scene;
+        sceneSince_ = Now();
+        if (!visited_.empty()) visited_.back().to = Now() - visitStart_;
+        if (!scene.empty()) visited_.push_back({scene, Now() - visitStart_, Now() - visitStart_, {}, 0});
+    }
+    if (visited_.empty()) return;
+    visited_.back().to = Now() - visitStart_;
+    engine::World::Scope scope(world_);
+    if (auto* client = net::CurrentRoomClient(); client && client->IsInRoom())
+        visited_.back().players = std::max(visited_.back().players, client->PlayerList().size());
+}
+
+void VisitScript::NoteDone(std::string what) {
+    // A step belongs to the scene it began in (the start button's step ends in the room).
+    if (stepScene_ < visited_.size() && !what.empty()) visited_[stepScene_].done.push_back(std::move(what));
+}
+
+std::vector<std::string> VisitScript::Summary() const {
+    std::vector<std::string> lines;
+    for (const SceneVisit& v : visited_) {
+        char when[64];
+        std::snprintf(when, sizeof when, "%6.1f s  %5.1f s  ", v.from, v.to - v.from);
+        std::string what;
+        for (const std::string& d : v.done) what += (what.empty() ? "" : ", ") + d;
+        if (what.empty()) what = "went on by itself";
+        if (v.players > 0)
+            what += "; " + std::to_string(v.players) + (v.players == 1 ? " player" : " players") + " in the room";
+        std::string name = v.scene;
+        name.resize(std::max<size_t>(name.size(), 14), ' ');
+        lines.push_back(name + when + what);
+    }
+    return lines;
 }
 
 void VisitScript::ShowInterface() {
@@ -129,11 +188,11 @@ void VisitScript::ShowInterface() {
 
 bool VisitScript::StartScene() {
     if (world_.IsSceneLoadPending() || !world_.ActiveScene()) return false;
-    if (SceneIs("02_UpdateInfo")) {
+    if (SceneIs(game::SceneNames::UpdateInfo)) {
         Fail("the version gate sent the game to 02_UpdateInfo (the server's version sheet names a newer app)");
         return false;
     }
-    return SceneHas("Title") || SceneIs("20_Room");
+    return SceneHas("Title") || SceneIs(game::SceneNames::Room);
 }
 
 bool VisitScript::TitleName() {
@@ -237,7 +296,7 @@ bool VisitScript::TitleRoom() {
 }
 
 bool VisitScript::TitleStart() {
-    if (SceneIs("20_Room") && !world_.IsSceneLoadPending()) return true;
+    if (SceneIs(game::SceneNames::Room) && !world_.IsSceneLoadPending()) return true;
     // Press start, and again every few seconds while the scene stays (a fade may eat a click).
     if (world_.IsSceneLoadPending() || Now() - mark_ < 4.0) return false;
     if (ClickButton(START_WORDS)) mark_ = Now();
@@ -293,7 +352,7 @@ std::optional<engine::Vector3> VisitScript::LightingSpot() const {
 }
 
 bool VisitScript::RoomPickUp() {
-    if (!SceneIs("20_Room")) return false;
+    if (!SceneIs(game::SceneNames::Room)) return false;
     GameObject* own = OwnSparkler();
     if (!own) return false;
     // Let the sparkler settle in (its spawn fade) before reaching for it; grab it by the stick.
@@ -345,8 +404,8 @@ bool VisitScript::RoomLight() {
 }
 
 bool VisitScript::RoomBurn() {
-    if (SceneIs("30_Result")) return true;  // a limited game moves on by itself
-    if (!SceneIs("20_Room")) return false;
+    if (SceneIs(game::SceneNames::Result)) return true;  // a limited game moves on by itself
+    if (!SceneIs(game::SceneNames::Room)) return false;
     // Carry the lit sparkler away from the candle (extra players further, so that name plates
     // do not pile up) in small steps towards its resting place, then let it burn.
     if (substep_ == 0) {
@@ -412,7 +471,7 @@ bool VisitScript::RoomBurn() {
 }
 
 bool VisitScript::ResultSave() {
-    if (!SceneIs("30_Result")) return false;
+    if (!SceneIs(game::SceneNames::Result)) return false;
     // A save lands in the gallery folder: the newest picture written since the visit began.
     std::error_code ec;
     if (!options_.PicturesFolder.empty() && std::filesystem::exists(options_.PicturesFolder, ec)) {
@@ -431,7 +490,7 @@ bool VisitScript::ResultSave() {
 }
 
 bool VisitScript::ResultShare() {
-    if (!SceneIs("30_Result")) return false;
+    if (!SceneIs(std::string(game::SceneNames::Result))) return false;
     if (substep_ == 0) {
         // The save notice fades first; then the press.
         if (StepTime() < 1 || !ClickButton(SHARE_WORDS)) return false;

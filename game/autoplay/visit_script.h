@@ -15,6 +15,7 @@
 
 #include "engine/core/math.h"
 #include "game/autoplay/pointer_hand.h"
+#include "game/autoplay/visit_step.h"
 
 namespace engine {
 class World;
@@ -57,30 +58,45 @@ public:
     const std::string& Message() const { return message_; }
     // The saved picture's path once the visit saved one.
     const std::filesystem::path& SavedPicture() const { return saved_; }
-    // The step being played ("title: name", "room: light"...).
-    std::string CurrentStep() const;
+    // The step being played, and its name ("title: name", "room: light"...).
+    VisitStep CurrentVisitStep() const;
+    std::string CurrentStep() const { return VisitStepName(CurrentVisitStep()); }
     // Seconds of real time the current step has run.
     double StepSeconds() const { return StepTime(); }
     // True once the script has its sparkler in hand in the room.
     bool InRoom() const { return inRoom_; }
     // True once the lit sparkler has been carried to its resting place (or has none to go to).
     bool Resting() const { return resting_; }
-    // Called with a step's name when it begins (screenshots of moments inside a scene).
-    std::function<void(const std::string& step)> OnStepStarted;
+    // Called when a step begins (screenshots of moments inside a scene).
+    std::function<void(VisitStep step)> OnStepStarted;
+    // What happened, one line per scene reached: its name, when, for how long, and what the
+    // script did there.
+    std::vector<std::string> Summary() const;
 
 private:
     enum class State { Running, Succeeded, Failed };
     struct Step {
-        std::string name;
+        VisitStep step;
         double timeout;                 // seconds of real time for this step
         std::function<bool()> tick;     // true when the step is done
     };
 
-    void Add(std::string name, double timeout, std::function<bool()> tick);
+    // One scene as the visit saw it, for the summary.
+    struct SceneVisit {
+        std::string scene;
+        double from = 0, to = 0;        // seconds into the visit
+        std::vector<std::string> done;  // what the script did there
+        size_t players = 0;             // the most players seen in the room at once
+    };
+
+    void Add(VisitStep step, double timeout, std::function<bool()> tick);
+    void NoteScene();
+    void NoteDone(std::string what);
+    std::string DonePhrase(VisitStep step) const;
     void Fail(const std::string& why);
     double Now() const;
     double StepTime() const { return Now() - stepStart_; }
-    bool SceneIs(const std::string& name) const;
+    bool SceneIs(std::string_view name) const;
     bool SceneHas(const std::string& part) const;
     bool ClickButton(const std::vector<std::string>& words);
     void ShowInterface();
@@ -120,6 +136,8 @@ private:
     std::optional<engine::Vector3> restTarget_;
     std::string scene_;
     double sceneSince_ = 0;
+    std::vector<SceneVisit> visited_;
+    size_t stepScene_ = 0;  // the visited_ entry the current step began in
 };
 
 }  // namespace game::autoplay

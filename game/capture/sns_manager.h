@@ -13,6 +13,7 @@
 #include "engine/core/routine.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/sprite.h"
+#include "game/services/scene_names.h"
 
 namespace engine {
 class Camera;
@@ -25,7 +26,7 @@ namespace game {
 class SNSManager : public engine::Component {
 public:
     // Where the game goes once the player's last sparkler of a limited game has burnt out.
-    std::string ResultSceneName = "30_Result";
+    std::string ResultSceneName = std::string(game::SceneNames::Result);
     std::string TwitterText;
     std::vector<std::string> hashTags;
     // Camera-render variant: its target, and the main camera's own target to restore.

@@ -1,6 +1,5 @@
 #pragma once
-// The scenes the game's code names. The start and room scenes are reached only through scene
-// data (scene buttons, builders); their names are here so that data agrees on them.
+// Every scene's name, the one place the code and the scene data take them from.
 
 #include <string_view>
 
@@ -12,6 +11,7 @@ inline constexpr std::string_view TitleApp = "10_Title_App";
 inline constexpr std::string_view UpdateInfo = "02_UpdateInfo";
 inline constexpr std::string_view Room = "20_Room";
 inline constexpr std::string_view Result = "30_Result";
+inline constexpr std::string_view DemoRoom = "Demo_Room";
 inline constexpr std::string_view DemoResult = "Demo_Result";
 
 // A scene whose name holds this shows the loading label while a fade leaves it.

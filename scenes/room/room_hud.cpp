@@ -17,6 +17,7 @@
 #include "engine/ui/text.h"
 #include "game/capture/gallery/gallery_builder.h"
 #include "game/capture/sns_manager.h"
+#include "game/services/scene_names.h"
 #include "game/ui/hud/in_game_ui_manager.h"
 #include "game/ui/hud/name_plate_layout.h"
 #include "game/ui/widgets/localized_text.h"
@@ -152,7 +153,7 @@ void BuildGoHome(World& world) {
                               26, dim, [] {});
     game::Localize(button, "To title");
     auto* sceneButton = button->gameObject()->AddComponent<game::SceneButton>();
-    sceneButton->SceneName = "10_Title";
+    sceneButton->SceneName = std::string(game::SceneNames::Title);
     engine::Ref<game::SceneButton> ref(sceneButton);
     button->onClick.Subscribe(
         [ref] {
@@ -188,7 +189,7 @@ GameObject* BuildRoomHud(World& world) {
         TextButton(root, "ToResultButton", "結果へ", {132, 50}, {184, 378}, ACCENT, 22, hud, [] {});
     game::Localize(toResult, "Result");
     auto* toResultScene = toResult->gameObject()->AddComponent<game::SceneButton>();
-    toResultScene->SceneName = "30_Result";
+    toResultScene->SceneName = std::string(game::SceneNames::Result);
     engine::Ref<game::SceneButton> resultRef(toResultScene);
     toResult->onClick.Subscribe(
         [resultRef] {

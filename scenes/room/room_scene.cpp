@@ -7,7 +7,6 @@
 #include "engine/core/world.h"
 #include "engine/particles/particle_system.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
@@ -17,6 +16,8 @@
 #include "game/capture/sns_manager.h"
 #include "game/rooms/sample_scene.h"
 #include "game/services/game_instance.h"
+#include "game/services/game_layers.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/candle_manager.h"
 #include "game/sparkler/hand/hold_screen_object.h"
 #include "game/sparkler/hand/player_controller.h"
@@ -126,7 +127,7 @@ void BuildField(World& world) {
         horizon.push_back({Kind::Circle, {x, -1.6f, 0.45f, 0}, leaves});
     }
     Prop(world, "Horizon", {0, 0, 6}, horizon, -60);
-    field->layer = engine::LayerMask::NameToLayer("Field");
+    field->layer = game::Layers::Field;
     auto* surface = field->AddComponent<engine::BoxCollider>();
     surface->size = {60, 30, 0.2f};
 }
@@ -264,8 +265,8 @@ void BuildRoomScene(World& world) {
 
     auto* hand = controllers->AddComponent<game::PlayerController>();
     // Vertical movement: between the stepping stones and well up into the sky.
-    hand->MaxY = -2.2f;
-    hand->MinY = 1.2f;
+    hand->HoldLowestY = -2.2f;
+    hand->HoldHighestY = 1.2f;
     hand->NextSparklers_ = {spare0, spare1};
     hand->CanvasGroup_ = hudRoot->GetComponent<engine::ui::CanvasGroup>();
     hand->InGameUIManager_ = hud;
@@ -282,7 +283,7 @@ void BuildRoomScene(World& world) {
 }
 
 void RegisterRoomScene(World& world) {
-    world.RegisterScene(ROOM_SCENE_NAME, BuildRoomScene);
+    world.RegisterScene(std::string(game::SceneNames::Room), BuildRoomScene);
 }
 
 }  // namespace scenes

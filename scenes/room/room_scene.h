@@ -14,7 +14,6 @@ class World;
 
 namespace scenes {
 
-inline constexpr const char* ROOM_SCENE_NAME = "20_Room";
 inline constexpr const char* ROOM_SPARKLER_PREFAB = "Sparkler";
 
 // Where things stand in the room (world units; the camera sees 5.625 x 10 around its centre).

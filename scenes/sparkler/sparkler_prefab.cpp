@@ -3,8 +3,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/render/mesh_filter.h"
+#include "game/services/game_layers.h"
 #include "game/sparkler/sparkler_controller.h"
 #include "game/sparkler/sparkler_particle_info.h"
 #include "net/client/network_view.h"
@@ -61,7 +61,7 @@ engine::AnimatorControllerPtr ModelAnimation() {
 engine::GameObject* BuildSparkler(engine::World& world) {
     engine::GameObject* root = world.CreateGameObject(SPARKLER_PREFAB);
     root->tag = "Player";
-    root->layer = engine::LayerMask::NameToLayer("Sparkler");
+    root->layer = game::Layers::Sparkler;
     // The network identity first, so the controller finds it identified when it wakes.
     root->AddComponent<net::NetworkView>();
     // The player grabs the stick: the whole of it, tip to top, with a fingertip's margin round

@@ -16,6 +16,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/services/fade_manager.h"
+#include "game/services/scene_names.h"
 #include "game/services/version/google_spread_sheet_reader.h"
 #include "game/ui/widgets/localized_text.h"
 
@@ -145,7 +146,7 @@ void BuildStartScene(World& world) {
     auto* store =
         game::Localize(Button(world, "StoreButton", panel, {0, -120}, "ストアを開く"), "Open the store");
     World* w = &world;
-    info->onClick.Subscribe([w] { ChangeScene(*w, UPDATE_INFO_SCENE); }, info);
+    info->onClick.Subscribe([w] { ChangeScene(*w, std::string(game::SceneNames::UpdateInfo)); }, info);
     store->onClick.Subscribe([w] { OpenStorePage(*w); }, store);
 
     GameObject* gate = world.CreateGameObject("GoogleSpreadSheetReader");
@@ -183,12 +184,12 @@ void BuildUpdateInfoScene(World& world) {
     auto* back = game::Localize(Button(world, "BackButton", canvas, {0, -300}, "もどる"), "Back");
     World* w = &world;
     store->onClick.Subscribe([w] { OpenStorePage(*w); }, store);
-    back->onClick.Subscribe([w] { ChangeScene(*w, START_SCENE); }, back);
+    back->onClick.Subscribe([w] { ChangeScene(*w, std::string(game::SceneNames::Start)); }, back);
 }
 
 void RegisterStartScene(World& world) {
-    world.RegisterScene(START_SCENE, BuildStartScene);
-    world.RegisterScene(UPDATE_INFO_SCENE, BuildUpdateInfoScene);
+    world.RegisterScene(std::string(game::SceneNames::Start), BuildStartScene);
+    world.RegisterScene(std::string(game::SceneNames::UpdateInfo), BuildUpdateInfoScene);
 }
 
 }  // namespace scenes

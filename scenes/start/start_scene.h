@@ -11,9 +11,6 @@ struct AudioClip;
 
 namespace scenes {
 
-inline constexpr const char* START_SCENE = "00_Start";
-inline constexpr const char* UPDATE_INFO_SCENE = "02_UpdateInfo";
-
 // Registers both scenes.
 void RegisterStartScene(engine::World& world);
 void BuildStartScene(engine::World& world);

@@ -97,7 +97,7 @@ void BuildStart(Title& t) {
     kit::Localize(start, "Start");
     start->gameObject()->AddComponent<game::ButtonStart>();
     auto* scene = start->gameObject()->AddComponent<game::SceneButton>();
-    scene->SceneName = ROOM_SCENE;
+    scene->SceneName = std::string(game::SceneNames::Room);
     scene->SceneTime = 1;
     auto* ui = t.ui;
     auto* rooms = t.rooms;

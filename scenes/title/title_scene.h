@@ -8,8 +8,6 @@ class World;
 
 namespace scenes {
 
-inline constexpr const char* ROOM_SCENE = "20_Room";
-
 void RegisterTitleScene(engine::World& world);
 // Builds the title scene's objects into the world (the registered builder).
 void BuildTitleScene(engine::World& world);

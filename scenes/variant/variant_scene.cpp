@@ -4,7 +4,6 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
@@ -20,6 +19,7 @@
 #include "game/rooms/sample_scene.h"
 #include "game/services/fade_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/game_layers.h"
 #include "game/services/scene_names.h"
 #include "game/sparkler/hand/player_controller.h"
 #include "game/sparkler/hand/sparkler_material.h"
@@ -117,7 +117,7 @@ engine::Camera* BuildCamera(World& world) {
     // The floor pointer rays find, as in the room.
     GameObject* field = world.CreateGameObject("Field");
     field->transform()->localPosition = {0, 0, 5};
-    field->layer = engine::LayerMask::NameToLayer("Field");
+    field->layer = game::Layers::Field;
     field->AddComponent<engine::BoxCollider>()->size = {60, 30, 0.2f};
     return camera;
 }
@@ -298,8 +298,8 @@ void BuildVariantRoomScene(World& world) {
 }
 
 void RegisterVariantScene(World& world) {
-    world.RegisterScene(VARIANT_ROOM_SCENE_NAME, BuildVariantRoomScene);
-    world.RegisterScene(VARIANT_RESULT_SCENE_NAME, [](World& w) { BuildResultScene(w); });
+    world.RegisterScene(std::string(game::SceneNames::DemoRoom), BuildVariantRoomScene);
+    world.RegisterScene(std::string(game::SceneNames::DemoResult), [](World& w) { BuildResultScene(w); });
 }
 
 }  // namespace scenes

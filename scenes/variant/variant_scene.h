@@ -10,8 +10,6 @@ class World;
 
 namespace scenes {
 
-inline constexpr const char* VARIANT_ROOM_SCENE_NAME = "Demo_Room";
-inline constexpr const char* VARIANT_RESULT_SCENE_NAME = "Demo_Result";
 inline constexpr const char* VARIANT_SPARKLER_PREFAB = "SparklerManager";
 
 // Registers "Demo_Room" and "Demo_Result".

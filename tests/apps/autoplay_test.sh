@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # yomibi --headless --autoplay --fast --share --language en: exits 0, shares, prints the saved
-# picture's path, and that file is a real PNG of the framed picture.
+# picture's path, and that file is a real PNG of the framed picture; --summary writes one line
+# for each scene it went through.
 set -uo pipefail
 bin="$1"
 dir=$(mktemp -d)
@@ -14,6 +15,7 @@ if command -v strace >/dev/null; then
 fi
 env -u YOMIBI_CONFIG -u YOMIBI_WEATHER_KEY "${trace[@]}" \
   "$bin" --headless --autoplay --fast --share --language en --data "$dir" --timeout 600 \
+  --summary "$dir/summary.txt" \
   >"$dir/out.txt" 2>"$dir/log.txt"
 rc=$?
 if [ $rc -ne 0 ]; then
@@ -37,3 +39,7 @@ w=$((16#$(dd if="$picture" bs=1 skip=16 count=4 2>/dev/null | od -An -tx1 | tr -
 h=$((16#$(dd if="$picture" bs=1 skip=20 count=4 2>/dev/null | od -An -tx1 | tr -d ' \n')))
 [ "$w" -ge 200 ] && [ "$h" -ge 200 ] || { echo "'$picture' is only ${w}x${h}"; exit 1; }
 echo "saved $picture (${w}x${h})"
+for line in "^00_Start .*the version check let the game in" "^10_Title.*started" \
+            "^20_Room .*lit it at the candle.*; 1 player in the room" "^30_Result .*saved a picture"; do
+  grep -qE "$line" "$dir/summary.txt" || { echo "the summary has no line like '$line':"; cat "$dir/summary.txt"; exit 1; }
+done

@@ -20,7 +20,8 @@ TEST(AppOptions, ReadsEveryOption) {
     ASSERT_TRUE(Parse({"--headless", "--autoplay", "--bots", "3", "--server", "ws://127.0.0.1:7351", "--data", "/tmp/d",
                        "--width", "720", "--height", "1280", "--screenshots", "shots", "--fast", "--room", "R",
                        "--light-from-other", "--timeout", "90", "--name", "Hana", "--presenter", "surface",
-                       "--language", "en", "--share"},
+                       "--language", "en", "--share",
+                       "--summary", "visit.txt"},
                       o, error))
         << error;
     EXPECT_TRUE(o.Headless && o.Autoplay && o.Fast && o.LightFromOther);
@@ -34,6 +35,7 @@ TEST(AppOptions, ReadsEveryOption) {
     EXPECT_EQ(o.Name, "Hana");
     EXPECT_EQ(o.Timeout, 90);
     EXPECT_EQ(o.Presenter, "surface");
+    EXPECT_EQ(o.SummaryFile, "visit.txt");
     EXPECT_EQ(o.Language, "en");
     EXPECT_TRUE(o.Share);
     AppOptions defaults;

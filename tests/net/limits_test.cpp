@@ -138,7 +138,9 @@ TEST_F(LimitsTest, RoomCreationIsBoundedPerClientAndInAll) {
     kept.EmptyRoomTtl = 60000;
     for (int i = 0; i < 5; ++i) {
         Player& p = Join("K" + std::to_string(i), "", kept);
-        if (i == 4) EXPECT_TRUE(p.Seen.Joined);
+        if (i == 4) {
+            EXPECT_TRUE(p.Seen.Joined);
+        }
     }
     Player& late = Connect();
     late.Net.JoinOrCreateRoom("one too many", {});

@@ -148,7 +148,9 @@ TEST_P(OutOfStepTest, EveryoneGetsEverySendersMessagesInOrder) {
         return late.Log.Got.size() >= kept;
     }));
     for (auto& from : members_)
-        if (from.get() != &late) EXPECT_EQ(From(*from, late), from->Kept);
+        if (from.get() != &late) {
+            EXPECT_EQ(From(*from, late), from->Kept);
+        }
     EXPECT_LT(server_.WrittenFrames(), server_.Stats().DeliveredMessages)
         << "nothing was coalesced";
 }

@@ -27,7 +27,7 @@ bool CandleManager::Offered() const {
     auto* hand = world().FindObjectOfType<PlayerController>();
     // A candle without a hand to offer it stands lit by itself.
     if (!hand) return true;
-    if (hand->CandleStatus != 2) return false;
+    if (hand->CandleStatus != CANDLE2_OFFERED) return false;
     // Offered and faded in: the hand plays the flame once the candle shows.
     auto* flame = gameObject()->GetComponentInChildren<engine::ParticleSystem>(true);
     return !flame || flame->isPlaying();

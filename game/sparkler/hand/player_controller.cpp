@@ -48,15 +48,15 @@ bool IsOwn(const GameObject* object) {
     return view && view->IsMine();
 }
 
-// A ray from the main camera through the pointer against the named layer.
-bool PointerRay(const engine::World& world, const char* layer, float maxDistance,
+// A ray from the main camera through the pointer against one layer.
+bool PointerRay(const engine::World& world, int layer, float maxDistance,
                 engine::RaycastHit& hit) {
     auto* camera = engine::Camera::main();
     auto* physics = engine::PhysicsWorld::Of(world);
     if (!camera || !physics) return false;
     engine::Vector2 p = PointerPosition(const_cast<engine::World&>(world).input());
     engine::Ray ray = camera->ScreenPointToRay({p.x, p.y, 0});
-    return physics->Raycast(ray, hit, maxDistance, engine::LayerMask::GetMask(layer));
+    return physics->Raycast(ray, hit, maxDistance, Layers::Mask(layer));
 }
 
 }  // namespace
@@ -163,7 +163,7 @@ void PlayerController::CheckSpawnCandle() {
         HideIgnition();
     } else if (!otherBurning) {
         HideIgnition();
-        if (CandleStatus == 0 || CandleStatus == 1) OfferCandle();
+        if (CandleStatus == CANDLE0_NOT_OFFERED || CandleStatus == CANDLE1_WITHDRAWN) OfferCandle();
         return;
     } else {
         CandleFadeoutTweenIgnitionHide.Kill();
@@ -231,12 +231,12 @@ void PlayerController::OfferCandle() {
     FadeCandle(1, CANDLE_FADE_TIME, true);
     CandleFadeoutTween.Kill();
     HideIgnition();
-    CandleStatus = 2;
+    CandleStatus = CANDLE2_OFFERED;
 }
 
 void PlayerController::WithdrawCandle() {
-    if (CandleStatus != 2) return;
-    CandleStatus = 1;
+    if (CandleStatus != CANDLE2_OFFERED) return;
+    CandleStatus = CANDLE1_WITHDRAWN;
     SetCandleLit(false);
     // The fade-in of the offer stops here; the withdrawal's fade-out follows after its delay.
     for (auto& fade : candleFades_) fade.Kill();
@@ -265,7 +265,7 @@ void PlayerController::SetCandleLit(bool lit) {
 }
 
 void PlayerController::FireCandle() {
-    if (CandleStatus == 2) SetCandleLit(true);
+    if (CandleStatus == CANDLE2_OFFERED) SetCandleLit(true);
 }
 
 // --- the hand ---
@@ -301,8 +301,8 @@ void PlayerController::Drag(bool moveCamera) {
     auto* held = HoldObject->transform();
     float x = hit.point.x + ClickOffset.x;
     float y = hit.point.y + ClickOffset.y;
-    y = std::min(y, MinY);
-    y = std::max(y, MaxY);
+    y = std::min(y, HoldHighestY);
+    y = std::max(y, HoldLowestY);
     float z = held->position().z;
 
     auto* camera = engine::Camera::main();

@@ -13,6 +13,7 @@
 #include "engine/core/math.h"
 #include "engine/core/tween.h"
 #include "engine/ui/canvas_group.h"
+#include "game/services/game_layers.h"
 
 namespace game {
 
@@ -21,11 +22,18 @@ class SampleScene;
 class TestRoomScene;
 class SparklerController;
 
+// The candle the hand offers for lighting.
+enum CANDLE_STATUS : int {
+    CANDLE0_NOT_OFFERED = 0,  // not offered yet
+    CANDLE1_WITHDRAWN = 1,    // withdrawn: fading out
+    CANDLE2_OFFERED = 2,      // offered: fading in or lit
+};
+
 class PlayerController : public engine::Component {
 public:
     static constexpr const char* PLAYER_TAG = "Player";
-    static constexpr const char* SPARKLER_LAYER = "Sparkler";
-    static constexpr const char* FIELD_LAYER = "Field";
+    static constexpr int SPARKLER_LAYER = Layers::Sparkler;
+    static constexpr int FIELD_LAYER = Layers::Field;
     static constexpr float FIELD_RAY_DISTANCE = 100;
     static constexpr float CANDLE_FADE_TIME = 1.5f;
     static constexpr float CANDLE_WITHDRAW_DELAY = 1.5f;
@@ -37,9 +45,9 @@ public:
 
     // The object the player is holding (picked with the pointer).
     engine::Ref<engine::GameObject> HoldObject;
-    // Height rule of a held sparkler: y = max(min(y, MinY), MaxY).
-    float MaxY = -1;
-    float MinY = -2;
+    // A held sparkler's height stays between these: y = max(min(y, HoldHighestY), HoldLowestY).
+    float HoldLowestY = -1;
+    float HoldHighestY = -2;
     // Dead zone around the camera's centre before the camera follows.
     float ShiftX = 2.7f;
     // Limit of the camera's follow target, as a sparkler x (plus or minus).
@@ -69,8 +77,7 @@ public:
     engine::Ref<engine::GameObject> CandleObject;
     float CheckCandleSpan = 0.1f;
     float CheckCandleTime = 0;
-    // 0 not offered yet, 2 offered (fading in or lit), 1 withdrawn (fading out).
-    int CandleStatus = 0;
+    CANDLE_STATUS CandleStatus = CANDLE0_NOT_OFFERED;
     engine::TweenHandle CandleFadeoutTween;
     engine::TweenHandle CandleFadeoutTweenIgnition;
     engine::TweenHandle CandleFadeoutTweenIgnitionHide;

@@ -12,6 +12,7 @@
 #include "game/capture/sns_manager.h"
 #include "game/services/fade_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/player_controller.h"
 #include "game/sparkler/hand/sparkler_material.h"
 #include "game/sparkler/variant/sparkler_particle.h"
@@ -203,10 +204,10 @@ void SparklerManager::RepopSparkler() {
     hand->HoldObject.reset();
     const int slot = hand->NextSparklers_[1] ? 1 : hand->NextSparklers_[0] ? 0 : -1;
     if (slot < 0) {
-        if (auto* fader = FadeManager::Instance()) return fader->StartFadeInDisconnect(RESULT_SCENE);
+        if (auto* fader = FadeManager::Instance()) return fader->StartFadeInDisconnect(std::string(game::SceneNames::DemoResult));
         // No fader in this game: leave and change at once rather than stay on a finished room.
         if (auto* client = world().GetService<net::IRoomClient>(); client && client->IsConnected()) client->Disconnect();
-        world().LoadScene(RESULT_SCENE);
+        world().LoadScene(std::string(game::SceneNames::DemoResult));
         return;
     }
     engine::GameObject* spare = hand->NextSparklers_[static_cast<std::size_t>(slot)].get();

@@ -29,7 +29,6 @@ class SparklerParticle;
 
 class SparklerManager : public engine::Component {
 public:
-    static constexpr const char* RESULT_SCENE = "Demo_Result";
     static constexpr const char* NAME_TAG_TAG = "NameTag";
     static constexpr float COPY_DEPTH = -9.18f;
     static constexpr float NAME_PLATE_FADE_TIME = 1;

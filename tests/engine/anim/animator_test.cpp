@@ -9,6 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "tests/support/frame_driver.h"
 
 namespace engine {
 namespace {
@@ -34,9 +35,7 @@ struct AnimatorFixture : ::testing::Test {
     Animator* anim = nullptr;
 
     void Make(std::shared_ptr<AnimatorController> c) { anim = go->AddComponent<Animator>(c); }
-    void Frames(int n, float dt) {
-        for (int i = 0; i < n; ++i) world.Frame(dt);
-    }
+    void Frames(int n, float dt) { tests::RunFrames(world, n, dt); }
     float Time() const { return anim->GetCurrentAnimatorStateInfo().normalizedTime; }
 };
 

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
+#include "tests/support/frame_driver.h"
 
 namespace engine {
 namespace {
@@ -26,9 +27,7 @@ struct ParticleFixture : ::testing::Test {
         ps->main.startSpeed = 1;
         return ps;
     }
-    void Frames(int n, float dt = 0.02f) {
-        for (int i = 0; i < n; ++i) world.Frame(dt);
-    }
+    void Frames(int n, float dt = 0.02f) { tests::RunFrames(world, n, dt); }
 };
 
 TEST_F(ParticleFixture, RateBurstsLifetimeAndTheEndOfAOneShotSystem) {

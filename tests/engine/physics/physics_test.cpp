@@ -166,13 +166,13 @@ TEST_F(PhysicsFixture, CameraRayHitsTheNearestColliderOnTheMask) {
     GameObject* camObj = world.CreateGameObject("camera");
     camObj->transform()->localPosition = {0, 0, -10};
     auto* cam = camObj->AddComponent<Camera>();
-    int sparkler = LayerMask::NameToLayer("Sparkler");
-    int field = LayerMask::NameToLayer("Field");
-    ASSERT_EQ(sparkler, 8);
-    ASSERT_EQ(field, 9);
-    EXPECT_EQ(LayerMask::GetMask("Sparkler", "Field"), (1 << 8) | (1 << 9));
+    // Layers past the built-in ones are the game's: it numbers them, the engine names none.
+    const int sparkler = 8, field = 9;
+    EXPECT_EQ(LayerMask::GetMask("Default", "UI"), 1 | (1 << 5));
+    EXPECT_EQ(LayerMask::NameToLayer("Ignore Raycast"), 2);
     EXPECT_EQ(LayerMask::NameToLayer("Nope"), -1);
-    EXPECT_EQ(LayerMask::LayerToName(9), "Field");
+    EXPECT_EQ(LayerMask::LayerToName(5), "UI");
+    EXPECT_EQ(LayerMask::LayerToName(field), "");
 
     auto* stick = Make<CapsuleCollider>("stick", {1, 2, 0}, false);
     stick->gameObject()->layer = sparkler;
@@ -184,20 +184,20 @@ TEST_F(PhysicsFixture, CameraRayHitsTheNearestColliderOnTheMask) {
     Ray ray = cam->ScreenPointToRay(screen);
     World::Scope scope(world);
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, LayerMask::GetMask("Sparkler")));
+    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, 1 << sparkler));
     EXPECT_EQ(hit.gameObject(), stick->gameObject());
     EXPECT_NEAR(hit.point.z, -0.5f, 1e-3);  // the front of the capsule, radius 0.5
-    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, LayerMask::GetMask("Field")));
+    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, 1 << field));
     EXPECT_EQ(hit.collider, ground);
     EXPECT_NEAR(hit.distance, 14.65f, 1e-3);  // from the near plane at z = -9.7
     EXPECT_NEAR(hit.point.x, 1, 1e-3);
     EXPECT_NEAR(hit.point.y, 2.5f, 1e-3);
     EXPECT_NEAR(hit.normal.z, -1, 1e-4);
-    EXPECT_FALSE(Physics::Raycast(ray, hit, 10, LayerMask::GetMask("Field")));  // too short
+    EXPECT_FALSE(Physics::Raycast(ray, hit, 10, 1 << field));  // too short
     EXPECT_EQ(Physics::RaycastAll(ray, 100, ~0).size(), 2u);
     // A point beside the stick misses it; the default mask skips "Ignore Raycast".
     ray = cam->ScreenPointToRay(cam->WorldToScreenPoint({3, 2, 0}));
-    EXPECT_FALSE(Physics::Raycast(ray, hit, 100, LayerMask::GetMask("Sparkler")));
+    EXPECT_FALSE(Physics::Raycast(ray, hit, 100, 1 << sparkler));
     ground->gameObject()->layer = LayerMask::NameToLayer("Ignore Raycast");
     EXPECT_FALSE(Physics::Raycast(ray, hit));
     // Sphere from inside: distance 0.

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -16,6 +17,7 @@
 #include "game/services/audio_manager.h"
 #include "game/services/fade_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/scene_names.h"
 #include "game/weather/weather_setup.h"
 #include "net/client/offline_room_client.h"
 #include "net/client/room_client.h"
@@ -76,7 +78,7 @@ protected:
     void Show(const std::string& scene) {
         world.LoadScene(scene);
         // The start scene moves on by itself once the version is checked.
-        world.RunFor(scene == scenes::START_SCENE ? 0.1f : 1.5f, 1.0f / 30);
+        world.RunFor(scene == game::SceneNames::Start ? 0.1f : 1.5f, 1.0f / 30);
         ASSERT_EQ(world.ActiveSceneName(), scene);
     }
 
@@ -87,10 +89,10 @@ protected:
 };
 
 TEST_F(EnglishScenesTest, NoSceneLeavesTheGamesOwnWordsInJapanese) {
-    for (const char* scene : {scenes::START_SCENE, scenes::UPDATE_INFO_SCENE, "10_Title_App",
-                              "20_Room", "30_Result"}) {
-        SCOPED_TRACE(scene);
-        Show(scene);
+    for (std::string_view scene : {game::SceneNames::Start, game::SceneNames::UpdateInfo, game::SceneNames::TitleApp,
+                                   game::SceneNames::Room, game::SceneNames::Result}) {
+        SCOPED_TRACE(std::string(scene));
+        Show(std::string(scene));
         for (const auto& text : JapaneseTexts(world)) ADD_FAILURE() << text;
     }
 }

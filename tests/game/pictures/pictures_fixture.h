@@ -24,6 +24,7 @@
 #include "engine/ui/ui.h"
 #include "game/services/game_instance.h"
 #include "game/services/screen_shot_info.h"
+#include "tests/support/frame_driver.h"
 #include "tests/support/png_reader.h"
 
 extern char** environ;
@@ -143,9 +144,7 @@ protected:
         instance = go->AddComponent<game::GameInstance>();
     }
 
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world.Frame(DT);
-    }
+    void Frames(int n) { tests::RunFrames(world, n, DT); }
     void RunFor(float seconds) { Frames(static_cast<int>(seconds / DT + 0.5f)); }
 
     std::vector<std::shared_ptr<game::ScreenShotInfo>>& Pictures() {

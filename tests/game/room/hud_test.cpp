@@ -3,6 +3,7 @@
 #include "engine/ui/canvas.h"
 #include "game/autoplay/scene_probe.h"
 #include "game/rooms/sample_scene.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/hold_screen_object.h"
 #include "room_fixture.h"
 #include "scenes/sparkler/sparkler_parts.h"
@@ -19,7 +20,7 @@ TEST_F(RoomVisit, HudStartsWithAnEmptyPictureListAndTheRoomTexts) {
     Instance()->ScreenShotInfoList.push_back(std::make_shared<ScreenShotInfo>());
     Instance()->JoinRoomName = "花火の部屋";
     Instance()->CreateRoomCityName = "京都";
-    world.LoadScene(scenes::ROOM_SCENE_NAME);
+    world.LoadScene(std::string(game::SceneNames::Room));
     Frame(2);
     EXPECT_TRUE(Instance()->ScreenShotInfoList.empty());
     EXPECT_EQ(Hud()->RoomName_->text, "花火の部屋");
@@ -204,13 +205,13 @@ TEST_F(RoomVisit, PickingEmptyFieldHoldsNothing) {
 // A candle check runs every 0.1 s; with nobody burning the candle fades in over 1.5 s and only
 // then lights.
 TEST_F(RoomVisit, CandleIsOfferedInAnEmptyRoom) {
-    world.LoadScene(scenes::ROOM_SCENE_NAME);
+    world.LoadScene(std::string(game::SceneNames::Room));
     Frame();
     SetRendering(false);
     auto* body = world.Find("CandleBody")->GetComponent<engine::Renderer>();
     float lit = SecondsUntil(
         [&] {
-            return Hand() && Hand()->CandleStatus == 2 &&
+            return Hand() && Hand()->CandleStatus == CANDLE2_OFFERED &&
                    world.FindObjectOfType<engine::ParticleSystem>() &&
                    body->material()->GetFloat("_Alpha") >= 1;
         },
@@ -226,7 +227,7 @@ namespace {
 
 TEST_F(RoomVisit, LeavingTheFlameEarlyStartsTheCountAgain) {
     PickUp();
-    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == 2 && CandleArmed(); }, 5));
+    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
     engine::Vector3 flame = CandleFlame();
     DragTo({flame.x, flame.y + 0.8f, 0});
     DragTo({flame.x, flame.y + 0.3f, 0}, 0.5f);

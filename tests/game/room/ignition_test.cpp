@@ -26,12 +26,12 @@ protected:
 };
 
 TEST_F(OtherPlayer, HintShowsTenSecondsAfterOthersBurnAndATouchPassesTheFire) {
-    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == 2; }, 3));
+    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED; }, 3));
     auto* copy = AddBurningCopy({-1.5f, -0.6f, scenes::RoomLayout::SPAWN.z});
     ASSERT_TRUE(copy->IsBurning());
     auto* hint = Hand()->Ignition_Image.get();
     ASSERT_TRUE(hint);
-    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == 1; }, 0.3f));
+    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE1_WITHDRAWN; }, 0.3f));
     float shown = SecondsUntil([&] { return hint->alpha > 0; }, 12);
     EXPECT_NEAR(shown, 10.0f, 0.15f);
     ASSERT_TRUE(RunUntil([&] { return hint->alpha >= 1; }, 1.2f));

@@ -15,12 +15,14 @@
 #include "engine/ui/canvas.h"
 #include "game/capture/sns_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/candle_manager.h"
 #include "game/sparkler/hand/player_controller.h"
 #include "game/sparkler/sparkler_controller.h"
 #include "game/ui/hud/in_game_ui_manager.h"
 #include "net/client/offline_room_client.h"
 #include "scenes/room/room_scene.h"
+#include "tests/support/frame_driver.h"
 
 namespace game::test {
 
@@ -34,7 +36,7 @@ protected:
         scenes::RegisterRoomScene(world);
         for (const char* name : {"30_Result", "10_Title"})
             world.RegisterScene(name, [](engine::World& w) { w.CreateGameObject("content"); });
-        world.LoadScene(scenes::ROOM_SCENE_NAME);
+        world.LoadScene(std::string(game::SceneNames::Room));
         ASSERT_TRUE(RunUntil([this] { return Sparkler() != nullptr; }, 1));
         SetRendering(false);
     }
@@ -60,16 +62,10 @@ protected:
         for (auto* canvas : world.FindObjectsOfType<engine::ui::Canvas>()) canvas->SetEnabled(on);
     }
 
-    void Frame(int n = 1) {
-        for (int i = 0; i < n; ++i) world.Frame(kDt);
-    }
+    void Frame(int n = 1) { tests::RunFrames(world, n, kDt); }
     // Frames until `done` holds; false after `seconds` of game time without it.
     bool RunUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i * kDt <= seconds; ++i) {
-            if (done()) return true;
-            world.Frame(kDt);
-        }
-        return done();
+        return tests::RunUntil(world, done, seconds, kDt);
     }
     float SecondsUntil(const std::function<bool()>& done, float limit) {
         for (int i = 0; i * kDt <= limit; ++i) {
@@ -108,7 +104,7 @@ protected:
     }
     // The tip into the candle flame, where the player sees it, once the candle is lit.
     void HoldTipInFlame() {
-        ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == 2 && CandleArmed(); }, 5));
+        ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
         DragTo(VisibleFlame());
     }
     // The middle of the flame as drawn: its particles rise from the emitter about this far.

@@ -20,12 +20,13 @@
 #include "engine/ui/canvas.h"
 #include "game/rooms/sample_scene.h"
 #include "game/services/game_instance.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/candle_manager.h"
-#include "game/weather/data/weather_entity.h"
 #include "game/sparkler/look_rules.h"
 #include "game/sparkler/sparkler_controller.h"
 #include "game/sparkler/sparkler_particle_info.h"
 #include "game/sparkler/sparkler_random_param_data.h"
+#include "game/weather/data/weather_entity.h"
 #include "net/client/network_room_client.h"
 #include "net/client/network_view.h"
 #include "net/server/server.h"
@@ -108,7 +109,7 @@ protected:
         scenes::RegisterRoomScene(s.world);
         for (const char* name : {"30_Result", "10_Title"})
             s.world.RegisterScene(name, [](engine::World& w) { w.CreateGameObject("content"); });
-        s.world.LoadScene(scenes::ROOM_SCENE_NAME);
+        s.world.LoadScene(std::string(game::SceneNames::Room));
         if (beforeJoin) beforeJoin(s);
         EXPECT_TRUE(Pump([&] { return s.Own() && s.Own()->ColorIndex() >= 0; }));
         // Long runs draw nothing.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/render/screen_capture.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/sparkler_material.h"
 #include "game/sparkler/sparkler_particle_info.h"
 #include "room_fixture.h"
@@ -16,7 +17,7 @@ using engine::GameObject;
 
 TEST_F(RoomVisit, LightsHalfASecondAfterTheTipEntersTheFlame) {
     PickUp();
-    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == 2 && CandleArmed(); }, 5));
+    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
     auto* candle = world.FindObjectOfType<CandleManager>();
     engine::Vector3 flame = CandleFlame();
     DragTo({flame.x, flame.y + 0.8f, 0});
@@ -34,7 +35,7 @@ TEST_F(RoomVisit, LightsHalfASecondAfterTheTipEntersTheFlame) {
 TEST_F(RoomVisit, CandleIsWithdrawnWhileTheOwnSparklerBurns) {
     LightAtCandle();
     auto* hand = Hand();
-    ASSERT_TRUE(RunUntil([&] { return hand->CandleStatus == 1; }, 0.2f));  // the next check
+    ASSERT_TRUE(RunUntil([&] { return hand->CandleStatus == CANDLE1_WITHDRAWN; }, 0.2f));  // the next check
     EXPECT_FALSE(CandleArmed());
     auto* body = world.Find("CandleBody")->GetComponent<engine::Renderer>();
     float alpha = body->material()->GetFloat("_Alpha");
@@ -124,7 +125,7 @@ TEST_F(RoomVisit, WholeBurnEndsByTheDropDrawAndRespawns) {
     EXPECT_LE(sparkler->ColorIndex(), 3);
     // Nobody burns: the candle is offered again.
     Frame(10);
-    EXPECT_EQ(Hand()->CandleStatus, 2);
+    EXPECT_EQ(Hand()->CandleStatus, CANDLE2_OFFERED);
     // No fifth automatic picture in a later burn: its burning time adds up, nothing is asked for.
     const float before = sparkler->ScreenshotTime;
     SetRendering(true);
@@ -151,7 +152,7 @@ protected:
         ASSERT_TRUE(RunUntil(
             [this] {
                 return world.IsSceneLoadPending() ||
-                       world.ActiveSceneName() != scenes::ROOM_SCENE_NAME ||
+                       world.ActiveSceneName() != game::SceneNames::Room ||
                        (Sparkler() && Sparkler()->CurrentState() == STATE0_NONE);
             },
             8));

@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "game/rooms/sample_scene.h"
 #include "game/services/game_instance.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/sparkler_controller.h"
 #include "net/client/network_room_client.h"
 #include "net/server/server.h"
@@ -93,7 +94,7 @@ protected:
 TEST_F(SampleSceneTest, WithoutAConnectionItEntersTheUnlistedDevelopmentRoom) {
     Instance().JoinRoomName = "Hanabi";
     Instance().CreateRoomCityName = "大阪";
-    world_.LoadScene(scenes::ROOM_SCENE_NAME);
+    world_.LoadScene(std::string(game::SceneNames::Room));
     ASSERT_TRUE(Pump([&] { return client_->IsInRoom() && Own(); }));
     EXPECT_EQ(client_->CurrentRoomName(), SampleScene::DEV_ROOM_NAME);
     EXPECT_EQ(City(), "東京");
@@ -111,7 +112,7 @@ TEST_F(SampleSceneTest, FromTheTitleItSendsOneJoinForTheChosenRoomAndKeepsAnExis
     Instance().JoinRoomName = "Hanabi";
     Instance().CreateRoomCityName = "大阪";
     Instance().MaxRoomPlayerNum = 3;
-    world_.LoadScene(scenes::ROOM_SCENE_NAME);
+    world_.LoadScene(std::string(game::SceneNames::Room));
     ASSERT_TRUE(Pump([&] { return client_->IsInRoom() && Own(); }, &other->world));
     for (int i = 0; i < 20; ++i) world_.Frame(0.02f);
     EXPECT_EQ(client_->CurrentRoomName(), "Hanabi");
@@ -124,7 +125,7 @@ TEST_F(SampleSceneTest, RainStartsOnceTheOwnSparklerIsThereAndOnlyInWetWeather) 
     for (int weather : {0, 1, 2}) {
         if (client_->IsConnected()) client_->Disconnect();
         Instance().WeatherID = weather;
-        world_.LoadScene(scenes::ROOM_SCENE_NAME);
+        world_.LoadScene(std::string(game::SceneNames::Room));
         bool rainBeforeSpawn = false;
         ASSERT_TRUE(Pump([&] {
             SampleScene* room = Room();
@@ -138,7 +139,7 @@ TEST_F(SampleSceneTest, RainStartsOnceTheOwnSparklerIsThereAndOnlyInWetWeather) 
 }
 
 TEST_F(SampleSceneTest, ExitConnetLeavesAndThePanelFollowsTheConnection) {
-    world_.LoadScene(scenes::ROOM_SCENE_NAME);
+    world_.LoadScene(std::string(game::SceneNames::Room));
     ASSERT_TRUE(Pump([&] { return client_->IsInRoom() && Own(); }));
     SampleScene* room = Room();
     ASSERT_TRUE(room->GoHomeUI);
@@ -162,7 +163,7 @@ TEST_F(SampleSceneTest, ARefusedJoinIsLoggedAndSpawnsNothing) {
     ASSERT_TRUE(Pump([&] { return client_->IsConnectedAndReady(); }, &other->world));
     Instance().JoinRoomName = "Full";
     engine::LogCapture log;
-    world_.LoadScene(scenes::ROOM_SCENE_NAME);
+    world_.LoadScene(std::string(game::SceneNames::Room));
     ASSERT_TRUE(Pump([&] { return log.Contains("ルーム参加に失敗しました: "); }, &other->world));
     for (int i = 0; i < 20; ++i) world_.Frame(0.02f);
     EXPECT_FALSE(client_->IsInRoom());

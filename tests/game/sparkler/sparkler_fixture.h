@@ -14,6 +14,7 @@
 #include "net/client/network_view.h"
 #include "net/client/room_client.h"
 #include "scenes/sparkler/sparkler_prefab.h"
+#include "tests/support/frame_driver.h"
 
 namespace game::test {
 
@@ -25,11 +26,7 @@ inline void RegisterSparkler(net::IRoomClient& client) {
 // Runs frames of `dt` until `done` holds or `seconds` of game time have passed.
 template <class F>
 bool RunUntil(engine::World& world, F done, float seconds, float dt = 0.05f) {
-    for (float t = 0; t < seconds; t += dt) {
-        if (done()) return true;
-        world.Frame(dt);
-    }
-    return done();
+    return tests::RunUntil(world, done, seconds, dt);
 }
 
 inline bool StagePlaying(const SparklerController& s, int slot) {

@@ -1,6 +1,7 @@
 // The lobby's room list on the title scene against a real room server.
 
 #include "engine/render/screen_capture.h"
+#include "game/services/scene_names.h"
 #include "tests/game/title/title_fixture.h"
 
 namespace game::test {
@@ -129,7 +130,7 @@ TEST_F(LobbyTest, StartNeedsAChosenRoomThenSetsNicknameCityAndWeatherAndTheRoomS
     EXPECT_EQ(fetched, std::vector<std::string>{"京都"});
     EXPECT_TRUE(gi()->Loader);  // the game instance's weather download is under way
 
-    ASSERT_TRUE(Until([&] { return world->ActiveSceneName() == scenes::ROOM_SCENE; }));
+    ASSERT_TRUE(Until([&] { return world->ActiveSceneName() == game::SceneNames::Room; }));
     ASSERT_TRUE(Until([&] { return net::CurrentRoomClient()->IsInRoom(); }));
     EXPECT_EQ(net::CurrentRoomClient()->CurrentRoomName(), "金魚すくい");
     EXPECT_EQ(world->Find("RoomScene"), nullptr);  // the real room scene did it

@@ -24,13 +24,14 @@
 #include "game/rooms/lobby/room_select_manager.h"
 #include "game/rooms/lobby/select_city_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/scene_names.h"
 #include "game/ui/title/name_tag_manager.h"
 #include "game/ui/title/title_ui_manager.h"
 #include "net/client/network_room_client.h"
 #include "net/server/server.h"
+#include "scenes/room/room_scene.h"
 #include "scenes/title/title_scene.h"
 #include "tests/net/net_test_util.h"
-#include "scenes/room/room_scene.h"
 
 namespace game::test {
 
@@ -92,7 +93,7 @@ protected:
         ui.SetScreen(screen.get());
         ui.drawInRenderHook = draw;
         scenes::RegisterTitleScene(*world);
-        world->RegisterScene(scenes::ROOM_SCENE, [](engine::World& w) {
+        world->RegisterScene(std::string(game::SceneNames::Room), [](engine::World& w) {
             w.CreateGameObject("RoomScene")->AddComponent<JoinChosenRoom>();
         });
         if (realRoom) {

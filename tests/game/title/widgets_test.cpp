@@ -1,10 +1,11 @@
 // The small widgets on the title screen's controls.
 
-#include "game/ui/widgets/widgets.h"
 #include "engine/core/audio.h"
 #include "engine/core/text_asset.h"
 #include "game/services/audio_manager.h"
+#include "game/services/scene_names.h"
 #include "game/ui/title/select_language.h"
+#include "game/ui/widgets/widgets.h"
 #include "scenes/title/ui_kit.h"
 #include "tests/game/title/title_fixture.h"
 
@@ -116,7 +117,7 @@ TEST_F(WidgetsTest, HoverViewFadesInUnderThePointerAndOutWhenItLeaves) {
 TEST_F(WidgetsTest, SceneButtonEndsSlowPlayAndFadesToItsScene) {
     auto* button = NewButton("Go");
     auto* scene = button->gameObject()->AddComponent<SceneButton>();
-    scene->SceneName = scenes::ROOM_SCENE;
+    scene->SceneName = std::string(game::SceneNames::Room);
     scene->SceneTime = 0.2f;
     button->onClick.Subscribe([scene] { scene->OnClickSceneButton(); }, scene);
     Frame();
@@ -124,7 +125,7 @@ TEST_F(WidgetsTest, SceneButtonEndsSlowPlayAndFadesToItsScene) {
     ClickOn(button->gameObject());
     EXPECT_FLOAT_EQ(world->time().timeScale, 1);
     Frame(40);
-    EXPECT_EQ(world->ActiveSceneName(), scenes::ROOM_SCENE);
+    EXPECT_EQ(world->ActiveSceneName(), std::string(game::SceneNames::Room));
 }
 
 TEST_F(WidgetsTest, SmallButtonsAndFilters) {

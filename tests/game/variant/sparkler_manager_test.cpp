@@ -13,6 +13,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/player_controller.h"
 #include "game/sparkler/hand/sparkler_material.h"
 #include "game/sparkler/variant/sparkler_manager.h"
@@ -68,7 +69,7 @@ struct Screen {
         net::InstallRoomClient(world, client);
         client->Prefabs().Register(kPrefab, [this](engine::World& w, const std::string&) { return BuildVariant(w, materials); });
         world.RegisterScene("Room", [](engine::World&) {});
-        world.RegisterScene(SparklerManager::RESULT_SCENE, [](engine::World&) {});
+        world.RegisterScene(std::string(game::SceneNames::DemoResult), [](engine::World&) {});
         world.LoadScene("Room");
         world.Frame(0);
     }
@@ -238,7 +239,7 @@ TEST_F(SparklerManagerTest, LimitedSparesRespawnTwiceThenTheResultScene) {
 
     burnOut();
     w.Frame(0.02f);
-    EXPECT_EQ(w.ActiveSceneName(), SparklerManager::RESULT_SCENE);
+    EXPECT_EQ(w.ActiveSceneName(), std::string(game::SceneNames::DemoResult));
     EXPECT_FALSE(owner_->client->IsConnected()) << "the room is left on the way";
 }
 

@@ -13,6 +13,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/variant/sparkler_manager.h"
 #include "game/sparkler/variant/sparkler_particle.h"
 #include "net/client/network_room_client.h"
@@ -29,7 +30,7 @@ struct Screen {
         net::InstallRoomClient(world, client);
         client->SetNickName(nick);
         scenes::RegisterVariantScene(world);
-        world.LoadScene(scenes::VARIANT_ROOM_SCENE_NAME);
+        world.LoadScene(std::string(game::SceneNames::DemoRoom));
     }
     // The sparkler of this screen's own player (mine) or the other player's copy.
     SparklerManager* Sparkler(bool mine) const {

@@ -19,12 +19,14 @@
 #include "engine/ui/selectable.h"
 #include "game/capture/sns_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/scene_names.h"
 #include "game/sparkler/hand/player_controller.h"
 #include "game/sparkler/hand/sparkler_material.h"
 #include "game/sparkler/variant/sparkler_manager.h"
 #include "game/sparkler/variant/sparkler_particle.h"
 #include "net/client/offline_room_client.h"
 #include "scenes/variant/variant_scene.h"
+#include "tests/support/frame_driver.h"
 
 namespace game::test {
 namespace {
@@ -40,7 +42,7 @@ protected:
         client_->SetNickName("Fox#Red/Aki");
         scenes::RegisterVariantScene(world);
         world.RegisterScene("10_Title", [](engine::World& w) { w.CreateGameObject("content"); });
-        world.LoadScene(scenes::VARIANT_ROOM_SCENE_NAME);
+        world.LoadScene(std::string(game::SceneNames::DemoRoom));
         ASSERT_TRUE(RunUntil([this] { return Own() != nullptr; }, 1));
         Frame();
     }
@@ -57,15 +59,9 @@ protected:
         });
         return found;
     }
-    void Frame(int n = 1) {
-        for (int i = 0; i < n; ++i) world.Frame(kDt);
-    }
+    void Frame(int n = 1) { tests::RunFrames(world, n, kDt); }
     bool RunUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i * kDt <= seconds; ++i) {
-            if (done()) return true;
-            world.Frame(kDt);
-        }
-        return done();
+        return tests::RunUntil(world, done, seconds, kDt);
     }
     // Drawing only where a picture needs it: the long burns stay cheap.
     void SetRendering(bool on) {
@@ -177,7 +173,7 @@ TEST_F(VariantRoom, LightButtonBurnsTheStagesAndTheSparesEndInTheResult) {
     std::vector<int> last = burn(2);
     EXPECT_EQ(last, (std::vector<int>{0, 1, 2, 3, 4, 6}));
     ASSERT_TRUE(
-        RunUntil([&] { return world.ActiveSceneName() == scenes::VARIANT_RESULT_SCENE_NAME; }, 5));
+        RunUntil([&] { return world.ActiveSceneName() == game::SceneNames::DemoResult; }, 5));
     EXPECT_FALSE(own) << "the room went with its scene";
     EXPECT_FALSE(client_->IsConnected());
     Frame(30);

@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "game/services/scene_names.h"
 #include "game/services/version/google_spread_sheet_reader.h"
 #include "scenes/start/start_scene.h"
 #include "tests/game/weather/weather_backend.h"
@@ -147,10 +148,10 @@ TEST(StartSceneTest, GoesToTheTitleWhenCurrentAndOffersTheUpdateInfoOtherwise) {
         InstallPlatform(world, folder.Path(), backend);
         scenes::RegisterStartScene(world);
         world.RegisterScene("10_Title_App", [](engine::World& w) { w.CreateGameObject("Title"); });
-        world.LoadScene(scenes::START_SCENE);
+        world.LoadScene(std::string(game::SceneNames::Start));
         world.Frame(0.1f);
         auto decided = [&] {
-            if (world.ActiveSceneName() != scenes::START_SCENE) return true;
+            if (world.ActiveSceneName() != game::SceneNames::Start) return true;
             auto* reader = world.FindObjectOfType<GoogleSpreadSheetReader>();
             return backend.Total() > 0 && reader && !reader->IsLoading();
         };
@@ -160,13 +161,13 @@ TEST(StartSceneTest, GoesToTheTitleWhenCurrentAndOffersTheUpdateInfoOtherwise) {
             EXPECT_EQ(world.ActiveSceneName(), "10_Title_App");
             continue;
         }
-        EXPECT_EQ(world.ActiveSceneName(), scenes::START_SCENE);
+        EXPECT_EQ(world.ActiveSceneName(), std::string(game::SceneNames::Start));
         auto* panel = world.Find("UpdatePanel");
         ASSERT_TRUE(panel);
         EXPECT_EQ(panel->GetComponent<engine::ui::CanvasGroup>()->alpha, 1);
         world.Find("UpdateInfoButton")->GetComponent<engine::ui::Button>()->onClick.Invoke();
         world.Frame(0.1f);
-        EXPECT_EQ(world.ActiveSceneName(), scenes::UPDATE_INFO_SCENE);
+        EXPECT_EQ(world.ActiveSceneName(), std::string(game::SceneNames::UpdateInfo));
         ASSERT_TRUE(world.Find("StoreButton"));
         world.Find("StoreButton")->GetComponent<engine::ui::Button>()->onClick.Invoke();
         world.Frame(0.1f);

@@ -9,6 +9,7 @@
 #include "engine/platform/secrets.h"
 #include "engine/render/camera.h"
 #include "game/services/game_instance.h"
+#include "game/services/scene_names.h"
 #include "game/weather/weather_background.h"
 #include "game/weather/weather_hud.h"
 #include "game/weather/weather_setup.h"
@@ -38,7 +39,7 @@ void Visit(bool everyScene) {
         InstallPlatform(world, folder.Path(), backend);
         net::InstallRoomClient(world, std::make_shared<net::OfflineRoomClient>(world));
         if (everyScene) scenes::RegisterAllScenes(world);
-        if (!world.HasScene(scenes::START_SCENE)) scenes::RegisterStartScene(world);
+        if (!world.HasScene(std::string(game::SceneNames::Start))) scenes::RegisterStartScene(world);
         if (!world.HasScene("10_Title_App"))
             world.RegisterScene("10_Title_App",
                                 [](engine::World& w) { w.CreateGameObject("Stand-in"); });
@@ -52,7 +53,7 @@ void Visit(bool everyScene) {
                 AddDebugBoard(w, nullptr, AddWeatherDisplay(w), sky->Video.get());
             });
 
-        world.LoadScene(scenes::START_SCENE);
+        world.LoadScene(std::string(game::SceneNames::Start));
         ASSERT_TRUE(RunUntil(
             world, [&] { return world.ActiveSceneName() == "10_Title_App"; }, 1.0f / 30));
         world.RunFor(1, 1.0f / 30);
