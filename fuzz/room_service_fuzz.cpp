@@ -28,7 +28,8 @@ public:
     void Deliver(std::string_view bytes) override {
         std::vector<net::ServerMessage> messages;
         std::string error;
-        if (!net::DecodeServerFrame(bytes, messages, error, 1 << 20)) Fail("the server sent an undecodable frame", error);
+        if (!net::DecodeServerFrame(bytes, messages, error, 1 << 20))
+            Fail("the server sent an undecodable frame", error);
     }
     void Close(std::string_view) override { closed = true; }
     bool closed = false;

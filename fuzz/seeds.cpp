@@ -26,10 +26,19 @@ int main(int argc, char** argv) {
         seed(player, {RejoinRoomMsg{"R", 2, "00112233445566778899aabbccddeeff"}});
         seed(player, {SetRoomPropertiesMsg{props}});
         seed(player, {SetRoomStateMsg{Value(false), Value(true), Value(std::int64_t{4})}});
-        seed(player, {InstantiateMsg{view, "Sparkler", {1, 2, 3}, {0, 0, 0, 1}, 0, {Value(1.5), Value(std::string("x"))}}});
+        seed(player, {InstantiateMsg{view,
+                                     "Sparkler",
+                                     {1, 2, 3},
+                                     {0, 0, 0, 1},
+                                     0,
+                                     {Value(1.5), Value(std::string("x"))}}});
         seed(player, {DestroyMsg{view}});
-        seed(player, {RpcMsg{view, RpcMode::AllBufferedViaServer, "RPCSetLook", {Value(std::int64_t{3}), Value(std::int64_t{1})}}});
-        seed(player, {RpcMsg{view, RpcMode::AllLocalFirst, "RPCDrop", {}}, StreamMsg{view, 0, {Value(1.0), Value(2.0)}}});
+        seed(player, {RpcMsg{view,
+                             RpcMode::AllBufferedViaServer,
+                             "RPCSetLook",
+                             {Value(std::int64_t{3}), Value(std::int64_t{1})}}});
+        seed(player, {RpcMsg{view, RpcMode::AllLocalFirst, "RPCDrop", {}},
+                      StreamMsg{view, 0, {Value(1.0), Value(2.0)}}});
         seed(player, {PingMsg{42}});
     }
     std::printf("%d seeds in %s\n", written, dir.c_str());

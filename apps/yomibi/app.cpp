@@ -171,7 +171,9 @@ struct App::Impl {
     int Loop();
 };
 
-App::App(AppOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+App::App(AppOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+}
 App::~App() = default;
 
 // The room service: --server, else the config's room server, else one of our own on loopback.
@@ -184,8 +186,9 @@ bool App::Impl::StartBackend(engine::InstallConfig& config) {
             return false;
         }
         // A yomibi-server answers the version sheet and serves the downloads on the same port.
-        const std::string http = "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-                                 std::to_string(port);
+        const std::string http = "http://" +
+                                 (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
+                                 ":" + std::to_string(port);
         if (!config.IsSet("sheet.host")) config.SheetHost = http;
         if (!config.IsSet("download.server")) config.DownloadServer = http + "/";
         Log::Info("yomibi: playing on " + url);
@@ -194,7 +197,8 @@ bool App::Impl::StartBackend(engine::InstallConfig& config) {
     // The embedded backend also answers the version sheet and serves the shipped files.
     const fs::path assets = engine::Paths::FindAssetsFolder();
     net::ServerConfig serverConfig = net::ServerConfig::Load(assets / "server");
-    if (serverConfig.FilesRoot.empty() || !fs::exists(serverConfig.FilesRoot)) serverConfig.FilesRoot = assets;
+    if (serverConfig.FilesRoot.empty() || !fs::exists(serverConfig.FilesRoot))
+        serverConfig.FilesRoot = assets;
     embedded = std::make_unique<net::EmbeddedServer>(std::move(serverConfig));
     embedded->Get()->AddHttpRoute(game::MakeSiteHandler(assets / "site"));
     embedded->Get()->AddHttpFallback(game::MakeWeatherClipHandler(assets / "video"));
@@ -226,9 +230,10 @@ void App::Impl::SetUp(GameWorld& g, std::shared_ptr<engine::PlatformServices> pl
 }
 
 void App::Impl::AddBots() {
-    const fs::path root = options.DataDir.empty()
-                              ? fs::temp_directory_path() / ("yomibi-bots-" + std::to_string(::getpid()))
-                              : fs::path(options.DataDir) / "bots";
+    const fs::path root =
+        options.DataDir.empty()
+            ? fs::temp_directory_path() / ("yomibi-bots-" + std::to_string(::getpid()))
+            : fs::path(options.DataDir) / "bots";
     for (int i = 0; i < options.Bots; ++i) {
         auto bot = std::make_unique<GameWorld>();
         auto platform = MakePlatform(options, root / std::to_string(i + 1));
@@ -298,8 +303,11 @@ int App::Run() {
 
     std::string first(game::SceneNames::Start);
     if (!o.Scene.empty()) {
-        if (world.HasScene(o.Scene)) first = o.Scene;
-        else Log::Warning("yomibi: there is no scene \"" + o.Scene + "\"; starting at \"" + first + "\"");
+        if (world.HasScene(o.Scene))
+            first = o.Scene;
+        else
+            Log::Warning("yomibi: there is no scene \"" + o.Scene + "\"; starting at \"" + first +
+                         "\"");
     }
 
     if (!o.ScreenshotsDir.empty()) {
@@ -363,7 +371,8 @@ void App::Impl::CycleBot(GameWorld& bot) {
             if (room && room->GoHomeUI && room->GoHomeUI->activeSelf()) {
                 bot.sawGoHome = true;
                 ++goHomeSeen;
-                Log::Warning("soak: " + bot.visitOptions.Name + " sees the go-home panel in the room without leaving");
+                Log::Warning("soak: " + bot.visitOptions.Name +
+                             " sees the go-home panel in the room without leaving");
             }
         }
         if (!bot.visit->InRoom() || w.ActiveSceneName() != game::SceneNames::Room) return;
@@ -427,11 +436,15 @@ int App::Impl::Loop() {
             const double now = world.time().unscaledTime;
             watch->Sample(worlds, now);
             if (now >= options.Soak) {
-                std::printf("%s; bots left and came back %lld times; saw the go-home panel unasked %lld times\n",
-                            watch->Summary().c_str(), static_cast<long long>(botCycles),
-                            static_cast<long long>(goHomeSeen));
+                std::printf(
+                    "%s; bots left and came back %lld times; saw the go-home panel unasked %lld "
+                    "times\n",
+                    watch->Summary().c_str(), static_cast<long long>(botCycles),
+                    static_cast<long long>(goHomeSeen));
                 std::fflush(stdout);
-                exitCode = watch->BurnsStuck() == 0 && watch->Disagreements() == 0 && goHomeSeen == 0 ? 0 : 1;
+                exitCode =
+                    watch->BurnsStuck() == 0 && watch->Disagreements() == 0 && goHomeSeen == 0 ? 0
+                                                                                               : 1;
                 break;
             }
         }
@@ -450,7 +463,8 @@ int App::Impl::Loop() {
         ++frames;
 
         if (player.visit && player.visit->Finished() && drain < 0) {
-            if (!options.SummaryFile.empty()) WriteSummary(options.SummaryFile, player.visit->Summary());
+            if (!options.SummaryFile.empty())
+                WriteSummary(options.SummaryFile, player.visit->Summary());
             if (player.visit->Succeeded()) {
                 std::printf("%s\n", player.visit->SavedPicture().string().c_str());
                 std::fflush(stdout);
@@ -463,7 +477,8 @@ int App::Impl::Loop() {
         }
         if (drain > 0 && !(shots && shots->Pending() && exitCode == 0 && drain < 2)) --drain;
         if (drain == 0) break;
-        if (!player.visit && options.Headless && options.Frames >= 0 && frames >= options.Frames) break;
+        if (!player.visit && options.Headless && options.Frames >= 0 && frames >= options.Frames)
+            break;
     }
     // Leave the room cleanly so the others see us go.
     if (player.client) player.client->Disconnect();

@@ -6,7 +6,9 @@
 
 // For the sanitised build's leak check: D-Bus, which SDL opens for input methods, keeps a read
 // buffer for the whole life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);

@@ -47,7 +47,10 @@ namespace {
 
 constexpr int kHonestPlayers = 100, kPlayersPerRoom = 20;
 
-std::int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
 
 // On loopback every honest player and most attackers share 127.0.0.1, so the per-address limit
 // sits above them; the connection flood comes from an address of its own.
@@ -63,7 +66,8 @@ net::ServerConfig BenchConfig() {
 // The budget the server's memory must stay within: its output budget, every room full of
 // properties, and a base for the process and its connections.
 std::size_t MemoryBudget(const net::ServerConfig& c) {
-    return c.MaxOutgoingBytesTotal + c.MaxRooms * (c.MaxRoomPropertiesBytes * 2) + 64 * c.MaxRoomStateBytes + (64 << 20);
+    return c.MaxOutgoingBytesTotal + c.MaxRooms * (c.MaxRoomPropertiesBytes * 2) +
+           64 * c.MaxRoomStateBytes + (64 << 20);
 }
 
 std::size_t StatusKiB(pid_t pid, const char* key) {
@@ -132,7 +136,9 @@ struct Honest : net::ClientListener {
     void OnJoinedRoom() override { Joined = true; }
     void OnDisconnected(net::DisconnectCause, const std::string&) override { Dropped = true; }
     void OnRpc(const net::RpcEventMsg& call) override {
-        if (call.Name != "t" || call.Sender == Net.LocalActor() || call.Args.empty() || !call.Args[0].IsInt()) return;
+        if (call.Name != "t" || call.Sender == Net.LocalActor() || call.Args.empty() ||
+            !call.Args[0].IsInt())
+            return;
         Latencies->push_back((NowNs() - call.Args[0].AsInt()) / 1e6);
     }
 };
@@ -149,7 +155,8 @@ void Note(const std::string& shape, const std::string& what, std::uint64_t n = 1
 }
 
 // A shape over the room client's transport: reconnects whenever the server closes it.
-void TransportAttacker(std::uint16_t port, const std::string& shape, const std::function<void(net::WsTransport&, int)>& round) {
+void TransportAttacker(std::uint16_t port, const std::string& shape,
+                       const std::function<void(net::WsTransport&, int)>& round) {
     while (!g_stop) {
         net::WsTransport ws;
         ws.Open("127.0.0.1", port);
@@ -169,8 +176,10 @@ void TransportAttacker(std::uint16_t port, const std::string& shape, const std::
                 std::string error;
                 if (!net::DecodeServerFrame(e.Data, got, error)) continue;
                 for (auto& m : got) {
-                    if (auto* err = std::get_if<net::ErrorMsg>(&m)) Note(shape, "Error " + std::to_string(err->Code));
-                    if (auto* f = std::get_if<net::JoinRoomFailedMsg>(&m)) Note(shape, "JoinRoomFailed " + std::to_string(f->Code));
+                    if (auto* err = std::get_if<net::ErrorMsg>(&m))
+                        Note(shape, "Error " + std::to_string(err->Code));
+                    if (auto* f = std::get_if<net::JoinRoomFailedMsg>(&m))
+                        Note(shape, "JoinRoomFailed " + std::to_string(f->Code));
                 }
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -178,7 +187,9 @@ void TransportAttacker(std::uint16_t port, const std::string& shape, const std::
     }
 }
 
-std::string Msg(const net::ClientMessage& m) { return net::EncodeOne(m); }
+std::string Msg(const net::ClientMessage& m) {
+    return net::EncodeOne(m);
+}
 
 // The transport joins whatever is sent while a write is in flight into one frame: the join goes
 // alone, before the attack's own frames.
@@ -188,7 +199,8 @@ void JoinFirst(net::WsTransport& ws, const std::string& bytes) {
 }
 
 // A raw connection from another loopback address; only ever written to, or held.
-std::unique_ptr<websocket::stream<tcp::socket>> RawConnect(asio::io_context& ioc, const char* from, std::uint16_t port) {
+std::unique_ptr<websocket::stream<tcp::socket>> RawConnect(asio::io_context& ioc, const char* from,
+                                                           std::uint16_t port) {
     auto ws = std::make_unique<websocket::stream<tcp::socket>>(ioc);
     auto& sock = ws->next_layer();
     sock.open(tcp::v4());
@@ -255,9 +267,19 @@ int main(int argc, char** argv) {
         }
         return false;
     };
-    pollAll([&] { return std::all_of(honest.begin(), honest.end(), [](auto& h) { return h->Net.IsReady(); }); }, 20);
-    for (int i = 0; i < kHonestPlayers; ++i) honest[i]->Net.JoinOrCreateRoom("honest-" + std::to_string(i / kPlayersPerRoom), {});
-    if (!pollAll([&] { return std::all_of(honest.begin(), honest.end(), [](auto& h) { return h->Joined; }); }, 20))
+    pollAll(
+        [&] {
+            return std::all_of(honest.begin(), honest.end(),
+                               [](auto& h) { return h->Net.IsReady(); });
+        },
+        20);
+    for (int i = 0; i < kHonestPlayers; ++i)
+        honest[i]->Net.JoinOrCreateRoom("honest-" + std::to_string(i / kPlayersPerRoom), {});
+    if (!pollAll(
+            [&] {
+                return std::all_of(honest.begin(), honest.end(), [](auto& h) { return h->Joined; });
+            },
+            20))
         return std::printf("attack bench: honest players did not all join\n"), 1;
     for (auto& h : honest) h->Object = h->Net.Instantiate("Sparkler", {}, {});
 
@@ -304,7 +326,8 @@ int main(int argc, char** argv) {
     std::vector<std::thread> attackers;
     net::RoomOptions lingering;
     lingering.EmptyRoomTtl = INT_MAX;
-    lingering.CustomRoomProperties = {{"p", std::string(500, 'q')}, {"hidden", std::string(15000, 'h')}};
+    lingering.CustomRoomProperties = {{"p", std::string(500, 'q')},
+                                      {"hidden", std::string(15000, 'h')}};
     lingering.CustomRoomPropertiesForLobby = {"p"};
     int shape = 0;
     auto add = [&](auto f) {
@@ -316,20 +339,28 @@ int main(int argc, char** argv) {
         TransportAttacker(port, "room churn", [&](net::WsTransport& ws, int i) {
             net::RoomOptions o = lingering;
             if (i % 2) o.CustomRoomProperties = {{"p", std::string(30000, 'p')}};
-            ws.Send(Msg(net::JoinOrCreateRoomMsg{"churn" + std::to_string(rng()), o, "", {}}) + Msg(net::LeaveRoomMsg{}));
+            ws.Send(Msg(net::JoinOrCreateRoomMsg{"churn" + std::to_string(rng()), o, "", {}}) +
+                    Msg(net::LeaveRoomMsg{}));
         });
     });
     add([&] {  // properties past what a joiner may be sent
         TransportAttacker(port, "room properties", [&](net::WsTransport& ws, int i) {
             if (i == 0) JoinFirst(ws, Msg(net::JoinOrCreateRoomMsg{"attackP", {}, "", {}}));
-            ws.Send(Msg(net::SetRoomPropertiesMsg{{{"k" + std::to_string(i % 1000), std::string(i % 2 ? 30000 : 200, 'v')}}}));
+            ws.Send(Msg(net::SetRoomPropertiesMsg{
+                {{"k" + std::to_string(i % 1000), std::string(i % 2 ? 30000 : 200, 'v')}}}));
         });
     });
     add([&] {  // kept calls and objects to fill a room
         TransportAttacker(port, "kept calls", [&](net::WsTransport& ws, int i) {
-            if (i == 0) JoinFirst(ws, Msg(net::JoinOrCreateRoomMsg{"attackK", {}, "", {}}) + Msg(net::InstantiateMsg{100001, "Obj", {}, {}, 0, {}}));
-            ws.Send(i % 3 ? Msg(net::RpcMsg{100001, net::RpcMode::AllBufferedViaServer, "k", {std::string(20000, 'k')}})
-                          : Msg(net::InstantiateMsg{100001 + i, "Obj", {}, {}, 0, {std::string(10000, 'o')}}));
+            if (i == 0)
+                JoinFirst(ws, Msg(net::JoinOrCreateRoomMsg{"attackK", {}, "", {}}) +
+                                  Msg(net::InstantiateMsg{100001, "Obj", {}, {}, 0, {}}));
+            ws.Send(i % 3 ? Msg(net::RpcMsg{100001,
+                                            net::RpcMode::AllBufferedViaServer,
+                                            "k",
+                                            {std::string(20000, 'k')}})
+                          : Msg(net::InstantiateMsg{
+                                100001 + i, "Obj", {}, {}, 0, {std::string(10000, 'o')}}));
         });
     });
     add([&] {  // a room's actor numbers used up by joining and leaving it; a keeper holds it open
@@ -337,7 +368,8 @@ int main(int argc, char** argv) {
         keeper.Open("127.0.0.1", port);
         keeper.Send(Msg(net::JoinOrCreateRoomMsg{"POPULAR", {}, "", {}}));
         TransportAttacker(port, "actor churn", [&](net::WsTransport& ws, int) {
-            ws.Send(Msg(net::JoinOrCreateRoomMsg{"POPULAR", {}, "", {}}) + Msg(net::LeaveRoomMsg{}));
+            ws.Send(Msg(net::JoinOrCreateRoomMsg{"POPULAR", {}, "", {}}) +
+                    Msg(net::LeaveRoomMsg{}));
         });
     });
     add([&] {  // a member closing, hiding and shrinking an honest room
@@ -353,9 +385,12 @@ int main(int argc, char** argv) {
     });
     add([&] {  // strings that are not UTF-8, numbers that are not finite
         TransportAttacker(port, "bad values", [&](net::WsTransport& ws, int i) {
-            if (i == 0) JoinFirst(ws, Msg(net::JoinOrCreateRoomMsg{"attackV", {}, "", {}}) + Msg(net::InstantiateMsg{100001, "Obj", {}, {}, 0, {}}));
-            ws.Send(i % 2 ? Msg(net::SetNickNameMsg{std::string("\xC0\x80", 2)})
-                          : Msg(net::RpcMsg{100001, net::RpcMode::AllViaServer, "n", {std::nan("")}}));
+            if (i == 0)
+                JoinFirst(ws, Msg(net::JoinOrCreateRoomMsg{"attackV", {}, "", {}}) +
+                                  Msg(net::InstantiateMsg{100001, "Obj", {}, {}, 0, {}}));
+            ws.Send(
+                i % 2 ? Msg(net::SetNickNameMsg{std::string("\xC0\x80", 2)})
+                      : Msg(net::RpcMsg{100001, net::RpcMode::AllViaServer, "n", {std::nan("")}}));
         });
     });
     add([&] {  // frames past the size limit
@@ -364,14 +399,16 @@ int main(int argc, char** argv) {
         });
     });
     add([&] {  // lobby members that never read
-        RawAttacker(port, "127.0.0.2", "never reads", [&](websocket::stream<tcp::socket>& ws, int i) {
-            if (i == 0) ws.write(asio::buffer(Msg(net::JoinLobbyMsg{""})));
-            ws.write(asio::buffer(Msg(net::JoinLobbyMsg{""})));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
+        RawAttacker(port, "127.0.0.2", "never reads",
+                    [&](websocket::stream<tcp::socket>& ws, int i) {
+                        if (i == 0) ws.write(asio::buffer(Msg(net::JoinLobbyMsg{""})));
+                        ws.write(asio::buffer(Msg(net::JoinLobbyMsg{""})));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    });
     });
     add([&] {  // pings, as fast as they go
-        RawAttacker(port, "127.0.0.2", "ping flood", [&](websocket::stream<tcp::socket>& ws, int) { ws.ping({}); });
+        RawAttacker(port, "127.0.0.2", "ping flood",
+                    [&](websocket::stream<tcp::socket>& ws, int) { ws.ping({}); });
     });
     add([&] {  // many connections from one address
         asio::io_context ioc;
@@ -383,7 +420,8 @@ int main(int argc, char** argv) {
                 beast::error_code ec;
                 ws->read(first, ec);  // a Welcome, or the close frame of the limit
                 if (ec == websocket::error::closed) {
-                    Note("connections", "closed " + std::to_string(ws->reason().code) + " " + std::string(ws->reason().reason.c_str()).substr(0, 30));
+                    Note("connections", "closed " + std::to_string(ws->reason().code) + " " +
+                                            std::string(ws->reason().reason.c_str()).substr(0, 30));
                 } else {
                     Note("connections", "accepted, then held unread");
                     held.push_back(std::move(ws));
@@ -399,7 +437,8 @@ int main(int argc, char** argv) {
     const std::vector<double> all = play(seconds);
     g_stop = true;
     peakKiB = std::max(peakKiB, StatusKiB(server, "VmHWM:"));
-    const int dropped = static_cast<int>(std::count_if(honest.begin(), honest.end(), [](auto& h) { return h->Dropped || !h->Net.IsInRoom(); }));
+    const int dropped = static_cast<int>(std::count_if(
+        honest.begin(), honest.end(), [](auto& h) { return h->Dropped || !h->Net.IsInRoom(); }));
     for (auto& t : attackers) t.join();
 
     const auto quantile = [](const std::vector<double>& v, double q) {
@@ -407,16 +446,24 @@ int main(int argc, char** argv) {
     };
     const auto at = [&](double q) { return quantile(all, q); };
     const auto config = BenchConfig();
-    std::printf("== attack bench: %d honest players for %.0f s under %zu attack shapes\n", kHonestPlayers, seconds, attackers.size());
-    std::printf("honest calls received: %zu; relay latency p50 %.2f ms, p99 %.2f ms, max %.2f ms (goal p99 <= 5 ms)\n", all.size(),
-                at(0.5), at(0.99), all.empty() ? 0.0 : all.back());
-    std::printf("the same play without attackers just before: p50 %.2f ms, p99 %.2f ms (the shared machine's own figure)\n",
-                quantile(alone, 0.5), quantile(alone, 0.99));
-    std::printf("server CPU: %.0f %% of a core under attack, %.0f %% without\n", 100 * serverCpuShare, 100 * aloneCpu);
+    std::printf("== attack bench: %d honest players for %.0f s under %zu attack shapes\n",
+                kHonestPlayers, seconds, attackers.size());
+    std::printf(
+        "honest calls received: %zu; relay latency p50 %.2f ms, p99 %.2f ms, max %.2f ms (goal p99 "
+        "<= 5 ms)\n",
+        all.size(), at(0.5), at(0.99), all.empty() ? 0.0 : all.back());
+    std::printf(
+        "the same play without attackers just before: p50 %.2f ms, p99 %.2f ms (the shared "
+        "machine's own figure)\n",
+        quantile(alone, 0.5), quantile(alone, 0.99));
+    std::printf("server CPU: %.0f %% of a core under attack, %.0f %% without\n",
+                100 * serverCpuShare, 100 * aloneCpu);
     std::printf("honest players dropped or out of their room: %d (goal 0)\n", dropped);
-    std::printf("server peak memory: %.1f MiB; budget %.1f MiB\n", peakKiB / 1024.0, MemoryBudget(config) / 1048576.0);
+    std::printf("server peak memory: %.1f MiB; budget %.1f MiB\n", peakKiB / 1024.0,
+                MemoryBudget(config) / 1048576.0);
     std::printf("what the attackers were answered:\n");
-    for (const auto& [what, n] : g_answers) std::printf("  %-60s %8llu\n", what.c_str(), static_cast<unsigned long long>(n));
+    for (const auto& [what, n] : g_answers)
+        std::printf("  %-60s %8llu\n", what.c_str(), static_cast<unsigned long long>(n));
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
     const bool ok = dropped == 0 && at(0.99) <= 5.0 && peakKiB * 1024 <= MemoryBudget(config);

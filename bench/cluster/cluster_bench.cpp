@@ -42,7 +42,9 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 std::uint16_t FreePort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -76,7 +78,8 @@ struct Recorder : net::ClientListener {
     }
 };
 
-template <class F> bool Spin(net::Client& c, F done, double seconds = 10) {
+template <class F>
+bool Spin(net::Client& c, F done, double seconds = 10) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < end) {
         c.Poll();
@@ -105,7 +108,8 @@ double TimedJoin(std::uint16_t port, const std::string& room) {
     if (!Spin(client, [&] { return seen.joined; })) return -1;
     const double ms = Ms(Clock::now() - t0);
     client.LeaveRoom();
-    Spin(client, [&] { return !client.IsInRoom(); }, 2);
+    Spin(
+        client, [&] { return !client.IsInRoom(); }, 2);
     client.Disconnect();
     return ms;
 }
@@ -123,7 +127,8 @@ struct Holder {
             beast::flat_buffer buf;
             ws->read(buf);  // Welcome
             std::string frame;
-            net::Encode(frame, net::ClientMessage{net::JoinOrCreateRoomMsg{room, Listed(), "", {}}});
+            net::Encode(frame,
+                        net::ClientMessage{net::JoinOrCreateRoomMsg{room, Listed(), "", {}}});
             ws->write(asio::buffer(frame));
             buf.clear();
             ws->read(buf);  // JoinedRoom
@@ -156,7 +161,8 @@ int Node(std::uint16_t port, std::uint16_t redisPort) {
     net::cluster::JoinCluster(server, config);
     if (server.Start("127.0.0.1", port) == 0) return 1;
     char c;
-    while (read(0, &c, 1) > 0) {}
+    while (read(0, &c, 1) > 0) {
+    }
     server.Stop();
     return 0;
 }
@@ -189,7 +195,8 @@ struct NodeProcess {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--node") == 0)
-        return Node(static_cast<std::uint16_t>(std::atoi(argv[2])), static_cast<std::uint16_t>(std::atoi(argv[3])));
+        return Node(static_cast<std::uint16_t>(std::atoi(argv[2])),
+                    static_cast<std::uint16_t>(std::atoi(argv[3])));
     bool quick = false;
     setvbuf(stdout, nullptr, _IOLBF, 0);
     for (int i = 1; i < argc; ++i)
@@ -200,15 +207,16 @@ int main(int argc, char** argv) {
     getrlimit(RLIMIT_NOFILE, &lim);
     lim.rlim_cur = lim.rlim_max;
     setrlimit(RLIMIT_NOFILE, &lim);
-    if (system("command -v redis-server >/dev/null 2>&1") != 0) return std::printf("cluster_bench: no redis-server; skipped\n"), 0;
+    if (system("command -v redis-server >/dev/null 2>&1") != 0)
+        return std::printf("cluster_bench: no redis-server; skipped\n"), 0;
 
     const std::uint16_t redisPort = FreePort();
     const pid_t redis = fork();
     if (redis == 0) {
         const std::string port = std::to_string(redisPort);
         freopen("/dev/null", "w", stdout);
-        execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
-               nullptr);
+        execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1",
+               "--save", "", "--appendonly", "no", nullptr);
         _exit(127);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -220,7 +228,8 @@ int main(int argc, char** argv) {
         nodes.push_back(std::make_unique<NodeProcess>(ports.back(), redisPort));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::printf("== cluster of 3 nodes on one Redis (lobby changes gathered 50 ms, node expiry 3000 ms)\n");
+    std::printf(
+        "== cluster of 3 nodes on one Redis (lobby changes gathered 50 ms, node expiry 3000 ms)\n");
 
     // The redirect.
     {
@@ -237,11 +246,16 @@ int main(int argc, char** argv) {
             if (double ms = TimedJoin(ports[1], "Target"); ms >= 0) redirected.push_back(ms);
             host.Poll();
         }
-        std::printf("join of a room on node 1 (connect to joined, the game's client, %d runs each):\n", runs);
-        std::printf("   direct on node 1:        p50 %6.2f ms  p99 %6.2f ms\n", Percentile(direct, 0.5), Percentile(direct, 0.99));
-        std::printf("   through node 2:          p50 %6.2f ms  p99 %6.2f ms\n", Percentile(redirected, 0.5), Percentile(redirected, 0.99));
+        std::printf(
+            "join of a room on node 1 (connect to joined, the game's client, %d runs each):\n",
+            runs);
+        std::printf("   direct on node 1:        p50 %6.2f ms  p99 %6.2f ms\n",
+                    Percentile(direct, 0.5), Percentile(direct, 0.99));
+        std::printf("   through node 2:          p50 %6.2f ms  p99 %6.2f ms\n",
+                    Percentile(redirected, 0.5), Percentile(redirected, 0.99));
         std::printf("   the redirect adds:       p50 %6.2f ms  p99 %6.2f ms (goal p99 <= 20 ms)\n",
-                    Percentile(redirected, 0.5) - Percentile(direct, 0.5), Percentile(redirected, 0.99) - Percentile(direct, 0.99));
+                    Percentile(redirected, 0.5) - Percentile(direct, 0.5),
+                    Percentile(redirected, 0.99) - Percentile(direct, 0.99));
     }
 
     // The lobby with 10,000 rooms.
@@ -261,15 +275,20 @@ int main(int argc, char** argv) {
         const auto t0 = Clock::now();
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([&, t] {
-                for (int i = t; i < rooms; i += kThreads) holders[t]->Hold(ports[i % 3], "room " + std::to_string(i));
+                for (int i = t; i < rooms; i += kThreads)
+                    holders[t]->Hold(ports[i % 3], "room " + std::to_string(i));
             });
         for (auto& th : threads) th.join();
         const auto created = Clock::now();
         // Node 3's own rooms reach its lobby at once; the two others' through Redis.
-        Spin(watcher, [&] { return early.seen.size() >= static_cast<std::size_t>(rooms); }, 30);
-        std::printf("lobby with %d rooms over 3 nodes (%d listed rooms held by %d connections):\n", rooms, rooms, rooms);
-        std::printf("   created in %.0f ms; the last shown to a lobby client on node 3 %.1f ms after the last was created\n",
-                    Ms(created - t0), Ms(Clock::now() - created));
+        Spin(
+            watcher, [&] { return early.seen.size() >= static_cast<std::size_t>(rooms); }, 30);
+        std::printf("lobby with %d rooms over 3 nodes (%d listed rooms held by %d connections):\n",
+                    rooms, rooms, rooms);
+        std::printf(
+            "   created in %.0f ms; the last shown to a lobby client on node 3 %.1f ms after the "
+            "last was created\n",
+            Ms(created - t0), Ms(Clock::now() - created));
 
         // A new lobby client's full page.
         std::vector<double> pages;
@@ -286,8 +305,8 @@ int main(int argc, char** argv) {
             pageSize = seen.fullSize;
             fresh.Disconnect();
         }
-        std::printf("   full page: %zu rooms, join-lobby to page p50 %.2f ms  p99 %.2f ms\n", pageSize, Percentile(pages, 0.5),
-                    Percentile(pages, 0.99));
+        std::printf("   full page: %zu rooms, join-lobby to page p50 %.2f ms  p99 %.2f ms\n",
+                    pageSize, Percentile(pages, 0.5), Percentile(pages, 0.99));
 
         // One change at a time: a room created on node 1, seen on node 3.
         Recorder creatorSeen;
@@ -301,13 +320,17 @@ int main(int argc, char** argv) {
             const auto c0 = Clock::now();
             creator.JoinOrCreateRoom(name, Listed());
             Spin(creator, [&] { return creatorSeen.joined; });
-            Spin(watcher, [&] { return std::find(early.seen.rbegin(), early.seen.rend(), name) != early.seen.rend(); });
+            Spin(watcher, [&] {
+                return std::find(early.seen.rbegin(), early.seen.rend(), name) != early.seen.rend();
+            });
             delays.push_back(Ms(Clock::now() - c0));
             creator.LeaveRoom();
             Spin(creator, [&] { return !creator.IsInRoom() && creator.IsReady(); });
         }
-        std::printf("   a change on node 1 seen on node 3: p50 %.1f ms  p99 %.1f ms (goal <= 1000 ms; 50 ms of it is the gathering)\n",
-                    Percentile(delays, 0.5), Percentile(delays, 0.99));
+        std::printf(
+            "   a change on node 1 seen on node 3: p50 %.1f ms  p99 %.1f ms (goal <= 1000 ms; 50 "
+            "ms of it is the gathering)\n",
+            Percentile(delays, 0.5), Percentile(delays, 0.99));
         watcher.Disconnect();
         creator.Disconnect();
         holders.clear();

@@ -37,7 +37,8 @@ void BM_WorldFrame(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) {
         float* v = &values[i];
         world.Tweens()
-            .To([v] { return *v; }, [v](float x) { *v = x; }, 1, 1e9f)  // runs for the whole benchmark
+            .To([v] { return *v; }, [v](float x) { *v = x; }, 1,
+                1e9f)  // runs for the whole benchmark
             .SetLoops(-1);
     }
     world.Frame(1.0f / 60);

@@ -5,9 +5,10 @@
 //    server CPU-second (user + system), and p50/p99 relay latency at 50 % and 90 % of that load;
 //  - a late joiner receiving 1,000 kept calls and 200 objects;
 //  - the server's memory per idle connection with 20,000 connections.
-// Usage: net_load_bench [--quick] [--only load|late|idle|floor] [--flush-us N] [--quiet-us N] [--window-us N] [--spin]
-//        [--spread] [--jitter MS] [--room-per-thread|--players-apart] [--threads N] [--server-cpu N]
-//        (other arguments, such as Google Benchmark's, are ignored).
+// Usage: net_load_bench [--quick] [--only load|late|idle|floor] [--flush-us N] [--quiet-us N]
+// [--window-us N] [--spin]
+//        [--spread] [--jitter MS] [--room-per-thread|--players-apart] [--threads N] [--server-cpu
+//        N] (other arguments, such as Google Benchmark's, are ignored).
 // --spread sends each player on its own phase instead of on the shared wall-clock ticks;
 // --jitter MS moves each tick's send of each player later by a random amount of 0 to MS ms, as
 // clocks that differ and a network's arrival would;
@@ -49,14 +50,14 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/log.h"
-#include "net/client/client.h"
-#include "net/protocol/codec.h"
-#include "net/protocol/send_clock.h"
-#include "net/cluster/cluster_node.h"
-#include "net/server/server.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include "engine/core/log.h"
+#include "net/client/client.h"
+#include "net/cluster/cluster_node.h"
+#include "net/protocol/codec.h"
+#include "net/protocol/send_clock.h"
+#include "net/server/server.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -83,16 +84,21 @@ constexpr int kPlayersPerRoom = 20;
 constexpr double kCallsPerSecond = 2;
 constexpr double kStreamsPerSecond = 10;
 // Deliveries each player causes per second: calls reach all 20, stream ticks the 19 others.
-constexpr double kDeliveriesPerPlayer = kCallsPerSecond * kPlayersPerRoom + kStreamsPerSecond * (kPlayersPerRoom - 1);
+constexpr double kDeliveriesPerPlayer =
+    kCallsPerSecond * kPlayersPerRoom + kStreamsPerSecond * (kPlayersPerRoom - 1);
 
 const std::int64_t kTickNs = net::SendTickPeriodNanos(kStreamsPerSecond);
 
 // How much later than its tick a send goes out.
-template <class Rng> std::int64_t Jitter(Rng& rng) {
+template <class Rng>
+std::int64_t Jitter(Rng& rng) {
     return g_jitterNs > 0 ? std::uniform_int_distribution<std::int64_t>(0, g_jitterNs)(rng) : 0;
 }
 
-std::int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
 
 bool RaiseFileLimit(rlim_t want) {
     rlimit lim{};
@@ -116,7 +122,8 @@ int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros, std::uint32_t wi
     if (flushMicros != kDefaultFlush) config.FlushIntervalMicros = flushMicros;
     if (quietMicros != kDefaultFlush) config.FlushQuietMicros = quietMicros;
     if (windowMicros != kDefaultFlush) config.FlushMaxWindowMicros = windowMicros;
-    std::printf("flush %u %u %u\n", config.FlushQuietMicros, config.FlushIntervalMicros, config.FlushMaxWindowMicros);
+    std::printf("flush %u %u %u\n", config.FlushQuietMicros, config.FlushIntervalMicros,
+                config.FlushMaxWindowMicros);
     std::uint16_t want = 0;
     if (!g_redis.empty()) {
         // A node's public address is known before it starts: take a free port.
@@ -141,8 +148,10 @@ int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros, std::uint32_t wi
     // Runs until the parent closes our stdin; each byte asks for the delivery counters.
     char c;
     while (read(0, &c, 1) > 0) {
-        std::printf("stats %llu %llu %llu %u\n", static_cast<unsigned long long>(server.Stats().DeliveredMessages),
-                    static_cast<unsigned long long>(server.WrittenFrames()), static_cast<unsigned long long>(server.Stats().ReceivedFrames),
+        std::printf("stats %llu %llu %llu %u\n",
+                    static_cast<unsigned long long>(server.Stats().DeliveredMessages),
+                    static_cast<unsigned long long>(server.WrittenFrames()),
+                    static_cast<unsigned long long>(server.Stats().ReceivedFrames),
                     server.FlushHoldMicros());
         std::fflush(stdout);
     }
@@ -154,7 +163,8 @@ struct ServerProcess {
     pid_t pid = 0;
     int toChild = -1;
     FILE* fromChild = nullptr;
-    // Messages delivered, frames written and frames received by the server so far, and its hold now.
+    // Messages delivered, frames written and frames received by the server so far, and its hold
+    // now.
     struct Counters {
         double delivered = 0, written = 0, received = 0, holdMs = 0;
     };
@@ -162,8 +172,10 @@ struct ServerProcess {
         Counters c;
         unsigned long long d = 0, w = 0, r = 0;
         unsigned hold = 0;
-        if (write(toChild, "s", 1) == 1 && std::fscanf(fromChild, " stats %llu %llu %llu %u", &d, &w, &r, &hold) == 4)
-            c = {static_cast<double>(d), static_cast<double>(w), static_cast<double>(r), hold / 1000.0};
+        if (write(toChild, "s", 1) == 1 &&
+            std::fscanf(fromChild, " stats %llu %llu %llu %u", &d, &w, &r, &hold) == 4)
+            c = {static_cast<double>(d), static_cast<double>(w), static_cast<double>(r),
+                 hold / 1000.0};
         return c;
     }
     std::uint16_t port = 0;
@@ -182,15 +194,20 @@ struct ServerProcess {
             }
             dup2(in[0], 0), dup2(out[1], 1);
             close(in[1]), close(out[0]);
-            const std::string interval = std::to_string(flush), quiet = std::to_string(g_quietMicros), window = std::to_string(g_windowMicros);
-            execl("/proc/self/exe", "net_load_bench", "--serve", interval.c_str(), quiet.c_str(), window.c_str(), g_redis.c_str(), nullptr);
+            const std::string interval = std::to_string(flush),
+                              quiet = std::to_string(g_quietMicros),
+                              window = std::to_string(g_windowMicros);
+            execl("/proc/self/exe", "net_load_bench", "--serve", interval.c_str(), quiet.c_str(),
+                  window.c_str(), g_redis.c_str(), nullptr);
             _exit(127);
         }
         close(in[0]), close(out[1]);
         toChild = in[1];
         fromChild = fdopen(out[0], "r");
         unsigned p = 0;
-        if (std::fscanf(fromChild, "flush %u %u %u port %u", &quietMicros, &flushMicros, &windowMicros, &p) != 4) return false;
+        if (std::fscanf(fromChild, "flush %u %u %u port %u", &quietMicros, &flushMicros,
+                        &windowMicros, &p) != 4)
+            return false;
         port = static_cast<std::uint16_t>(p);
         return true;
     }
@@ -271,8 +288,9 @@ struct LoadPlayer : std::enable_shared_from_this<LoadPlayer> {
     bool writeInFlight = false, ready = false, active = false, failed = false;
     std::int32_t viewId = 0;
     std::int64_t nextCall = 0, nextStream = 0;
-    std::int64_t phase = 0, nextTick = 0;  // the room's send ticks (the server's phase), on the wall clock
-    std::int64_t sendAt = 0;               // nextTick moved by the jitter
+    std::int64_t phase = 0,
+                 nextTick = 0;  // the room's send ticks (the server's phase), on the wall clock
+    std::int64_t sendAt = 0;    // nextTick moved by the jitter
     std::vector<net::ServerMessage> decoded;
 
     void Start(const tcp::endpoint& server);
@@ -328,8 +346,10 @@ struct Worker {
             const std::int64_t now = NowNs();
             // 2 calls/s ride on 2 of the 10 ticks, a different pair for each player.
             if ((tick + p->viewId / net::kViewIdsPerActor) % 5 == 0)
-                net::Encode(p->pending, net::ClientMessage{net::RpcMsg{p->viewId, net::RpcMode::AllViaServer, "c", {now}}});
-            net::Encode(p->pending, net::ClientMessage{net::StreamMsg{p->viewId, 1, {now, 1.5f, 3}}});
+                net::Encode(p->pending, net::ClientMessage{net::RpcMsg{
+                                            p->viewId, net::RpcMode::AllViaServer, "c", {now}}});
+            net::Encode(p->pending,
+                        net::ClientMessage{net::StreamMsg{p->viewId, 1, {now, 1.5f, 3}}});
             p->Flush();
         }
     }
@@ -339,16 +359,19 @@ struct Worker {
             if (!p->active || !p->ready) continue;
             if (now >= p->nextCall) {
                 p->nextCall += static_cast<std::int64_t>(1e9 / kCallsPerSecond);
-                net::Encode(p->pending, net::ClientMessage{net::RpcMsg{p->viewId, net::RpcMode::AllViaServer, "c", {now}}});
+                net::Encode(p->pending, net::ClientMessage{net::RpcMsg{
+                                            p->viewId, net::RpcMode::AllViaServer, "c", {now}}});
             }
             if (now >= p->nextStream) {
                 p->nextStream += static_cast<std::int64_t>(1e9 / kStreamsPerSecond);
-                net::Encode(p->pending, net::ClientMessage{net::StreamMsg{p->viewId, 1, {now, 1.5f, 3}}});
+                net::Encode(p->pending,
+                            net::ClientMessage{net::StreamMsg{p->viewId, 1, {now, 1.5f, 3}}});
             }
             p->Flush();
         }
     }
-    template <class F> auto Run(F f) {
+    template <class F>
+    auto Run(F f) {
         std::promise<decltype(f())> result;
         asio::post(ioc, [&] { result.set_value(f()); });
         return result.get_future().get();
@@ -356,16 +379,18 @@ struct Worker {
 };
 
 void LoadPlayer::Start(const tcp::endpoint& server) {
-    beast::get_lowest_layer(ws).async_connect(server, [self = shared_from_this()](beast::error_code ec) {
-        if (ec) return self->failed = true, void(++self->worker.failed);
-        beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true));
-        self->ws.binary(true);
-        self->ws.async_handshake("127.0.0.1", "/", [self](beast::error_code ec) {
+    beast::get_lowest_layer(ws).async_connect(
+        server, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return self->failed = true, void(++self->worker.failed);
-            self->Read();
-            if (!self->room.empty()) self->Queue(net::JoinOrCreateRoomMsg{self->room, {}, "", {}});
+            beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true));
+            self->ws.binary(true);
+            self->ws.async_handshake("127.0.0.1", "/", [self](beast::error_code ec) {
+                if (ec) return self->failed = true, void(++self->worker.failed);
+                self->Read();
+                if (!self->room.empty())
+                    self->Queue(net::JoinOrCreateRoomMsg{self->room, {}, "", {}});
+            });
         });
-    });
 }
 
 void LoadPlayer::Read() {
@@ -389,7 +414,8 @@ void LoadPlayer::OnFrame(std::string_view frame, std::int64_t now) {
     for (auto& m : decoded) {
         if (auto* call = std::get_if<net::RpcEventMsg>(&m)) {
             ++worker.received;
-            if (call->Name == "c" && !call->Args.empty()) worker.latency.Add(now - call->Args[0].AsInt());
+            if (call->Name == "c" && !call->Args.empty())
+                worker.latency.Add(now - call->Args[0].AsInt());
             if (call->Name == "ready" && call->ViewId == viewId && !ready) {
                 ready = true;
                 ++worker.ready;
@@ -414,20 +440,22 @@ void LoadPlayer::Flush() {
     if (writeInFlight || pending.empty() || failed) return;
     std::swap(pending, writing);
     writeInFlight = true;
-    ws.async_write(asio::buffer(writing), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        self->writeInFlight = false;
-        self->writing.clear();
-        if (ec) {
-            if (!self->failed) ++self->worker.failed;
-            self->failed = true;
-            return;
-        }
-        self->Flush();
-    });
+    ws.async_write(asio::buffer(writing),
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       self->writeInFlight = false;
+                       self->writing.clear();
+                       if (ec) {
+                           if (!self->failed) ++self->worker.failed;
+                           self->failed = true;
+                           return;
+                       }
+                       self->Flush();
+                   });
 }
 
 struct LoadGenerator {
-    explicit LoadGenerator(std::uint16_t port, int threads) : endpoint(asio::ip::make_address("127.0.0.1"), port) {
+    explicit LoadGenerator(std::uint16_t port, int threads)
+        : endpoint(asio::ip::make_address("127.0.0.1"), port) {
         for (int i = 0; i < threads; ++i) workers.push_back(std::make_unique<Worker>());
         for (auto& w : workers) {
             w->Tick();
@@ -474,12 +502,16 @@ struct LoadGenerator {
         const int target = Ready() + count;
         const auto end = Clock::now() + std::chrono::seconds(120);
         for (int i = 0; i < count; ++i) {
-            while (i - (Ready() + Failed() - start) >= inFlight && Clock::now() < end) std::this_thread::yield();
+            while (i - (Ready() + Failed() - start) >= inFlight && Clock::now() < end)
+                std::this_thread::yield();
             const std::string room = roomOf(i);
             // A room's players are dealt over the workers like separate machines. On one worker
             // they would send and read one after another, which real players never do; but the
-            // server would wake one sleeping thread per room tick instead of many (--room-per-thread).
-            const std::size_t slot = room.empty() || g_playersApart ? static_cast<std::size_t>(opened) : std::stoul(room.substr(5));
+            // server would wake one sleeping thread per room tick instead of many
+            // (--room-per-thread).
+            const std::size_t slot = room.empty() || g_playersApart
+                                         ? static_cast<std::size_t>(opened)
+                                         : std::stoul(room.substr(5));
             ++opened;
             Worker& w = *workers[slot % workers.size()];
             w.Run([&] {
@@ -489,7 +521,8 @@ struct LoadGenerator {
                 return 0;
             });
         }
-        while (Ready() < target && Failed() == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (Ready() < target && Failed() == 0 && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return Ready() >= target && Failed() == 0;
     }
 
@@ -502,10 +535,13 @@ struct LoadGenerator {
                     const int number = p->room.empty() ? -1 : std::stoi(p->room.substr(5));
                     const bool active = number >= 0 && number < rooms;
                     if (active && !p->active) {  // spread the senders over the period
-                        p->nextTick = net::NextSendTickNanos(net::WallClockNanos(), kTickNs, p->phase);
+                        p->nextTick =
+                            net::NextSendTickNanos(net::WallClockNanos(), kTickNs, p->phase);
                         p->sendAt = p->nextTick + Jitter(rng);
-                        p->nextCall = now + std::uniform_int_distribution<std::int64_t>(0, 500'000'000)(rng);
-                        p->nextStream = now + std::uniform_int_distribution<std::int64_t>(0, 100'000'000)(rng);
+                        p->nextCall =
+                            now + std::uniform_int_distribution<std::int64_t>(0, 500'000'000)(rng);
+                        p->nextStream =
+                            now + std::uniform_int_distribution<std::int64_t>(0, 100'000'000)(rng);
                     }
                     p->active = active;
                 }
@@ -549,7 +585,8 @@ struct Measurement {
     bool sustained = false;
 };
 
-Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double seconds, std::mt19937& rng) {
+Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double seconds,
+                    std::mt19937& rng) {
     gen.SetActiveRooms(rooms, rng);
     gen.SetSending(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settle
@@ -564,7 +601,8 @@ Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double
     const auto s1 = server.Stats();
     gen.SetSending(false);
     gen.SetActiveRooms(0, rng);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // drain what an overload left queued
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(1000));  // drain what an overload left queued
 
     Measurement m;
     m.rooms = rooms;
@@ -575,17 +613,24 @@ Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double
     m.p50 = histogram.PercentileMs(0.50);
     m.p99 = histogram.PercentileMs(0.99);
     m.systemShare = server.lastSystemShare;
-    m.perFrame = s1.written > s0.written ? (s1.delivered - s0.delivered) / (s1.written - s0.written) : 0;
-    m.writeUs = s1.written > s0.written ? cpu / ((s1.written - s0.written) + (s1.received - s0.received)) * 1e6 : 0;
+    m.perFrame =
+        s1.written > s0.written ? (s1.delivered - s0.delivered) / (s1.written - s0.written) : 0;
+    m.writeUs = s1.written > s0.written
+                    ? cpu / ((s1.written - s0.written) + (s1.received - s0.received)) * 1e6
+                    : 0;
     m.holdMs = s1.holdMs;
     m.sustained = m.delivered >= 0.97 * m.offered && m.p99 <= 50;
     return m;
 }
 
 void Print(const char* label, const Measurement& m) {
-    std::printf("%-10s rooms %4d players %5d  offered %9.0f/s delivered %9.0f/s  server CPU %5.1f%% (sys %2.0f%%)  %9.0f msgs/CPU-s  %4.1f msgs/frame  %4.1f us/frame in or out  hold %5.1f ms  p50 %6.3f ms  p99 %7.3f ms%s\n",
-                label, m.rooms, m.rooms * kPlayersPerRoom, m.offered, m.delivered, m.cpu * 100, m.systemShare * 100, m.perCpuSecond, m.perFrame, m.writeUs, m.holdMs, m.p50, m.p99,
-                m.sustained ? "" : "  (not sustained)");
+    std::printf(
+        "%-10s rooms %4d players %5d  offered %9.0f/s delivered %9.0f/s  server CPU %5.1f%% (sys "
+        "%2.0f%%)  %9.0f msgs/CPU-s  %4.1f msgs/frame  %4.1f us/frame in or out  hold %5.1f ms  "
+        "p50 %6.3f ms  p99 %7.3f ms%s\n",
+        label, m.rooms, m.rooms * kPlayersPerRoom, m.offered, m.delivered, m.cpu * 100,
+        m.systemShare * 100, m.perCpuSecond, m.perFrame, m.writeUs, m.holdMs, m.p50, m.p99,
+        m.sustained ? "" : "  (not sustained)");
     std::fflush(stdout);
 }
 
@@ -594,29 +639,48 @@ struct LoadResult {
     Measurement best, half, ninety;
 };
 
-LoadResult RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixedRooms, double seconds) {
+LoadResult RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixedRooms,
+                    double seconds) {
     LoadResult result;
     ServerProcess server;
-    if (!server.Start(flushMicros)) return std::printf("load: cannot start the server child\n"), result;
+    if (!server.Start(flushMicros))
+        return std::printf("load: cannot start the server child\n"), result;
     LoadGenerator gen(server.port, threads);
     std::mt19937 rng(7);
     if (seconds <= 0) seconds = quick ? 1.5 : 3;
-    const std::vector<int> steps = fixedRooms > 0 ? std::vector<int>{fixedRooms} :
-        quick ? std::vector<int>{10, 40, 80} : std::vector<int>{5, 10, 15, 20, 25, 30, 40, 50, 60, 80, 100, 125, 150, 175, 200, 225, 250, 300};
+    const std::vector<int> steps =
+        fixedRooms > 0 ? std::vector<int>{fixedRooms}
+        : quick        ? std::vector<int>{10, 40, 80}
+                       : std::vector<int>{5,  10,  15,  20,  25,  30,  40,  50,  60,
+                                          80, 100, 125, 150, 175, 200, 225, 250, 300};
     int connected = 0, best = 0;
     Measurement bestM;
-    std::printf("== room load: %d players per room, %g calls/s and a %g Hz stream each, %s, server flush %s, %d load threads (%s), server on core %d\n",
-                kPlayersPerRoom, kCallsPerSecond, kStreamsPerSecond, g_aligned ? "sent on shared wall-clock ticks" : "each player on its own phase",
-                server.quietMicros ? ("when quiet for " + std::to_string(server.quietMicros) + " us, at most " + std::to_string(server.flushMicros) + " us after the first").c_str()
-                : server.flushMicros ? (std::to_string(server.flushMicros) + " us window").c_str() : "every IO round", threads,
-                g_playersApart ? "a room's players dealt over them" : "one per room", g_serverCpu);
-    std::printf("   latency: from the sender's write (stamped as it goes out) to the recipient's read of the frame, one clock\n");
-    std::printf("   sends %s; the server's window grows with its load up to %u us\n",
-                g_aligned && g_jitterNs > 0 ? ("up to " + std::to_string(g_jitterNs / 1e6).substr(0, 4) + " ms after their ticks").c_str() : "without jitter",
-                server.windowMicros);
+    std::printf(
+        "== room load: %d players per room, %g calls/s and a %g Hz stream each, %s, server flush "
+        "%s, %d load threads (%s), server on core %d\n",
+        kPlayersPerRoom, kCallsPerSecond, kStreamsPerSecond,
+        g_aligned ? "sent on shared wall-clock ticks" : "each player on its own phase",
+        server.quietMicros
+            ? ("when quiet for " + std::to_string(server.quietMicros) + " us, at most " +
+               std::to_string(server.flushMicros) + " us after the first")
+                  .c_str()
+        : server.flushMicros ? (std::to_string(server.flushMicros) + " us window").c_str()
+                             : "every IO round",
+        threads, g_playersApart ? "a room's players dealt over them" : "one per room", g_serverCpu);
+    std::printf(
+        "   latency: from the sender's write (stamped as it goes out) to the recipient's read of "
+        "the frame, one clock\n");
+    std::printf(
+        "   sends %s; the server's window grows with its load up to %u us\n",
+        g_aligned && g_jitterNs > 0
+            ? ("up to " + std::to_string(g_jitterNs / 1e6).substr(0, 4) + " ms after their ticks")
+                  .c_str()
+            : "without jitter",
+        server.windowMicros);
     for (int rooms : steps) {
-        if (!gen.Open((rooms - connected) * kPlayersPerRoom,
-                      [&](int i) { return "room-" + std::to_string(connected + i / kPlayersPerRoom) + g_roomTag; })) {
+        if (!gen.Open((rooms - connected) * kPlayersPerRoom, [&](int i) {
+                return "room-" + std::to_string(connected + i / kPlayersPerRoom) + g_roomTag;
+            })) {
             std::printf("load: could not connect %d rooms\n", rooms);
             break;
         }
@@ -643,8 +707,10 @@ LoadResult RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixe
     // again, and if it has fallen, 50 % and 90 % are taken again against the new one, so that
     // all three come from one stretch.
     for (int round = 0; best > 0; ++round) {
-        std::printf("highest sustained: %d rooms (%d players, %.0f deliveries/s, %.0f delivered messages per server CPU-second)\n",
-                    best, best * kPlayersPerRoom, bestM.delivered, bestM.perCpuSecond);
+        std::printf(
+            "highest sustained: %d rooms (%d players, %.0f deliveries/s, %.0f delivered messages "
+            "per server CPU-second)\n",
+            best, best * kPlayersPerRoom, bestM.delivered, bestM.perCpuSecond);
         result.best = bestM;
         // Longer runs here: a p99 of a few seconds hangs on single stalls of the machine.
         result.half = Measure(gen, server, std::max(1, best / 2), seconds * 3, rng);
@@ -671,10 +737,13 @@ void RoomLoadBothWays(bool quick, std::uint32_t flushMicros, int threads, double
     g_playersApart = true;
     const LoadResult apart = RoomLoad(quick, flushMicros, threads, 0, seconds);
     if (!perThread.done || !apart.done) return;
-    std::printf("== room load goals: %.2f M delivered messages per server CPU-second (one thread per room; goal >= 1 M; players apart %.2f M); "
-                "p99 %.3f ms at 50%% load (players apart; goal <= 1 ms; one thread per room %.3f ms), %.3f ms at 90%% (goal <= 5 ms; one thread per room %.3f ms)\n",
-                perThread.best.perCpuSecond / 1e6, apart.best.perCpuSecond / 1e6, apart.half.p99, perThread.half.p99, apart.ninety.p99,
-                perThread.ninety.p99);
+    std::printf(
+        "== room load goals: %.2f M delivered messages per server CPU-second (one thread per room; "
+        "goal >= 1 M; players apart %.2f M); "
+        "p99 %.3f ms at 50%% load (players apart; goal <= 1 ms; one thread per room %.3f ms), %.3f "
+        "ms at 90%% (goal <= 5 ms; one thread per room %.3f ms)\n",
+        perThread.best.perCpuSecond / 1e6, apart.best.perCpuSecond / 1e6, apart.half.p99,
+        perThread.half.p99, apart.ninety.p99, perThread.ninety.p99);
 }
 
 // ---- late joiner
@@ -703,15 +772,19 @@ void LateJoiner(bool quick) {
     Counting ownerSeen;
     net::Client owner(&ownerSeen);
     owner.Connect("127.0.0.1", server.port);
-    if (!Spin(owner, [&] { return ownerSeen.master; })) return void(std::printf("late joiner: no welcome\n"));
+    if (!Spin(owner, [&] { return ownerSeen.master; }))
+        return void(std::printf("late joiner: no welcome\n"));
     owner.JoinOrCreateRoom("late", {});
     Spin(owner, [&] { return ownerSeen.joined; });
     std::vector<std::int32_t> ids;
     for (int i = 0; i < 200; ++i) {
         ids.push_back(owner.Instantiate("Sparkler", {static_cast<float>(i), 0, 0}, {}, 0, {}));
         for (int k = 0; k < 5; ++k)
-            owner.SendRpc(ids.back(), net::RpcMode::AllBufferedViaServer, "RPC_SetSparklerInfo", {k, 0.25f, 0.5f, 0.0f, 1234});
-        if (i % 20 == 19) Spin(owner, [&] { return ownerSeen.calls == (i + 1) * 5; });  // stay under the frame limit
+            owner.SendRpc(ids.back(), net::RpcMode::AllBufferedViaServer, "RPC_SetSparklerInfo",
+                          {k, 0.25f, 0.5f, 0.0f, 1234});
+        if (i % 20 == 19)
+            Spin(owner,
+                 [&] { return ownerSeen.calls == (i + 1) * 5; });  // stay under the frame limit
     }
     const int runs = quick ? 5 : 20;
     std::vector<double> ms;
@@ -723,7 +796,8 @@ void LateJoiner(bool quick) {
         const auto t0 = Clock::now();
         joiner.JoinOrCreateRoom("late", {});
         if (!Spin(joiner, [&] { return seen.created == 200 && seen.calls == 1000; })) {
-            std::printf("late joiner: got %d objects and %d calls only\n", seen.created, seen.calls);
+            std::printf("late joiner: got %d objects and %d calls only\n", seen.created,
+                        seen.calls);
             break;
         }
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -732,8 +806,10 @@ void LateJoiner(bool quick) {
     }
     if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
-    std::printf("== late joiner: 200 objects + 1,000 kept calls in %.2f ms median, %.2f ms worst of %zu (goal < 50 ms)\n",
-                ms[ms.size() / 2], ms.back(), ms.size());
+    std::printf(
+        "== late joiner: 200 objects + 1,000 kept calls in %.2f ms median, %.2f ms worst of %zu "
+        "(goal < 50 ms)\n",
+        ms[ms.size() / 2], ms.back(), ms.size());
 }
 
 // ---- idle connections
@@ -746,8 +822,10 @@ void IdleConnections(bool quick) {
         rlimit lim{};
         getrlimit(RLIMIT_NOFILE, &lim);
         count = static_cast<int>(lim.rlim_cur) - 200;
-        std::printf("== idle connections: %d skipped: the open-file limit cannot be raised above %lu; measuring %d instead\n",
-                    wanted, static_cast<unsigned long>(lim.rlim_cur), count);
+        std::printf(
+            "== idle connections: %d skipped: the open-file limit cannot be raised above %lu; "
+            "measuring %d instead\n",
+            wanted, static_cast<unsigned long>(lim.rlim_cur), count);
     }
     ServerProcess server;
     if (!server.Start()) return;
@@ -755,13 +833,16 @@ void IdleConnections(bool quick) {
     const double before = server.RssKiB();
     LoadGenerator gen(server.port, 4);
     if (!gen.Open(count, [](int) { return std::string(); })) {
-        std::printf("== idle connections: only %d of %d connected (%d failed)\n", gen.Ready(), count, gen.Failed());
+        std::printf("== idle connections: only %d of %d connected (%d failed)\n", gen.Ready(),
+                    count, gen.Failed());
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double after = server.RssKiB();
-    std::printf("== idle connections: %d held, server memory %.0f KiB -> %.0f KiB: %.2f KiB each (goal < 4 KiB)\n", count,
-                before, after, (after - before) / count);
+    std::printf(
+        "== idle connections: %d held, server memory %.0f KiB -> %.0f KiB: %.2f KiB each (goal < 4 "
+        "KiB)\n",
+        count, before, after, (after - before) / count);
 }
 
 // ---- the floor: what one small write on loopback costs the writer here
@@ -773,7 +854,9 @@ double ThreadCpuSeconds() {
 }
 
 void LoopbackFloor() {
-    std::printf("== loopback floor: writer CPU per write() to a TCP peer whose reader thread sleeps in read()\n");
+    std::printf(
+        "== loopback floor: writer CPU per write() to a TCP peer whose reader thread sleeps in "
+        "read()\n");
     for (std::size_t size : {64, 512, 2048, 8192}) {
         asio::io_context ioc;
         tcp::acceptor acceptor(ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
@@ -799,13 +882,16 @@ void LoopbackFloor() {
             cpu += ThreadCpuSeconds() - before;
             // Paced like the server's flushes to many peers: the reader is asleep again.
             const auto until = Clock::now() + std::chrono::microseconds(50);
-            while (Clock::now() < until) {}
+            while (Clock::now() < until) {
+            }
         }
         done = true;
         writer.close();
         drain.join();
-        std::printf("   %5zu-byte writes: %.1f us of writer CPU each (the reader's wake-up and TCP receive run on it)\n", size,
-                    cpu / writes * 1e6);
+        std::printf(
+            "   %5zu-byte writes: %.1f us of writer CPU each (the reader's wake-up and TCP receive "
+            "run on it)\n",
+            size, cpu / writes * 1e6);
     }
 }
 
@@ -822,24 +908,33 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--serve") == 0 && i + 4 < argc) g_redis = argv[i + 4];
         if (std::strcmp(argv[i], "--serve") == 0 && i + 3 < argc)
-            return Serve(static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10)), static_cast<std::uint32_t>(std::strtoul(argv[i + 2], nullptr, 10)),
+            return Serve(static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10)),
+                         static_cast<std::uint32_t>(std::strtoul(argv[i + 2], nullptr, 10)),
                          static_cast<std::uint32_t>(std::strtoul(argv[i + 3], nullptr, 10)));
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
         if (std::strcmp(argv[i], "--spin") == 0) g_spin = true;
         if (std::strcmp(argv[i], "--spread") == 0) g_aligned = false;
         if (std::strcmp(argv[i], "--room-per-thread") == 0) layout = 1;
         if (std::strcmp(argv[i], "--players-apart") == 0) layout = 2;
-        if (std::strcmp(argv[i], "--rooms") == 0 && i + 1 < argc) fixedRooms = std::max(1, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--rooms") == 0 && i + 1 < argc)
+            fixedRooms = std::max(1, std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
-        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
+            threads = std::max(1, std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
-        if (std::strcmp(argv[i], "--flush-us") == 0 && i + 1 < argc) flush = static_cast<std::uint32_t>(std::atoi(argv[++i]));
-        if (std::strcmp(argv[i], "--quiet-us") == 0 && i + 1 < argc) g_quietMicros = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--flush-us") == 0 && i + 1 < argc)
+            flush = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--quiet-us") == 0 && i + 1 < argc)
+            g_quietMicros = static_cast<std::uint32_t>(std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--redis") == 0 && i + 1 < argc) g_redis = argv[++i];
-        if (std::strcmp(argv[i], "--window-us") == 0 && i + 1 < argc) g_windowMicros = static_cast<std::uint32_t>(std::atoi(argv[++i]));
-        if (std::strcmp(argv[i], "--server-cpu") == 0 && i + 1 < argc) g_serverCpu = std::atoi(argv[++i]), serverCpuGiven = true;
-        if (std::strcmp(argv[i], "--jitter") == 0 && i + 1 < argc)  // under a tick, or sends would skip ticks
-            g_jitterNs = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::atof(argv[++i]) * 1e6), 0, kTickNs * 9 / 10);
+        if (std::strcmp(argv[i], "--window-us") == 0 && i + 1 < argc)
+            g_windowMicros = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--server-cpu") == 0 && i + 1 < argc)
+            g_serverCpu = std::atoi(argv[++i]), serverCpuGiven = true;
+        if (std::strcmp(argv[i], "--jitter") == 0 &&
+            i + 1 < argc)  // under a tick, or sends would skip ticks
+            g_jitterNs = std::clamp<std::int64_t>(
+                static_cast<std::int64_t>(std::atof(argv[++i]) * 1e6), 0, kTickNs * 9 / 10);
     }
     engine::Log::SetEcho(false);
     signal(SIGPIPE, SIG_IGN);
@@ -861,14 +956,17 @@ int main(int argc, char** argv) {
     }
     sched_setaffinity(0, sizeof(rest), &rest);
     RaiseFileLimit(60000);
-    // Other work on a shared machine should not decide the latency figures: ahead of it, if allowed.
+    // Other work on a shared machine should not decide the latency figures: ahead of it, if
+    // allowed.
     setpriority(PRIO_PROCESS, 0, -10);
 
     if (only == "floor") LoopbackFloor();
     if (only.empty() || only == "load") {
         g_playersApart = layout != 1;
-        if (layout == 0 && fixedRooms == 0) RoomLoadBothWays(quick, flush, threads, seconds);
-        else RoomLoad(quick, flush, threads, fixedRooms, seconds);
+        if (layout == 0 && fixedRooms == 0)
+            RoomLoadBothWays(quick, flush, threads, seconds);
+        else
+            RoomLoad(quick, flush, threads, fixedRooms, seconds);
     }
     if (only.empty() || only == "late") LateJoiner(quick);
     if (only.empty() || only == "idle") IdleConnections(quick);

@@ -56,8 +56,10 @@ void BM_RoomTick(benchmark::State& state) {
         for (int i = 0; i < kPlayers; ++i) {
             const std::int64_t stamp = t * 1000 + i;
             if ((t + i) % 5 == 0)
-                net::Encode(frames[t][i], net::ClientMessage{net::RpcMsg{views[i], net::RpcMode::AllViaServer, "c", {stamp}}});
-            net::Encode(frames[t][i], net::ClientMessage{net::StreamMsg{views[i], 1, {stamp, 1.5f, 3}}});
+                net::Encode(frames[t][i], net::ClientMessage{net::RpcMsg{
+                                              views[i], net::RpcMode::AllViaServer, "c", {stamp}}});
+            net::Encode(frames[t][i],
+                        net::ClientMessage{net::StreamMsg{views[i], 1, {stamp, 1.5f, 3}}});
         }
 
     std::int64_t tick = 0;

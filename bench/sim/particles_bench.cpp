@@ -18,7 +18,9 @@ using namespace engine;
 
 namespace {
 
-Gradient Fade(Color c) { return Gradient({{c, 0}, {c, 1}}, {{1, 0}, {0, 1}}); }
+Gradient Fade(Color c) {
+    return Gradient({{c, 0}, {c, 1}}, {{1, 0}, {0, 1}});
+}
 
 ParticleSystem* Sparks(World& w, Transform* parent, const char* name, float rate, float life,
                        float speed, bool trail) {
@@ -61,7 +63,8 @@ void BuildSparkler(World& w, float x, float y, float density) {
     auto* main = Sparks(w, root->transform(), "Main", 90 * density, 0.45f, 3.5f, true);
     auto* branch = Sparks(w, main->transform(), "Sub", 0, 0.18f, 2.0f, true);
     branch->emission.enabled = false;
-    main->subEmitters.AddSubEmitter(branch, ParticleSystemSubEmitterType::Death, InheritColor, 0.8f, 4);
+    main->subEmitters.AddSubEmitter(branch, ParticleSystemSubEmitterType::Death, InheritColor, 0.8f,
+                                    4);
     Sparks(w, root->transform(), "Short", 70 * density, 0.2f, 1.5f, true);
 }
 
@@ -74,7 +77,8 @@ struct Scene {
         cam->tag = "MainCamera";
         cam->transform()->localPosition = {0, 0, -10};
         cam->AddComponent<Camera>();
-        for (int i = 0; i < sparklers; ++i) BuildSparkler(world, -2.2f + (i % 4) * 1.45f, -3.6f + (i / 4) * 1.8f, density);
+        for (int i = 0; i < sparklers; ++i)
+            BuildSparkler(world, -2.2f + (i % 4) * 1.45f, -3.6f + (i / 4) * 1.8f, density);
         for (int i = 0; i < 120; ++i) world.Frame(1.0f / 60);  // into the steady state
     }
     int Particles() const {

@@ -13,8 +13,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -36,7 +36,8 @@ constexpr int kPlayers = 20;
 struct WindowedRoom {
     explicit WindowedRoom(int stage, std::string presenter = "") {
         engine::Log::SetEcho(false);
-        if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         net::InstallRoomClient(world, std::make_shared<net::OfflineRoomClient>(world));
         scenes::RegisterRoomScene(world);
@@ -54,8 +55,8 @@ struct WindowedRoom {
         auto sparklers = Sparklers();
         for (int i = 0; i < static_cast<int>(sparklers.size()); ++i) {
             auto* s = sparklers[i];
-            s->transform()->SetPosition(
-                {-2.5f + 5.0f * i / (kPlayers - 1), -0.8f + 0.5f * (i % 3), scenes::RoomLayout::SPAWN.z});
+            s->transform()->SetPosition({-2.5f + 5.0f * i / (kPlayers - 1), -0.8f + 0.5f * (i % 3),
+                                         scenes::RoomLayout::SPAWN.z});
             s->DropSparklerValueApp = 1e9f;  // placed by hand, never dropped
         }
         world.Frame(kDt);
@@ -68,12 +69,15 @@ struct WindowedRoom {
             for (auto& group : s->StateSparklers)
                 if (group && group->Animator_) group->Animator_->speed = 0;
     }
-    std::vector<game::SparklerController*> Sparklers() { return world.FindObjectsOfType<game::SparklerController>(); }
+    std::vector<game::SparklerController*> Sparklers() {
+        return world.FindObjectsOfType<game::SparklerController>();
+    }
     void Frame() {
         window->PumpEvents();
         const auto start = std::chrono::steady_clock::now();
         world.Frame(kDt);
-        draw += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        draw += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
         window->Present(kDt);
         Count();
     }
@@ -117,7 +121,8 @@ void BM_Present(benchmark::State& state) {
     WindowedRoom room(2, want);
     if (!room.opened) return state.SkipWithError("no window could be opened");
     const std::string& got = room.window->PresenterName();
-    if (!want.empty() && got.rfind(want, 0) != 0) return state.SkipWithError(("no " + want + " here").c_str());
+    if (!want.empty() && got.rfind(want, 0) != 0)
+        return state.SkipWithError(("no " + want + " here").c_str());
     room.ResetCounts();
     for (auto _ : state) {
         room.window->PumpEvents();
@@ -126,7 +131,9 @@ void BM_Present(benchmark::State& state) {
     }
     room.Report(state);
 }
-BENCHMARK(BM_Present)->DenseRange(0, static_cast<int>(kPresenters.size()) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Present)
+    ->DenseRange(0, static_cast<int>(kPresenters.size()) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

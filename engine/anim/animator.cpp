@@ -96,9 +96,10 @@ void Animator::SetController(AnimatorControllerPtr c) {
         v.b = p.type == AnimatorControllerParameterType::Trigger ? false : p.defaultBool;
         values_[p.name] = v;
     }
-    const AnimatorState* first = controller_->defaultState.empty()
-                                     ? (controller_->states.empty() ? nullptr : &controller_->states[0])
-                                     : controller_->FindState(controller_->defaultState);
+    const AnimatorState* first =
+        controller_->defaultState.empty()
+            ? (controller_->states.empty() ? nullptr : &controller_->states[0])
+            : controller_->FindState(controller_->defaultState);
     EnterState(first, 0);
 }
 
@@ -106,8 +107,8 @@ Animator::Value* Animator::FindValue(const std::string& n, AnimatorControllerPar
                                      const char* op) {
     auto it = values_.find(n);
     if (it == values_.end()) {
-        Log::Warning(std::string("Animator '") + (gameObject() ? name() : std::string()) + "': " +
-                     op + " of parameter '" + n + "' that does not exist");
+        Log::Warning(std::string("Animator '") + (gameObject() ? name() : std::string()) +
+                     "': " + op + " of parameter '" + n + "' that does not exist");
         return nullptr;
     }
     return &it->second;
@@ -143,8 +144,12 @@ void Animator::SetBool(const std::string& n, bool value) {
     }
 }
 
-void Animator::SetTrigger(const std::string& n) { SetBool(n, true); }
-void Animator::ResetTrigger(const std::string& n) { SetBool(n, false); }
+void Animator::SetTrigger(const std::string& n) {
+    SetBool(n, true);
+}
+void Animator::ResetTrigger(const std::string& n) {
+    SetBool(n, false);
+}
 
 float Animator::GetFloat(const std::string& n) const {
     auto* v = FindValue(n);
@@ -158,7 +163,9 @@ bool Animator::GetBool(const std::string& n) const {
     auto* v = FindValue(n);
     return v ? v->b : false;
 }
-bool Animator::HasParameter(const std::string& n) const { return values_.count(n) > 0; }
+bool Animator::HasParameter(const std::string& n) const {
+    return values_.count(n) > 0;
+}
 
 // ---------------------------------------------------------------- playing
 
@@ -220,12 +227,18 @@ bool Animator::ConditionHolds(const AnimatorCondition& c) const {
     if (!v) return false;
     float x = v->type == AnimatorControllerParameterType::Int ? static_cast<float>(v->i) : v->f;
     switch (c.mode) {
-        case AnimatorConditionMode::If: return v->b;
-        case AnimatorConditionMode::IfNot: return !v->b;
-        case AnimatorConditionMode::Greater: return x > c.threshold;
-        case AnimatorConditionMode::Less: return x < c.threshold;
-        case AnimatorConditionMode::Equals: return x == c.threshold;
-        case AnimatorConditionMode::NotEqual: return x != c.threshold;
+        case AnimatorConditionMode::If:
+            return v->b;
+        case AnimatorConditionMode::IfNot:
+            return !v->b;
+        case AnimatorConditionMode::Greater:
+            return x > c.threshold;
+        case AnimatorConditionMode::Less:
+            return x < c.threshold;
+        case AnimatorConditionMode::Equals:
+            return x == c.threshold;
+        case AnimatorConditionMode::NotEqual:
+            return x != c.threshold;
     }
     return false;
 }
@@ -297,7 +310,8 @@ bool Animator::FireEvents(double from, double to, bool includeStart, uint64_t ge
     using Hit = EventHit;
     std::vector<Hit>& hits = scratch_;
     hits.clear();
-    for (long long k = firstPass; k <= lastPass && static_cast<int>(hits.size()) < kMaxEventsPerAdvance; ++k)
+    for (long long k = firstPass;
+         k <= lastPass && static_cast<int>(hits.size()) < kMaxEventsPerAdvance; ++k)
         for (auto& e : currentState()->events) {
             double at = static_cast<double>(k) + e.normalizedTime;
             // The crossing excludes where the head was, unless the state just began there.
@@ -328,11 +342,13 @@ bool Animator::FireEvents(double from, double to, bool includeStart, uint64_t ge
 void Animator::ApplyCurves() {
     if (currentState()->curves.empty() || !gameObject()) return;
     float pass = static_cast<float>(currentState()->loop ? time_ - std::floor(time_) : time_);
-    if (currentState()->loop && time_ > 0 && pass == 0) pass = 1;  // a whole number of passes: the end
+    if (currentState()->loop && time_ > 0 && pass == 0)
+        pass = 1;  // a whole number of passes: the end
     for (auto& c : currentState()->curves)
         if (c.apply) {
             float v = c.curve.Evaluate(pass);
-            Guard("Animation curve of '" + currentState()->name + "'", [&] { c.apply(*gameObject(), v); });
+            Guard("Animation curve of '" + currentState()->name + "'",
+                  [&] { c.apply(*gameObject(), v); });
         }
 }
 
@@ -362,6 +378,8 @@ AnimatorSystem& AnimatorSystem::Install(World& world) {
     return world.EmplaceService<AnimatorSystem>(world);
 }
 
-AnimatorSystem* AnimatorSystem::Of(const World& world) { return world.GetService<AnimatorSystem>(); }
+AnimatorSystem* AnimatorSystem::Of(const World& world) {
+    return world.GetService<AnimatorSystem>();
+}
 
 }  // namespace engine

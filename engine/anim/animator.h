@@ -87,7 +87,8 @@ struct AnimatorTransition {
     float exitTime = 1;
     bool canTransitionToSelf = false;
 
-    AnimatorTransition& When(AnimatorConditionMode mode, std::string parameter, float threshold = 0) {
+    AnimatorTransition& When(AnimatorConditionMode mode, std::string parameter,
+                             float threshold = 0) {
         conditions.push_back({mode, std::move(parameter), threshold});
         return *this;
     }
@@ -108,7 +109,9 @@ public:
 
     AnimatorState& AddState(std::string stateName, float length = 1, bool loop = false);
     AnimatorTransition& AddTransition(std::string from, std::string to);
-    AnimatorTransition& AddAnyStateTransition(std::string to) { return AddTransition("", std::move(to)); }
+    AnimatorTransition& AddAnyStateTransition(std::string to) {
+        return AddTransition("", std::move(to));
+    }
     void AddParameter(std::string paramName, AnimatorControllerParameterType type);
     void AddFloat(std::string paramName, float value);
     void AddInt(std::string paramName, int value);
@@ -166,7 +169,8 @@ public:
     bool HasState(const std::string& stateName) const;
     AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer = 0) const;
     const AnimatorState* currentState() const {
-        return controller_ && stateIndex_ >= 0 && stateIndex_ < static_cast<int>(controller_->states.size())
+        return controller_ && stateIndex_ >= 0 &&
+                       stateIndex_ < static_cast<int>(controller_->states.size())
                    ? &controller_->states[stateIndex_]
                    : nullptr;
     }
@@ -200,7 +204,7 @@ private:
 
     AnimatorControllerPtr controller_;
     std::map<std::string, Value> values_;
-    int stateIndex_ = -1;  // in the controller's states
+    int stateIndex_ = -1;      // in the controller's states
     double time_ = 0;          // normalized, unbounded for loops
     bool freshStart_ = false;  // events at the entry time fire on the next advance
     uint64_t generation_ = 0;  // counts state entries

@@ -40,7 +40,9 @@ void AudioSource::Awake() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::OnDestroy() { world().audio().Unregister(this); }
+void AudioSource::OnDestroy() {
+    world().audio().Unregister(this);
+}
 
 void AudioSource::Play() {
     playing_ = clip != nullptr;
@@ -72,8 +74,10 @@ void AudioSource::Advance(float seconds) {
     float length = clip->length();
     position_ += seconds * std::max(0.0f, pitch);
     if (position_ < length) return;
-    if (loop && length > 0) position_ = std::fmod(position_, length);
-    else Stop();
+    if (loop && length > 0)
+        position_ = std::fmod(position_, length);
+    else
+        Stop();
 }
 
 // ---------------------------------------------------------------- system
@@ -82,7 +86,9 @@ void AudioSystem::Register(AudioSource* s) {
     if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
 }
 
-void AudioSystem::Unregister(AudioSource* s) { std::erase(sources_, s); }
+void AudioSystem::Unregister(AudioSource* s) {
+    std::erase(sources_, s);
+}
 
 void AudioSystem::Tick(float unscaledDt) {
     for (auto* s : sources_)
@@ -130,10 +136,16 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path) {
         Log::Error("Cannot load sound '" + path + "': " + why);
         return std::shared_ptr<AudioClip>();
     };
-    if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) || std::memcmp(data.data() + 8, "WAVE", 4))
+    if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) ||
+        std::memcmp(data.data() + 8, "WAVE", 4))
         return fail("not a WAV file");
-    auto u16 = [&](size_t o) { return static_cast<uint16_t>(static_cast<uint8_t>(data[o]) | static_cast<uint8_t>(data[o + 1]) << 8); };
-    auto u32 = [&](size_t o) { return static_cast<uint32_t>(u16(o) | static_cast<uint32_t>(u16(o + 2)) << 16); };
+    auto u16 = [&](size_t o) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(data[o]) |
+                                     static_cast<uint8_t>(data[o + 1]) << 8);
+    };
+    auto u32 = [&](size_t o) {
+        return static_cast<uint32_t>(u16(o) | static_cast<uint32_t>(u16(o + 2)) << 16);
+    };
     int format = 0, channels = 0, rate = 0, bits = 0;
     auto clip = std::make_shared<AudioClip>();
     clip->name = path;

@@ -27,7 +27,9 @@ struct AudioClip {
 
 class AudioMixer {
 public:
-    explicit AudioMixer(std::string name = "Master") : name_(std::move(name)) { params_["Volume"] = 0; }
+    explicit AudioMixer(std::string name = "Master") : name_(std::move(name)) {
+        params_["Volume"] = 0;
+    }
     // Exposed parameters only; false for an unknown name.
     bool SetFloat(const std::string& name, float value);
     bool GetFloat(const std::string& name, float& value) const;

@@ -7,11 +7,17 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
 
-World& Component::world() const { return gameObject_->world(); }
+World& Component::world() const {
+    return gameObject_->world();
+}
 
-const std::string& Component::name() const { return gameObject_->name; }
+const std::string& Component::name() const {
+    return gameObject_->name;
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
@@ -38,6 +44,8 @@ void Component::StopCoroutine(RoutineHandle handle) {
     if (handle) world().StopRoutine(handle.Id());
 }
 
-void Component::StopAllCoroutines() { world().StopRoutinesOf(this); }
+void Component::StopAllCoroutines() {
+    world().StopRoutinesOf(this);
+}
 
 }  // namespace engine

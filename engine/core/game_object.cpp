@@ -8,7 +8,9 @@ GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_
 
 GameObject::~GameObject() = default;
 
-Scene* GameObject::scene() const { return scene_; }
+Scene* GameObject::scene() const {
+    return scene_;
+}
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
@@ -28,8 +30,10 @@ void GameObject::SetActive(bool active) {
     bool wasActive = activeInHierarchy();
     activeSelf_ = active;
     bool nowActive = activeInHierarchy();
-    if (!wasActive && nowActive) world_->OnActivated(this);
-    else if (wasActive && !nowActive) world_->OnDeactivated(this);
+    if (!wasActive && nowActive)
+        world_->OnActivated(this);
+    else if (wasActive && !nowActive)
+        world_->OnDeactivated(this);
 }
 
 }  // namespace engine

@@ -55,8 +55,7 @@ public:
         if (!includeInactive && !activeInHierarchy()) return nullptr;
         if (auto* t = GetComponent<T>()) return t;
         for (auto* child : transform_->children())
-            if (auto* t = child->gameObject()->GetComponentInChildren<T>(includeInactive))
-                return t;
+            if (auto* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T>

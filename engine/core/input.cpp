@@ -157,9 +157,15 @@ bool Input::GetMouseButtonUp(int b) const {
     auto prev = previousButtons_.find(b);
     return !GetMouseButton(b) && prev != previousButtons_.end() && prev->second;
 }
-bool Input::GetKey(const std::string& k) const { return keys_.count(k) > 0; }
-bool Input::GetKeyDown(const std::string& k) const { return keys_.count(k) && !previousKeys_.count(k); }
-bool Input::GetKeyUp(const std::string& k) const { return !keys_.count(k) && previousKeys_.count(k); }
+bool Input::GetKey(const std::string& k) const {
+    return keys_.count(k) > 0;
+}
+bool Input::GetKeyDown(const std::string& k) const {
+    return keys_.count(k) && !previousKeys_.count(k);
+}
+bool Input::GetKeyUp(const std::string& k) const {
+    return !keys_.count(k) && previousKeys_.count(k);
+}
 bool Input::anyKey() const {
     if (!keys_.empty() || !touches_.empty()) return true;
     for (auto& [b, down] : buttons_)
@@ -191,7 +197,9 @@ bool Input::GetButton(const std::string& name) const {
 }
 bool Input::GetButtonDown(const std::string& name) const {
     for (auto& k : ButtonKeys(name))
-        if (k == "mouse0" ? GetMouseButtonDown(0) : k == "mouse1" ? GetMouseButtonDown(1) : GetKeyDown(k))
+        if (k == "mouse0"   ? GetMouseButtonDown(0)
+            : k == "mouse1" ? GetMouseButtonDown(1)
+                            : GetKeyDown(k))
             return true;
     return false;
 }

@@ -39,9 +39,12 @@ std::string Mask(std::string_view text, const std::vector<std::string>& secrets)
 
 const char* ToString(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -51,7 +54,8 @@ void Log::Write(LogLevel level, std::string_view text) {
     std::lock_guard lock(state.mutex);
     LogLine line{level, Mask(text, state.secrets)};
     if (state.echo && state.format == LogFormat::Json)
-        std::fprintf(stderr, "%s\n", FormatJsonLogLine(line, state.node, std::chrono::system_clock::now()).c_str());
+        std::fprintf(stderr, "%s\n",
+                     FormatJsonLogLine(line, state.node, std::chrono::system_clock::now()).c_str());
     else if (state.echo)
         std::fprintf(stderr, "[%s] %s\n", ToString(level), line.text.c_str());
     for (auto& [id, sink] : state.sinks) sink(line);
@@ -97,14 +101,18 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Log::RemoveSink(sinkId_); }
+LogCapture::~LogCapture() {
+    Log::RemoveSink(sinkId_);
+}
 
 std::vector<LogLine> LogCapture::Lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
 }
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 bool LogCapture::Contains(LogLevel level, std::string_view text) const {
     std::lock_guard lock(mutex_);

@@ -38,11 +38,13 @@ public:
 
     T* get() const { return alive_ && *alive_ ? target_ : nullptr; }
     T* operator->() const {
-        YOMIBI_ASSERT(get(), "a Ref was dereferenced after its target was destroyed; test it first");
+        YOMIBI_ASSERT(get(),
+                      "a Ref was dereferenced after its target was destroyed; test it first");
         return get();
     }
     T& operator*() const {
-        YOMIBI_ASSERT(get(), "a Ref was dereferenced after its target was destroyed; test it first");
+        YOMIBI_ASSERT(get(),
+                      "a Ref was dereferenced after its target was destroyed; test it first");
         return *get();
     }
     explicit operator bool() const { return get() != nullptr; }

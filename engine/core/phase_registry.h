@@ -24,7 +24,8 @@ public:
     PhaseRegistry& operator=(const PhaseRegistry&) = delete;
 
     void Add(T* component) {
-        if (std::find(members_.begin(), members_.end(), component) == members_.end()) members_.push_back(component);
+        if (std::find(members_.begin(), members_.end(), component) == members_.end())
+            members_.push_back(component);
     }
     void Remove(T* component) {
         auto it = std::find(members_.begin(), members_.end(), component);
@@ -45,7 +46,8 @@ public:
         members_.erase(std::remove(members_.begin(), members_.end(), nullptr), members_.end());
     }
     int Count() const {
-        return static_cast<int>(std::count_if(members_.begin(), members_.end(), [](T* c) { return c != nullptr; }));
+        return static_cast<int>(
+            std::count_if(members_.begin(), members_.end(), [](T* c) { return c != nullptr; }));
     }
 
 private:

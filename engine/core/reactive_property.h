@@ -15,7 +15,8 @@ public:
     using Observer = std::function<void(const T&)>;
 
     ReactiveProperty() : observers_(std::make_shared<Observers>()) {}
-    explicit ReactiveProperty(T initial) : value_(std::move(initial)), observers_(std::make_shared<Observers>()) {}
+    explicit ReactiveProperty(T initial)
+        : value_(std::move(initial)), observers_(std::make_shared<Observers>()) {}
 
     const T& Value() const { return value_; }
     // Notifies only when the value really changes.
@@ -36,7 +37,9 @@ public:
         });
     }
     // The subscription ends with the owner component.
-    void Subscribe(Observer fn, Component* owner) { owner->AddSubscription(Subscribe(std::move(fn))); }
+    void Subscribe(Observer fn, Component* owner) {
+        owner->AddSubscription(Subscribe(std::move(fn)));
+    }
     int ObserverCount() const { return static_cast<int>(observers_->map.size()); }
 
 private:
@@ -79,7 +82,9 @@ public:
             if (auto l = weak.lock()) l->map.erase(id);
         });
     }
-    void Subscribe(Listener fn, Component* owner) { owner->AddSubscription(Subscribe(std::move(fn))); }
+    void Subscribe(Listener fn, Component* owner) {
+        owner->AddSubscription(Subscribe(std::move(fn)));
+    }
     void Invoke(Args... args) {
         auto copy = listeners_->map;
         for (auto& [id, fn] : copy) fn(args...);

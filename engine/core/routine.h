@@ -26,8 +26,8 @@ class World;
 struct WaitCondition {
     enum class Kind { None, GameTime, RealTime, Frame, EndOfFrame, Predicate };
     Kind kind = Kind::None;
-    double until = 0;         // GameTime / RealTime
-    int64_t frame = 0;        // Frame: resume in a frame numbered at least this
+    double until = 0;   // GameTime / RealTime
+    int64_t frame = 0;  // Frame: resume in a frame numbered at least this
     std::function<bool()> predicate;
 };
 
@@ -145,7 +145,8 @@ inline auto WaitWhile(std::function<bool()> predicate) {
 
 // Starts a coroutine on the current world with no owner; used by child routines and tasks.
 uint64_t StartDetachedCoroutine(std::coroutine_handle<> h, PromiseBase& promise,
-                                std::shared_ptr<bool> doneFlag = nullptr, bool inheritOwner = false);
+                                std::shared_ptr<bool> doneFlag = nullptr,
+                                bool inheritOwner = false);
 
 template <class P>
 bool Routine::await_suspend(std::coroutine_handle<P> parent) {

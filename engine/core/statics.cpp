@@ -32,23 +32,51 @@ RandomGenerator& CurrentRandom() {
 }  // namespace
 
 namespace Time {
-double time() { return CurrentClock().time; }
-float deltaTime() { return CurrentClock().deltaTime; }
-double unscaledTime() { return CurrentClock().unscaledTime; }
-float unscaledDeltaTime() { return CurrentClock().unscaledDeltaTime; }
-double realtimeSinceStartup() { return CurrentClock().unscaledTime; }
-float timeScale() { return CurrentClock().timeScale; }
-void SetTimeScale(float scale) { CurrentClock().timeScale = scale < 0 ? 0 : scale; }
-float fixedDeltaTime() { return CurrentClock().fixedDeltaTime; }
-int64_t frameCount() { return CurrentClock().frameCount; }
-std::chrono::system_clock::time_point Now() { return CurrentClock().Now(); }
+double time() {
+    return CurrentClock().time;
+}
+float deltaTime() {
+    return CurrentClock().deltaTime;
+}
+double unscaledTime() {
+    return CurrentClock().unscaledTime;
+}
+float unscaledDeltaTime() {
+    return CurrentClock().unscaledDeltaTime;
+}
+double realtimeSinceStartup() {
+    return CurrentClock().unscaledTime;
+}
+float timeScale() {
+    return CurrentClock().timeScale;
+}
+void SetTimeScale(float scale) {
+    CurrentClock().timeScale = scale < 0 ? 0 : scale;
+}
+float fixedDeltaTime() {
+    return CurrentClock().fixedDeltaTime;
+}
+int64_t frameCount() {
+    return CurrentClock().frameCount;
+}
+std::chrono::system_clock::time_point Now() {
+    return CurrentClock().Now();
+}
 }  // namespace Time
 
 namespace Random {
-int Range(int minInclusive, int maxExclusive) { return CurrentRandom().Range(minInclusive, maxExclusive); }
-float Range(float minInclusive, float maxInclusive) { return CurrentRandom().Range(minInclusive, maxInclusive); }
-float value() { return CurrentRandom().Value(); }
-void InitState(uint64_t seed) { CurrentRandom().InitState(seed); }
+int Range(int minInclusive, int maxExclusive) {
+    return CurrentRandom().Range(minInclusive, maxExclusive);
+}
+float Range(float minInclusive, float maxInclusive) {
+    return CurrentRandom().Range(minInclusive, maxInclusive);
+}
+float value() {
+    return CurrentRandom().Value();
+}
+void InitState(uint64_t seed) {
+    CurrentRandom().InitState(seed);
+}
 }  // namespace Random
 
 }  // namespace engine

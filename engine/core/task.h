@@ -64,8 +64,10 @@ public:
     // Called once the task completes (at once if it already has).
     void Then(std::function<void()> fn) const {
         if (!state_) return;
-        if (state_->done) fn();
-        else state_->continuations.push_back(std::move(fn));
+        if (state_->done)
+            fn();
+        else
+            state_->continuations.push_back(std::move(fn));
     }
 
     bool await_ready() const noexcept { return !state_ || state_->done; }

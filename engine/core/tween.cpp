@@ -43,7 +43,9 @@ bool TweenHandle::IsActive() const {
 bool TweenHandle::IsPlaying() const {
     return data_ && (data_->state == TweenState::Running || data_->state == TweenState::Waiting);
 }
-float TweenHandle::Elapsed() const { return data_ ? data_->elapsed : 0; }
+float TweenHandle::Elapsed() const {
+    return data_ ? data_->elapsed : 0;
+}
 
 void TweenHandle::Kill(bool complete) {
     if (!IsActive()) return;
@@ -110,8 +112,7 @@ TweenHandle TweenManager::Progress(std::function<void(float)> apply, float durat
     return Add(std::move(d));
 }
 
-TweenHandle TweenManager::DelayedCall(float delay, std::function<void()> fn,
-                                      bool ignoreTimeScale) {
+TweenHandle TweenManager::DelayedCall(float delay, std::function<void()> fn, bool ignoreTimeScale) {
     auto d = std::make_shared<TweenData>();
     d->delay = std::max(0.0f, delay);
     d->duration = 0;
@@ -146,9 +147,8 @@ bool Advance(TweenData& d, float dt) {
         if (d.onStart) d.onStart();
     }
     d.elapsed += dt;
-    float p = d.duration <= 0 || d.elapsed + kTimeSlack >= d.duration
-                  ? 1.0f
-                  : d.elapsed / d.duration;
+    float p =
+        d.duration <= 0 || d.elapsed + kTimeSlack >= d.duration ? 1.0f : d.elapsed / d.duration;
     if (d.apply) d.apply(Evaluate(d.ease, p));
     if (p < 1.0f) return true;
     if (d.loops < 0 || ++d.loopsDone < d.loops) {

@@ -23,17 +23,17 @@ namespace detail {
 struct TweenData {
     float duration = 0;
     float delay = 0;
-    float elapsed = 0;       // time spent running, after the delay
+    float elapsed = 0;  // time spent running, after the delay
     float delayElapsed = 0;
     Ease ease = Ease::OutQuad;
     bool ignoreTimeScale = false;
     bool started = false;
     bool hasLink = false;
-    int loops = 1;           // -1 repeats for ever
+    int loops = 1;  // -1 repeats for ever
     int loopsDone = 0;
     TweenState state = TweenState::Waiting;
     TweenState stateBeforePause = TweenState::Waiting;
-    std::shared_ptr<bool> link;  // the linked object's life token
+    std::shared_ptr<bool> link;        // the linked object's life token
     std::function<void()> onStart;     // captures the start value
     std::function<void(float)> apply;  // applies eased progress 0..1
     std::function<void()> onComplete;

@@ -10,16 +10,22 @@ namespace {
 thread_local World* tCurrent = nullptr;
 }
 
-World* World::Current() { return tCurrent; }
+World* World::Current() {
+    return tCurrent;
+}
 
-World::Scope::Scope(World& w) : previous_(tCurrent) { tCurrent = &w; }
-World::Scope::~Scope() { tCurrent = previous_; }
+World::Scope::Scope(World& w) : previous_(tCurrent) {
+    tCurrent = &w;
+}
+World::Scope::~Scope() {
+    tCurrent = previous_;
+}
 
 World::World(WorldOptions options) {
-    uint64_t seed = options.randomSeed
-                        ? static_cast<uint64_t>(
-                              std::chrono::steady_clock::now().time_since_epoch().count())
-                        : options.seed;
+    uint64_t seed =
+        options.randomSeed
+            ? static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
+            : options.seed;
     random_.InitState(seed);
     persistent_ = std::make_unique<Scene>();
     persistent_->name_ = "DontDestroyOnLoad";
@@ -34,7 +40,8 @@ World::~World() {
         routines_.DestroyAll();
         tweens_.KillAll();
         hooks_.clear();
-        for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+        for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it)
+            services_.erase(*it);
     }
     // After the scope has put back what was current: it may have been this world.
     if (tCurrent == this) tCurrent = nullptr;
@@ -56,8 +63,10 @@ void World::LoadScene(const std::string& name) {
         Log::Error("Scene '" + name + "' is not registered; staying in the current scene");
         return;
     }
-    if (inFrame_) pendingScene_ = name;
-    else ApplySceneLoad(name);
+    if (inFrame_)
+        pendingScene_ = name;
+    else
+        ApplySceneLoad(name);
 }
 
 void World::ApplySceneLoad(const std::string& name) {
@@ -104,7 +113,8 @@ void World::UnloadScene(Scene& scene) {
     componentsDirty_ = true;
     routines_.FreeFinished();
     std::erase_if(destroyObjects_, [&](GameObject* g) { return g->scene_ == &scene; });
-    std::erase_if(destroyComponents_, [&](Component* c) { return c->gameObject_->scene_ == &scene; });
+    std::erase_if(destroyComponents_,
+                  [&](Component* c) { return c->gameObject_->scene_ == &scene; });
     scene.objects_.clear();
     scene.loaded_ = false;
 }
@@ -159,7 +169,12 @@ void World::Destroy(GameObject* object, float delay) {
     if (!object || object->IsDestroyRequested()) return;
     if (delay > 0) {
         Ref<GameObject> ref(object);
-        tweens_.DelayedCall(delay, [this, ref] { if (ref) Destroy(ref.get()); }, false);
+        tweens_.DelayedCall(
+            delay,
+            [this, ref] {
+                if (ref) Destroy(ref.get());
+            },
+            false);
         return;
     }
     std::function<void(GameObject*)> mark = [&](GameObject* g) {
@@ -188,7 +203,9 @@ void World::DestroyPending() {
         destroyComponents_.clear();
         for (Component* c : comps) {
             GameObject* go = c->gameObject_;
-            if (go->IsDestroyRequested() && std::find(destroyObjects_.begin(), destroyObjects_.end(), go) != destroyObjects_.end())
+            if (go->IsDestroyRequested() &&
+                std::find(destroyObjects_.begin(), destroyObjects_.end(), go) !=
+                    destroyObjects_.end())
                 continue;  // goes with its object
             if (c->enabledCalled_) {
                 c->enabledCalled_ = false;
@@ -278,7 +295,8 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) c
 void World::OnComponentAdded(Component* c) {
     components_.push_back(c);
     GameObject* go = c->gameObject_;
-    if (building_ || !go->activeInHierarchy()) return;  // woken when the scene is built or activated
+    if (building_ || !go->activeInHierarchy())
+        return;  // woken when the scene is built or activated
     c->awoken_ = true;
     c->Awake();
     if (c->enabled_ && !c->IsDestroyRequested()) {
@@ -392,10 +410,18 @@ uint64_t World::StartRoutine(std::coroutine_handle<> h, PromiseBase& promise, Co
     return routines_.Start(h, promise, owner, std::move(doneFlag), inheritOwner);
 }
 
-void World::StopRoutine(uint64_t id) { routines_.Stop(id); }
-void World::StopRoutinesOf(const Component* owner) { routines_.StopOwnedBy(owner); }
-bool World::IsRoutineRunning(uint64_t id) const { return routines_.IsRunning(id); }
-int World::RoutineCount() const { return routines_.Count(); }
+void World::StopRoutine(uint64_t id) {
+    routines_.Stop(id);
+}
+void World::StopRoutinesOf(const Component* owner) {
+    routines_.StopOwnedBy(owner);
+}
+bool World::IsRoutineRunning(uint64_t id) const {
+    return routines_.IsRunning(id);
+}
+int World::RoutineCount() const {
+    return routines_.Count();
+}
 
 // ---------------------------------------------------------------- frame
 
@@ -487,15 +513,22 @@ void Destroy(Component* component) {
     if (component) component->world().Destroy(component);
 }
 
-double CurrentGameTime() { return World::Current() ? World::Current()->time().time : 0; }
-double CurrentRealTime() { return World::Current() ? World::Current()->time().unscaledTime : 0; }
-int64_t CurrentFrame() { return World::Current() ? World::Current()->time().frameCount : 0; }
+double CurrentGameTime() {
+    return World::Current() ? World::Current()->time().time : 0;
+}
+double CurrentRealTime() {
+    return World::Current() ? World::Current()->time().unscaledTime : 0;
+}
+int64_t CurrentFrame() {
+    return World::Current() ? World::Current()->time().frameCount : 0;
+}
 
 uint64_t StartDetachedCoroutine(std::coroutine_handle<> h, PromiseBase& promise,
                                 std::shared_ptr<bool> doneFlag, bool inheritOwner) {
     World* w = World::Current();
     if (!w) {
-        Log::Error("A routine was started with no running world; it runs up to its first wait only");
+        Log::Error(
+            "A routine was started with no running world; it runs up to its first wait only");
         h.resume();
         if (doneFlag) *doneFlag = h.done();
         return 0;

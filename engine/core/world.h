@@ -36,19 +36,20 @@ private:
     friend class GameObject;
     std::string name_;
     bool loaded_ = true;
-    std::vector<std::unique_ptr<GameObject>> objects_;  // every object of the scene, roots and children
+    std::vector<std::unique_ptr<GameObject>>
+        objects_;  // every object of the scene, roots and children
 };
 
 // Points in the frame where engine systems (physics, animators, rendering, network) plug in.
 enum class Phase {
-    FrameStart,       // network events, web polls: delivered between frames on the main thread
-    Input,            // after the input state is latched
-    FixedStep,        // after each fixed step's FixedUpdate: trigger reports
-    Animate,          // after Update and routines: animators fire timeline events
-    LateAnimate,      // after tweens: particle simulation
-    Render,           // after LateUpdate: cameras
+    FrameStart,   // network events, web polls: delivered between frames on the main thread
+    Input,        // after the input state is latched
+    FixedStep,    // after each fixed step's FixedUpdate: trigger reports
+    Animate,      // after Update and routines: animators fire timeline events
+    LateAnimate,  // after tweens: particle simulation
+    Render,       // after LateUpdate: cameras
     EndOfFrameRendering,
-    Present,          // after destruction and scene changes: show the framebuffer
+    Present,  // after destruction and scene changes: show the framebuffer
 };
 
 struct WorldOptions {
@@ -69,6 +70,7 @@ public:
     public:
         explicit Scope(World& w);
         ~Scope();
+
     private:
         World* previous_;
     };

@@ -33,7 +33,8 @@ AssetKind KindOf(std::string_view path) {
 std::string CacheName(std::string_view text) {
     std::string name = fs::path(text).filename().string();
     for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
+            c = '_';
     if (name.empty() || name.find_first_not_of('.') == std::string::npos) name = "asset";
     return name;
 }
@@ -58,10 +59,14 @@ struct AssetBundle::Archive {
 
 const char* ToString(AssetKind kind) {
     switch (kind) {
-        case AssetKind::Text: return "Text";
-        case AssetKind::Bytes: return "Bytes";
-        case AssetKind::Image: return "Image";
-        case AssetKind::Video: return "Video";
+        case AssetKind::Text:
+            return "Text";
+        case AssetKind::Bytes:
+            return "Bytes";
+        case AssetKind::Image:
+            return "Image";
+        case AssetKind::Video:
+            return "Video";
     }
     return "?";
 }
@@ -71,7 +76,8 @@ AssetBundle::AssetBundle(std::string name, fs::path cacheFolder, std::unique_ptr
 
 AssetBundle::~AssetBundle() = default;
 
-std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const fs::path& file, const fs::path& cacheFolder) {
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const fs::path& file,
+                                                       const fs::path& cacheFolder) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
         Log::Warning("Asset bundle " + file.string() + " does not exist");
@@ -95,7 +101,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::span<const uint8_t
     archive->bytes.assign(bytes.begin(), bytes.end());
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(archive->bytes.data(), archive->bytes.size(), 0, &error);
+    zip_source_t* source =
+        zip_source_buffer_create(archive->bytes.data(), archive->bytes.size(), 0, &error);
     if (source) archive->zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive->zip) {
         Log::Warning("Asset bundle " + name + " is not a readable archive (" +
@@ -110,13 +117,15 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::span<const uint8_t
 
 std::shared_ptr<AssetBundle> AssetBundle::Open(std::unique_ptr<Archive> archive, std::string name,
                                                const fs::path& cacheFolder) {
-    std::shared_ptr<AssetBundle> bundle(new AssetBundle(std::move(name), cacheFolder, std::move(archive)));
+    std::shared_ptr<AssetBundle> bundle(
+        new AssetBundle(std::move(name), cacheFolder, std::move(archive)));
     zip_int64_t count = zip_get_num_entries(bundle->archive_->zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* entry = zip_get_name(bundle->archive_->zip, static_cast<zip_uint64_t>(i), 0);
         bundle->names_.push_back(entry ? entry : "");
     }
-    Log::Info("Asset bundle " + bundle->name_ + " loaded with " + std::to_string(count) + " entries");
+    Log::Info("Asset bundle " + bundle->name_ + " loaded with " + std::to_string(count) +
+              " entries");
     return bundle;
 }
 
@@ -130,7 +139,9 @@ int64_t AssetBundle::Find(std::string_view path) const {
     return -1;
 }
 
-bool AssetBundle::Contains(std::string_view path) const { return Find(path) >= 0; }
+bool AssetBundle::Contains(std::string_view path) const {
+    return Find(path) >= 0;
+}
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     std::vector<std::string> names;
@@ -209,7 +220,8 @@ std::optional<BundleAsset> AssetBundle::LoadAsset(std::string_view path) {
         case AssetKind::Image:
             asset.Texture = std::make_shared<Texture2D>();
             if (!asset.Texture->LoadImage(*bytes)) {
-                Log::Warning("Asset bundle " + name_ + ": " + asset.Path + " is no PNG image; not loaded");
+                Log::Warning("Asset bundle " + name_ + ": " + asset.Path +
+                             " is no PNG image; not loaded");
                 return std::nullopt;
             }
             asset.Texture->name = fs::path(asset.Path).stem().string();
@@ -218,7 +230,9 @@ std::optional<BundleAsset> AssetBundle::LoadAsset(std::string_view path) {
         case AssetKind::Video:
             if (!UnpackVideo(asset.Path, *bytes, asset)) return std::nullopt;
             break;
-        case AssetKind::Bytes: asset.Bytes = std::move(*bytes); break;
+        case AssetKind::Bytes:
+            asset.Bytes = std::move(*bytes);
+            break;
     }
     return asset;
 }

@@ -26,10 +26,10 @@ const char* ToString(AssetKind kind);
 
 struct BundleAsset {
     AssetKind Kind = AssetKind::Bytes;
-    std::string Path;  // as stored in the archive
-    std::string Text;  // Text
+    std::string Path;            // as stored in the archive
+    std::string Text;            // Text
     std::vector<uint8_t> Bytes;  // Bytes, and the PNG bytes of an Image
-    Texture2DPtr Texture;  // Image
+    Texture2DPtr Texture;        // Image
     std::filesystem::path File;  // Video: the unpacked file
 };
 
@@ -58,12 +58,14 @@ public:
 
 private:
     struct Archive;
-    AssetBundle(std::string name, std::filesystem::path cacheFolder, std::unique_ptr<Archive> archive);
+    AssetBundle(std::string name, std::filesystem::path cacheFolder,
+                std::unique_ptr<Archive> archive);
     static std::shared_ptr<AssetBundle> Open(std::unique_ptr<Archive> archive, std::string name,
                                              const std::filesystem::path& cacheFolder);
     int64_t Find(std::string_view path) const;
     std::optional<std::vector<uint8_t>> ReadEntry(int64_t index, const std::string& path);
-    bool UnpackVideo(const std::string& path, const std::vector<uint8_t>& bytes, BundleAsset& asset);
+    bool UnpackVideo(const std::string& path, const std::vector<uint8_t>& bytes,
+                     BundleAsset& asset);
 
     std::string name_;
     std::filesystem::path cacheFolder_;

@@ -27,7 +27,8 @@ std::string AvError(int code) {
 }
 
 bool ValidSize(int width, int height) {
-    return width > 0 && height > 0 && width <= VideoDecoder::MAX_SIZE && height <= VideoDecoder::MAX_SIZE;
+    return width > 0 && height > 0 && width <= VideoDecoder::MAX_SIZE &&
+           height <= VideoDecoder::MAX_SIZE;
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ struct VideoDecoder::Impl {
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
     int stream = -1;
-    double timeBase = 0;   // seconds per timestamp tick
+    double timeBase = 0;  // seconds per timestamp tick
     double fps = 0;
     int frameCount = 0;
     int64_t baseTimestamp = 0;
@@ -133,7 +134,8 @@ struct VideoDecoder::Impl {
     int IndexOfFrame() const {
         int64_t ts = Timestamp();
         if (ts == AV_NOPTS_VALUE) return lastIndex + 1;
-        return static_cast<int>(std::llround(static_cast<double>(ts - baseTimestamp) * timeBase * fps));
+        return static_cast<int>(
+            std::llround(static_cast<double>(ts - baseTimestamp) * timeBase * fps));
     }
 
     // The next decoded picture into `frame`; false at the end or on a hard error.
@@ -167,9 +169,9 @@ struct VideoDecoder::Impl {
     }
 
     bool Convert(VideoFrame& out) {
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height,
-                                      static_cast<AVPixelFormat>(frame->format), outWidth, outHeight,
-                                      AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler = sws_getCachedContext(
+            scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+            outWidth, outHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) {
             Log::Warning("Video " + name + ": frame cannot be converted to RGBA");
             return false;
@@ -229,7 +231,8 @@ struct VideoDecoder::Impl {
         if (!format) return false;
         if (index < 0) index = 0;
         if (index >= frameCount) index = frameCount - 1;
-        if (index > lastIndex && index - lastIndex <= FORWARD_DECODE_LIMIT && lastIndex < frameCount)
+        if (index > lastIndex && index - lastIndex <= FORWARD_DECODE_LIMIT &&
+            lastIndex < frameCount)
             return DecodeUntil(index, out);
         int64_t ts = baseTimestamp + std::llround(index / fps / timeBase);
         if (!SeekTimestamp(ts)) return false;
@@ -265,12 +268,24 @@ bool VideoDecoder::Open(const std::filesystem::path& file, int outputWidth, int 
     return true;
 }
 
-void VideoDecoder::Close() { impl_->Close(); }
-bool VideoDecoder::IsOpen() const { return impl_->format != nullptr; }
-int VideoDecoder::Width() const { return impl_->codec ? impl_->codec->width : 0; }
-int VideoDecoder::Height() const { return impl_->codec ? impl_->codec->height : 0; }
-int VideoDecoder::OutputWidth() const { return impl_->outWidth; }
-int VideoDecoder::OutputHeight() const { return impl_->outHeight; }
+void VideoDecoder::Close() {
+    impl_->Close();
+}
+bool VideoDecoder::IsOpen() const {
+    return impl_->format != nullptr;
+}
+int VideoDecoder::Width() const {
+    return impl_->codec ? impl_->codec->width : 0;
+}
+int VideoDecoder::Height() const {
+    return impl_->codec ? impl_->codec->height : 0;
+}
+int VideoDecoder::OutputWidth() const {
+    return impl_->outWidth;
+}
+int VideoDecoder::OutputHeight() const {
+    return impl_->outHeight;
+}
 
 bool VideoDecoder::SetOutputSize(int width, int height) {
     if (!ValidSize(width, height)) {
@@ -283,14 +298,24 @@ bool VideoDecoder::SetOutputSize(int width, int height) {
     return true;
 }
 
-int VideoDecoder::FrameCount() const { return IsOpen() ? impl_->frameCount : 0; }
-double VideoDecoder::FrameRate() const { return IsOpen() ? impl_->fps : 0; }
-double VideoDecoder::Duration() const { return IsOpen() ? impl_->frameCount / impl_->fps : 0; }
+int VideoDecoder::FrameCount() const {
+    return IsOpen() ? impl_->frameCount : 0;
+}
+double VideoDecoder::FrameRate() const {
+    return IsOpen() ? impl_->fps : 0;
+}
+double VideoDecoder::Duration() const {
+    return IsOpen() ? impl_->frameCount / impl_->fps : 0;
+}
 int VideoDecoder::NextFrameIndex() const {
     return IsOpen() ? std::min(impl_->lastIndex + 1, impl_->frameCount) : 0;
 }
 
-bool VideoDecoder::DecodeNext(VideoFrame& frame, bool convert) { return impl_->Next(frame, convert); }
-bool VideoDecoder::SeekToFrame(int index, VideoFrame& frame) { return impl_->Seek(index, frame); }
+bool VideoDecoder::DecodeNext(VideoFrame& frame, bool convert) {
+    return impl_->Next(frame, convert);
+}
+bool VideoDecoder::SeekToFrame(int index, VideoFrame& frame) {
+    return impl_->Seek(index, frame);
+}
 
 }  // namespace engine

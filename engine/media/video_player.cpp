@@ -39,11 +39,21 @@ void VideoPlayer::Stop() {
     time_ = 0;
 }
 
-uint64_t VideoPlayer::frameCount() const { return prepared_ ? decoder_.FrameCount() : 0; }
-double VideoPlayer::frameRate() const { return prepared_ ? decoder_.FrameRate() : 0; }
-double VideoPlayer::length() const { return prepared_ ? decoder_.Duration() : 0; }
-int VideoPlayer::width() const { return prepared_ ? decoder_.Width() : 0; }
-int VideoPlayer::height() const { return prepared_ ? decoder_.Height() : 0; }
+uint64_t VideoPlayer::frameCount() const {
+    return prepared_ ? decoder_.FrameCount() : 0;
+}
+double VideoPlayer::frameRate() const {
+    return prepared_ ? decoder_.FrameRate() : 0;
+}
+double VideoPlayer::length() const {
+    return prepared_ ? decoder_.Duration() : 0;
+}
+int VideoPlayer::width() const {
+    return prepared_ ? decoder_.Width() : 0;
+}
+int VideoPlayer::height() const {
+    return prepared_ ? decoder_.Height() : 0;
+}
 
 void VideoPlayer::SetFrame(int64_t n) {
     if (!prepared_) {
@@ -139,9 +149,12 @@ void VideoPlayer::CopyToTarget() {
     Surface surface = targetTexture->TopDownSurface();
     const auto* source = reinterpret_cast<const Color32*>(current_.Rgba.data());
     for (int y = 0; y < surface.height; ++y)
-        std::copy_n(source + static_cast<size_t>(y) * current_.Width, surface.width, surface.Row(y));
+        std::copy_n(source + static_cast<size_t>(y) * current_.Width, surface.width,
+                    surface.Row(y));
 }
 
-void VideoPlayer::Update() { Advance(Time::unscaledDeltaTime()); }
+void VideoPlayer::Update() {
+    Advance(Time::unscaledDeltaTime());
+}
 
 }  // namespace engine

@@ -41,20 +41,25 @@ auto Sample(const Keys& keys, float t, GradientMode mode, Get get, Mix mix) {
 Color Gradient::Evaluate(float t) const {
     Color c = Color::White();
     if (!colorKeys.empty())
-        c = Sample(colorKeys, t, mode, [](const GradientColorKey& k) { return k.color; },
-                   [](Color x, Color y, float u) { return Color::LerpUnclamped(x, y, u); });
+        c = Sample(
+            colorKeys, t, mode, [](const GradientColorKey& k) { return k.color; },
+            [](Color x, Color y, float u) { return Color::LerpUnclamped(x, y, u); });
     c.a = alphaKeys.empty()
               ? 1.0f
-              : Sample(alphaKeys, t, mode, [](const GradientAlphaKey& k) { return k.alpha; },
-                       [](float x, float y, float u) { return x + (y - x) * u; });
+              : Sample(
+                    alphaKeys, t, mode, [](const GradientAlphaKey& k) { return k.alpha; },
+                    [](float x, float y, float u) { return x + (y - x) * u; });
     return c;
 }
 
 float MinMaxCurve::Evaluate(float t, float lerp) const {
     switch (mode) {
-        case MinMaxCurveMode::Constant: return constantMax;
-        case MinMaxCurveMode::TwoConstants: return constantMin + (constantMax - constantMin) * lerp;
-        case MinMaxCurveMode::Curve: return curveMax.Evaluate(t) * curveMultiplier;
+        case MinMaxCurveMode::Constant:
+            return constantMax;
+        case MinMaxCurveMode::TwoConstants:
+            return constantMin + (constantMax - constantMin) * lerp;
+        case MinMaxCurveMode::Curve:
+            return curveMax.Evaluate(t) * curveMultiplier;
         case MinMaxCurveMode::TwoCurves: {
             float a = curveMin.Evaluate(t), b = curveMax.Evaluate(t);
             return (a + (b - a) * lerp) * curveMultiplier;
@@ -65,12 +70,16 @@ float MinMaxCurve::Evaluate(float t, float lerp) const {
 
 Color MinMaxGradient::Evaluate(float t, float lerp) const {
     switch (mode) {
-        case MinMaxGradientMode::Color: return colorMax;
-        case MinMaxGradientMode::TwoColors: return Color::LerpUnclamped(colorMin, colorMax, lerp);
-        case MinMaxGradientMode::Gradient: return gradientMax.Evaluate(t);
+        case MinMaxGradientMode::Color:
+            return colorMax;
+        case MinMaxGradientMode::TwoColors:
+            return Color::LerpUnclamped(colorMin, colorMax, lerp);
+        case MinMaxGradientMode::Gradient:
+            return gradientMax.Evaluate(t);
         case MinMaxGradientMode::TwoGradients:
             return Color::LerpUnclamped(gradientMin.Evaluate(t), gradientMax.Evaluate(t), lerp);
-        case MinMaxGradientMode::RandomColor: return gradientMax.Evaluate(lerp);
+        case MinMaxGradientMode::RandomColor:
+            return gradientMax.Evaluate(lerp);
     }
     return colorMax;
 }

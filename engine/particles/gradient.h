@@ -35,7 +35,9 @@ public:
     Color Evaluate(float t) const;
 
     static Gradient Constant(Color c) { return Gradient({{c, 0}}, {{c.a, 0}}); }
-    static Gradient Linear(Color a, Color b) { return Gradient({{a, 0}, {b, 1}}, {{a.a, 0}, {b.a, 1}}); }
+    static Gradient Linear(Color a, Color b) {
+        return Gradient({{a, 0}, {b, 1}}, {{a.a, 0}, {b.a, 1}});
+    }
 };
 
 enum class MinMaxCurveMode { Constant, TwoConstants, Curve, TwoCurves };
@@ -53,7 +55,9 @@ struct MinMaxCurve {
     MinMaxCurve(float multiplier, AnimationCurve curve)
         : mode(MinMaxCurveMode::Curve), curveMax(std::move(curve)), curveMultiplier(multiplier) {}
     MinMaxCurve(float multiplier, AnimationCurve min, AnimationCurve max)
-        : mode(MinMaxCurveMode::TwoCurves), curveMin(std::move(min)), curveMax(std::move(max)),
+        : mode(MinMaxCurveMode::TwoCurves),
+          curveMin(std::move(min)),
+          curveMax(std::move(max)),
           curveMultiplier(multiplier) {}
 
     float constant() const { return constantMax; }
@@ -70,10 +74,13 @@ struct MinMaxGradient {
 
     MinMaxGradient() = default;
     MinMaxGradient(Color c) : colorMin(c), colorMax(c) {}
-    MinMaxGradient(Color min, Color max) : mode(MinMaxGradientMode::TwoColors), colorMin(min), colorMax(max) {}
+    MinMaxGradient(Color min, Color max)
+        : mode(MinMaxGradientMode::TwoColors), colorMin(min), colorMax(max) {}
     MinMaxGradient(Gradient g) : mode(MinMaxGradientMode::Gradient), gradientMax(std::move(g)) {}
     MinMaxGradient(Gradient min, Gradient max)
-        : mode(MinMaxGradientMode::TwoGradients), gradientMin(std::move(min)), gradientMax(std::move(max)) {}
+        : mode(MinMaxGradientMode::TwoGradients),
+          gradientMin(std::move(min)),
+          gradientMax(std::move(max)) {}
     static MinMaxGradient Random(Gradient g) {
         MinMaxGradient m(std::move(g));
         m.mode = MinMaxGradientMode::RandomColor;

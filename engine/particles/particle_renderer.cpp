@@ -13,8 +13,8 @@
 #include "engine/core/transform.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/camera.h"
-#include "engine/render/material.h"
 #include "engine/render/detail/additive.h"
+#include "engine/render/material.h"
 #include "engine/render/painter.h"
 
 namespace engine {
@@ -109,10 +109,11 @@ constexpr int kMaxStampColour = 4095;
 constexpr int kMaxStampCount = 15;
 constexpr int kMaxStampWeight = 4095;
 
-void Stamp(const Target& t, int cx, int cy, const uint16_t* w, const int16_t* from, const int16_t* to,
-           int r, const Hot& c, int count) {
+void Stamp(const Target& t, int cx, int cy, const uint16_t* w, const int16_t* from,
+           const int16_t* to, int r, const Hot& c, int count) {
     int size = 2 * r + 1;
-    int cr = std::min(c.r, kMaxStampColour), cg = std::min(c.g, kMaxStampColour), cb = std::min(c.b, kMaxStampColour);
+    int cr = std::min(c.r, kMaxStampColour), cg = std::min(c.g, kMaxStampColour),
+        cb = std::min(c.b, kMaxStampColour);
     int ca = 128 * std::clamp(count, 1, kMaxStampCount);
 #if defined(__SSE2__)
     // 16-bit lanes, (colour << 4) × (weight << 4) >> 16 = colour × weight >> 8, saturating adds.
@@ -134,7 +135,8 @@ void Stamp(const Target& t, int cx, int cy, const uint16_t* w, const int16_t* fr
 #if defined(__SSE2__)
         for (; col + 3 <= b; col += 4) {
             // Four weights spread to their pixels' four channels.
-            __m128i w4 = _mm_slli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(wr + col)), 4);
+            __m128i w4 =
+                _mm_slli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(wr + col)), 4);
             __m128i w2 = _mm_unpacklo_epi16(w4, w4);
             __m128i wLo = _mm_unpacklo_epi32(w2, w2), wHi = _mm_unpackhi_epi32(w2, w2);
             __m128i* dp = reinterpret_cast<__m128i*>(px + col);
@@ -201,21 +203,26 @@ struct PendingStamps {
 };
 
 bool Same(const Gradient& a, const Gradient& b) {
-    if (a.mode != b.mode || a.colorKeys.size() != b.colorKeys.size() || a.alphaKeys.size() != b.alphaKeys.size())
+    if (a.mode != b.mode || a.colorKeys.size() != b.colorKeys.size() ||
+        a.alphaKeys.size() != b.alphaKeys.size())
         return false;
     for (size_t i = 0; i < a.colorKeys.size(); ++i) {
         const GradientColorKey &x = a.colorKeys[i], &y = b.colorKeys[i];
-        if (x.time != y.time || x.color.r != y.color.r || x.color.g != y.color.g || x.color.b != y.color.b ||
-            x.color.a != y.color.a)
+        if (x.time != y.time || x.color.r != y.color.r || x.color.g != y.color.g ||
+            x.color.b != y.color.b || x.color.a != y.color.a)
             return false;
     }
     for (size_t i = 0; i < a.alphaKeys.size(); ++i)
-        if (a.alphaKeys[i].time != b.alphaKeys[i].time || a.alphaKeys[i].alpha != b.alphaKeys[i].alpha) return false;
+        if (a.alphaKeys[i].time != b.alphaKeys[i].time ||
+            a.alphaKeys[i].alpha != b.alphaKeys[i].alpha)
+            return false;
     return true;
 }
 
 bool Same(const MinMaxGradient& a, const MinMaxGradient& b) {
-    auto same = [](Color x, Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; };
+    auto same = [](Color x, Color y) {
+        return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+    };
     return a.mode == b.mode && same(a.colorMin, b.colorMin) && same(a.colorMax, b.colorMax) &&
            Same(a.gradientMin, b.gradientMin) && Same(a.gradientMax, b.gradientMax);
 }
@@ -229,13 +236,15 @@ bool Same(const AnimationCurve& a, const AnimationCurve& b) {
 
 bool Same(const MinMaxCurve& a, const MinMaxCurve& b) {
     return a.mode == b.mode && a.constantMin == b.constantMin && a.constantMax == b.constantMax &&
-           a.curveMultiplier == b.curveMultiplier && Same(a.curveMin, b.curveMin) && Same(a.curveMax, b.curveMax);
+           a.curveMultiplier == b.curveMultiplier && Same(a.curveMin, b.curveMin) &&
+           Same(a.curveMax, b.curveMax);
 }
 
 }  // namespace
 
 const ParticleSystemRenderer::TrailRamp& ParticleSystemRenderer::Ramp(const TrailModule& trails) {
-    if (ramp_.valid && Same(ramp_.colour, trails.colorOverTrail) && Same(ramp_.width, trails.widthOverTrail))
+    if (ramp_.valid && Same(ramp_.colour, trails.colorOverTrail) &&
+        Same(ramp_.width, trails.widthOverTrail))
         return ramp_;
     ramp_.valid = true;
     ramp_.colour = trails.colorOverTrail;
@@ -250,7 +259,8 @@ const ParticleSystemRenderer::TrailRamp& ParticleSystemRenderer::Ramp(const Trai
 
 const ParticleSystemRenderer::GlowSprite& ParticleSystemRenderer::Sprite(int radius) {
     float ratio = glowScale > 0 ? coreScale / glowScale : 0.0f;
-    if (spriteKey_[0] != glowIntensity || spriteKey_[1] != coreIntensity || spriteKey_[2] != ratio) {
+    if (spriteKey_[0] != glowIntensity || spriteKey_[1] != coreIntensity ||
+        spriteKey_[2] != ratio) {
         sprites_.clear();
         spriteKey_[0] = glowIntensity;
         spriteKey_[1] = coreIntensity;
@@ -278,7 +288,8 @@ const ParticleSystemRenderer::GlowSprite& ParticleSystemRenderer::Sprite(int rad
             int w = static_cast<int>(std::min(v, 255.0f) * 256.0f);
             w = std::min(w, kMaxStampWeight);  // a glow hotter than 16 saturates anyway
             if (w <= 0) continue;
-            g.weights[static_cast<size_t>(y) * size + x] = static_cast<uint16_t>(std::min(w, 65535));
+            g.weights[static_cast<size_t>(y) * size + x] =
+                static_cast<uint16_t>(std::min(w, 65535));
             g.spanFrom[y] = std::min<int16_t>(g.spanFrom[y], static_cast<int16_t>(x));
             g.spanTo[y] = std::max<int16_t>(g.spanTo[y], static_cast<int16_t>(x));
         }
@@ -286,7 +297,8 @@ const ParticleSystemRenderer::GlowSprite& ParticleSystemRenderer::Sprite(int rad
 }
 
 // Other blend modes go through the painter's own calls: slower, for the odd soft effect.
-void ParticleSystemRenderer::RenderThroughPainter(Painter& painter, const ParticleSystem& ps, Color tint) {
+void ParticleSystemRenderer::RenderThroughPainter(Painter& painter, const ParticleSystem& ps,
+                                                  Color tint) {
     if (ps.trails.enabled && static_cast<int>(trailScratch_.size()) < ps.trails.maxPoints)
         trailScratch_.resize(ps.trails.maxPoints);
     auto span = ps.particles();
@@ -302,7 +314,8 @@ void ParticleSystemRenderer::RenderThroughPainter(Painter& painter, const Partic
                 Vector3 q = ps.main.simulationSpace == ParticleSystemSimulationSpace::Local
                                 ? transform()->TransformPoint(trailScratch_[k].position)
                                 : trailScratch_[k].position;
-                float u = static_cast<float>(ps.simulationClock() - trailScratch_[k].time) / p.trailLifetime;
+                float u = static_cast<float>(ps.simulationClock() - trailScratch_[k].time) /
+                          p.trailLifetime;
                 Color c = color * ps.trails.colorOverTrail.Evaluate(u, 0.5f);
                 float w = ps.trails.widthMultiplier * ps.trails.widthOverTrail.Evaluate(u, 0.5f) *
                           (ps.trails.sizeAffectsWidth ? size : 1.0f);
@@ -310,7 +323,8 @@ void ParticleSystemRenderer::RenderThroughPainter(Painter& painter, const Partic
                 prev = q.xy();
             }
         }
-        painter.DrawGlow(at.xy(), size * 0.5f * glowScale, color, coreScale / std::max(glowScale, 1e-3f), blendMode);
+        painter.DrawGlow(at.xy(), size * 0.5f * glowScale, color,
+                         coreScale / std::max(glowScale, 1e-3f), blendMode);
     }
 }
 
@@ -321,7 +335,8 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
     if (!t.s.IsValid() || t.clip.IsEmpty()) return;
 
     Matrix2D toPixels = painter.Transform();
-    if (ps->main.simulationSpace == ParticleSystemSimulationSpace::Local) toPixels = toPixels * LocalToWorld2D();
+    if (ps->main.simulationSpace == ParticleSystemSimulationSpace::Local)
+        toPixels = toPixels * LocalToWorld2D();
     float pxPerUnit = std::sqrt(std::fabs(painter.Transform().Determinant()));
     float opacity = painter.Opacity();
     Color tint = Color::White();
@@ -338,13 +353,15 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
         trailScratch_.resize(ps->trails.maxPoints);
     static const TrailRamp kNoRamp;
     const TrailRamp& ramp = trails ? Ramp(ps->trails) : kNoRamp;
-    const float unitScale = ps->main.simulationSpace == ParticleSystemSimulationSpace::Local
-                                ? std::sqrt(std::fabs(toPixels.Determinant())) / std::max(pxPerUnit, 1e-6f)
-                                : 1.0f;
+    const float unitScale =
+        ps->main.simulationSpace == ParticleSystemSimulationSpace::Local
+            ? std::sqrt(std::fabs(toPixels.Determinant())) / std::max(pxPerUnit, 1e-6f)
+            : 1.0f;
     PendingStamps pending;
     auto stamp = [&](const PendingStamps::Entry& e) {
         const GlowSprite& g = Sprite(e.r);
-        Stamp(t, e.cx, e.cy, g.weights.data(), g.spanFrom.data(), g.spanTo.data(), e.r, e.c, e.count);
+        Stamp(t, e.cx, e.cy, g.weights.data(), g.spanFrom.data(), g.spanTo.data(), e.r, e.c,
+              e.count);
     };
     auto span = ps->particles();
     for (int i = 0; i < static_cast<int>(span.size()); ++i) {
@@ -371,8 +388,9 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
                     float f = x - k;
                     w = width * (ramp.widths[k] + (ramp.widths[k + 1] - ramp.widths[k]) * f);
                     const Color &r0 = ramp.colours[k], &r1 = ramp.colours[k + 1];
-                    Color c{base.r * (r0.r + (r1.r - r0.r) * f), base.g * (r0.g + (r1.g - r0.g) * f),
-                            base.b * (r0.b + (r1.b - r0.b) * f), base.a * (r0.a + (r1.a - r0.a) * f)};
+                    Color c{
+                        base.r * (r0.r + (r1.r - r0.r) * f), base.g * (r0.g + (r1.g - r0.g) * f),
+                        base.b * (r0.b + (r1.b - r0.b) * f), base.a * (r0.a + (r1.a - r0.a) * f)};
                     float fade = w < 1 ? std::max(w, 0.0f) : 1.0f;  // thinner than a pixel: fainter
                     return ToHotF(c, fade);
                 };
@@ -382,8 +400,11 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
                     const TrailPointSample& s = trailScratch_[k];
                     Vector2 q = toPixels.Apply({s.position.x, s.position.y});
                     // Points closer than a pixel to the last drawn one join the next segment.
-                    if (k + 1 < n && std::fabs(q.x - prev.x) < 1.0f && std::fabs(q.y - prev.y) < 1.0f) continue;
-                    float u = std::clamp(static_cast<float>(age0 - s.time) / p.trailLifetime, 0.0f, 1.0f);
+                    if (k + 1 < n && std::fabs(q.x - prev.x) < 1.0f &&
+                        std::fabs(q.y - prev.y) < 1.0f)
+                        continue;
+                    float u =
+                        std::clamp(static_cast<float>(age0 - s.time) / p.trailLifetime, 0.0f, 1.0f);
                     float w1 = 0;
                     HotF c1 = at(u, w1);
                     float half = std::max((w0 + w1) * 0.25f, 0.5f);
@@ -410,8 +431,8 @@ void ParticleSystemRenderer::Render(Painter& painter, const Camera&) {
         }
         int r = static_cast<int>(std::lround(radius - 0.5f));
         if (r >= 1 && r <= kMaxSpriteRadius) {
-            pending.Add(r, static_cast<int>(std::floor(at.x)), static_cast<int>(std::floor(at.y)), ToHot(color, 1.0f),
-                        stamp);
+            pending.Add(r, static_cast<int>(std::floor(at.x)), static_cast<int>(std::floor(at.y)),
+                        ToHot(color, 1.0f), stamp);
         } else {
             Glow(t, at, radius, ToHot(color, glowIntensity), size * 0.5f * coreScale,
                  ToHot(color, coreIntensity));

@@ -60,10 +60,13 @@ Vector3 RandomUnit(float u, float v) {
 // ---------------------------------------------------------------- control
 
 void ParticleSystem::Awake() {
-    if (!GetComponent<ParticleSystemRenderer>()) gameObject()->AddComponent<ParticleSystemRenderer>();
+    if (!GetComponent<ParticleSystemRenderer>())
+        gameObject()->AddComponent<ParticleSystemRenderer>();
 }
 
-ParticleSystemRenderer* ParticleSystem::renderer() const { return GetComponent<ParticleSystemRenderer>(); }
+ParticleSystemRenderer* ParticleSystem::renderer() const {
+    return GetComponent<ParticleSystemRenderer>();
+}
 
 void ParticleSystem::OnEnable() {
     ParticleSystemManager::Install(world()).Add(this);
@@ -96,7 +99,8 @@ void ParticleSystem::ForSelfAndChildren(bool withChildren, F&& fn) {
         Transform* t = stack.back();
         stack.pop_back();
         for (auto* ps : t->gameObject()->GetComponents<ParticleSystem>()) fn(*ps);
-        for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) stack.push_back(*it);
+        for (auto it = t->children().rbegin(); it != t->children().rend(); ++it)
+            stack.push_back(*it);
     }
 }
 
@@ -175,7 +179,9 @@ void ParticleSystem::Simulate(float t, bool withChildren, bool restart) {
 
 // ---------------------------------------------------------------- randomness and pools
 
-float ParticleSystem::Rand01() { return static_cast<float>(rng_() >> 8) * (1.0f / 16777216.0f); }
+float ParticleSystem::Rand01() {
+    return static_cast<float>(rng_() >> 8) * (1.0f / 16777216.0f);
+}
 
 void ParticleSystem::EnsurePool() {
     int maxP = std::max(0, main.maxParticles);
@@ -195,7 +201,8 @@ Vector3 ParticleSystem::ToSimulationSpace(Vector3 world) const {
 }
 
 Vector3 ParticleSystem::ParticleWorldPosition(const Particle& p) const {
-    if (main.simulationSpace == ParticleSystemSimulationSpace::World || !gameObject()) return p.position;
+    if (main.simulationSpace == ParticleSystemSimulationSpace::World || !gameObject())
+        return p.position;
     return transform()->TransformPoint(p.position);
 }
 
@@ -269,11 +276,14 @@ ParticleSystem::ShapeSample ParticleSystem::SampleShape() {
             pos = dir * (shape.radius * f);
             break;
         }
-        case ParticleSystemShapeType::Point: dir = RandomUnit(Rand01(), Rand01()); break;
+        case ParticleSystemShapeType::Point:
+            dir = RandomUnit(Rand01(), Rand01());
+            break;
     }
     if (shape.randomDirectionAmount > 0) {
         Vector3 r = RandomUnit(Rand01(), Rand01());
-        dir = Vector3::Lerp(dir, r, std::clamp(shape.randomDirectionAmount, 0.0f, 1.0f)).Normalized();
+        dir =
+            Vector3::Lerp(dir, r, std::clamp(shape.randomDirectionAmount, 0.0f, 1.0f)).Normalized();
         if (dir.SqrMagnitude() == 0) dir = r;
     }
     if (shape.rotation != Vector3{}) {
@@ -297,7 +307,8 @@ ParticleSystem::ShapeSample ParticleSystem::ToSimulationSpace(ShapeSample s) con
     return s;
 }
 
-bool ParticleSystem::SetUpParticle(Particle& p, float nt, const ShapeSample& birth, const EmitParams* params) {
+bool ParticleSystem::SetUpParticle(Particle& p, float nt, const ShapeSample& birth,
+                                   const EmitParams* params) {
     p.startLifetime = main.startLifetime.Evaluate(nt, Rand01());
     float speed = main.startSpeed.Evaluate(nt, Rand01());
     p.startSize = main.startSize.Evaluate(nt, Rand01());
@@ -307,9 +318,11 @@ bool ParticleSystem::SetUpParticle(Particle& p, float nt, const ShapeSample& bir
     p.velocity = birth.direction * speed;
     if (params) {
         if (params->hasPosition) {
-            p.position = params->applyShapeToPosition ? params->position + birth.offset : params->position;
+            p.position =
+                params->applyShapeToPosition ? params->position + birth.offset : params->position;
         }
-        if (params->hasVelocity) p.velocity = params->velocity + (params->applyShapeToPosition ? p.velocity : Vector3{});
+        if (params->hasVelocity)
+            p.velocity = params->velocity + (params->applyShapeToPosition ? p.velocity : Vector3{});
         if (params->hasColor) p.startColor = params->startColor;
         if (params->hasSize) p.startSize = params->startSize;
         if (params->hasLifetime) p.startLifetime = params->startLifetime;
@@ -327,7 +340,8 @@ void ParticleSystem::AddParticle(const Particle& p, float preSimulate) {
     size_t index = particles_.size();
     particles_.push_back(p);
     if (trailCapacity_ > 0) {
-        if (trailPool_.size() < (index + 1) * trailCapacity_) trailPool_.resize((index + 1) * trailCapacity_);
+        if (trailPool_.size() < (index + 1) * trailCapacity_)
+            trailPool_.resize((index + 1) * trailCapacity_);
         Particle& q = particles_.back();
         q.trailHead = 0;
         q.trailCount = 0;
@@ -375,7 +389,8 @@ void ParticleSystem::SpawnSub(const Particle& parent, ParticleSystemSubEmitterTy
         if (count <= 0) {
             count = 1;
             if (!sub->emission.bursts.empty())
-                count = std::max(0, static_cast<int>(std::lround(sub->emission.bursts[0].count.Evaluate(0, sub->Rand01()))));
+                count = std::max(0, static_cast<int>(std::lround(
+                                        sub->emission.bursts[0].count.Evaluate(0, sub->Rand01()))));
         }
         sub->Emit(params, count);
     }
@@ -395,7 +410,8 @@ void ParticleSystem::RunEmission(float from, float to) {
     int room = std::max(0, main.maxParticles - particleCount());
     int n = static_cast<int>(std::min(whole, static_cast<double>(room)));
     if (n > 0) EmitFromShape(n, dt);
-    if (burstCyclesDone_.size() != emission.bursts.size()) burstCyclesDone_.resize(emission.bursts.size(), 0);
+    if (burstCyclesDone_.size() != emission.bursts.size())
+        burstCyclesDone_.resize(emission.bursts.size(), 0);
     for (size_t i = 0; i < emission.bursts.size(); ++i) {
         const ParticleBurst& b = emission.bursts[i];
         int& done = burstCyclesDone_[i];
@@ -403,7 +419,8 @@ void ParticleSystem::RunEmission(float from, float to) {
         for (int guard = 0; guard < 1000; ++guard) {
             if (b.cycleCount > 0 && done >= b.cycleCount) break;
             float at = b.time + done * interval;
-            bool due = at < to || (at == to && to >= main.duration) || (at <= to && freshStart_ && at == from);
+            bool due = at < to || (at == to && to >= main.duration) ||
+                       (at <= to && freshStart_ && at == from);
             if (!due) break;
             ++done;
             if (b.probability < 1 && Rand01() >= b.probability) continue;
@@ -413,7 +430,8 @@ void ParticleSystem::RunEmission(float from, float to) {
             EmitFromShape(std::max(0, count), 0);
             if (pre > 0) {
                 // Burst particles were born at the burst's time inside this step.
-                for (size_t k = particles_.size() - std::min<size_t>(particles_.size(), count); k < particles_.size(); ++k) {
+                for (size_t k = particles_.size() - std::min<size_t>(particles_.size(), count);
+                     k < particles_.size(); ++k) {
                     particles_[k].remainingLifetime -= pre;
                     particles_[k].position += particles_[k].velocity * pre;
                 }
@@ -471,7 +489,8 @@ void ParticleSystem::Step(float gameDt) {
 
 void ParticleSystem::SimulateParticles(float dt) {
     Vector3 gravity = LocalGravity();
-    float drag = limitVelocityOverLifetime.enabled ? std::max(0.0f, limitVelocityOverLifetime.drag) : 0.0f;
+    float drag =
+        limitVelocityOverLifetime.enabled ? std::max(0.0f, limitVelocityOverLifetime.drag) : 0.0f;
     float dragFactor = std::max(0.0f, 1.0f - drag * dt);
     bool useNoise = noise.enabled && noise.strength != 0;
     float scroll = totalTime_ * noise.scrollSpeed;
@@ -494,16 +513,17 @@ void ParticleSystem::SimulateParticles(float dt) {
             float f = noise.frequency;
             Vector3 q = p.position * f;
             uint32_t s = p.randomSeed & 0xff;
-            p.velocity += Vector3(Noise1(q.x + scroll, q.y, q.z, s), Noise1(q.x, q.y + scroll, q.z, s + 1),
-                                  Noise1(q.x, q.y, q.z + scroll, s + 2)) *
-                          (noise.strength * dt);
+            p.velocity +=
+                Vector3(Noise1(q.x + scroll, q.y, q.z, s), Noise1(q.x, q.y + scroll, q.z, s + 1),
+                        Noise1(q.x, q.y, q.z + scroll, s + 2)) *
+                (noise.strength * dt);
         }
         p.position += p.velocity * dt;
         if (p.trailLifetime > 0 && trailCapacity_ > 0) {
             TrailPointSample* ring = &trailPool_[i * trailCapacity_];
             int last = (p.trailHead - 1 + trailCapacity_) % trailCapacity_;
-            if (p.trailCount == 0 ||
-                (ring[last].position - p.position).SqrMagnitude() >= trails.minVertexDistance * trails.minVertexDistance) {
+            if (p.trailCount == 0 || (ring[last].position - p.position).SqrMagnitude() >=
+                                         trails.minVertexDistance * trails.minVertexDistance) {
                 ring[p.trailHead] = {p.position, simClock_};
                 p.trailHead = (p.trailHead + 1) % trailCapacity_;
                 p.trailCount = std::min(p.trailCount + 1, trailCapacity_);
@@ -542,8 +562,12 @@ int ParticleSystem::GetTrail(int index, std::span<TrailPointSample> out) const {
     return n;
 }
 
-bool ParticleSystem::HasTrail(const Particle& p) const { return trails.enabled && p.trailLifetime > 0; }
-float ParticleSystem::TrailLifetime(const Particle& p) const { return p.trailLifetime; }
+bool ParticleSystem::HasTrail(const Particle& p) const {
+    return trails.enabled && p.trailLifetime > 0;
+}
+float ParticleSystem::TrailLifetime(const Particle& p) const {
+    return p.trailLifetime;
+}
 
 Color ParticleSystem::CurrentColor(const Particle& p) const {
     Color c = p.startColor;
@@ -554,7 +578,8 @@ Color ParticleSystem::CurrentColor(const Particle& p) const {
 
 float ParticleSystem::CurrentSize(const Particle& p) const {
     float s = p.startSize;
-    if (sizeOverLifetime.enabled) s *= sizeOverLifetime.size.Evaluate(p.normalizedAge(), HashFloat(p.randomSeed, 2));
+    if (sizeOverLifetime.enabled)
+        s *= sizeOverLifetime.size.Evaluate(p.normalizedAge(), HashFloat(p.randomSeed, 2));
     return s;
 }
 

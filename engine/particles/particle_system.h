@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/phase_registry.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/core/phase_registry.h"
 #include "engine/particles/gradient.h"
 #include "engine/render/blend_mode.h"
 #include "engine/render/renderer.h"
@@ -98,10 +98,10 @@ struct EmissionModule {
 struct ShapeModule {
     bool enabled = true;
     ParticleSystemShapeType shapeType = ParticleSystemShapeType::Cone;
-    float angle = 25;   // cone half-angle, degrees
+    float angle = 25;  // cone half-angle, degrees
     float radius = 1;
     float radiusThickness = 1;  // 0: emit from the surface / rim only, 1: the whole volume
-    float arc = 360;    // degrees, for circles and cones
+    float arc = 360;            // degrees, for circles and cones
     // Placement of the shape in the system's object; the cone and circle open along +z by
     // default, as in a 3D scene; set rotation (degrees) to turn them, e.g. (-90,0,0) for +y.
     Vector3 position;
@@ -135,7 +135,7 @@ struct NoiseModule {
 
 struct TrailModule {
     bool enabled = false;
-    float ratio = 1;  // share of particles that get a trail
+    float ratio = 1;           // share of particles that get a trail
     MinMaxCurve lifetime = 1;  // seconds a trail point lasts (× the particle's lifetime when
                                // lifetimeIsRelative)
     bool lifetimeIsRelative = false;
@@ -224,7 +224,7 @@ public:
     bool IsAlive(bool withChildren = true) const;
     int particleCount() const { return static_cast<int>(particles_.size()); }
     float time() const { return time_; }
-    float totalTime() const { return totalTime_; }  // since the last Play, simulation seconds
+    float totalTime() const { return totalTime_; }        // since the last Play, simulation seconds
     double simulationClock() const { return simClock_; }  // every simulated second
 
     std::span<const Particle> particles() const { return particles_; }
@@ -341,7 +341,7 @@ private:
 
     std::vector<TrailPointSample> trailScratch_;
     TrailRamp ramp_;
-    std::vector<GlowSprite> sprites_;  // by radius, made on first use
+    std::vector<GlowSprite> sprites_;    // by radius, made on first use
     float spriteKey_[3] = {-1, -1, -1};  // glowIntensity, coreIntensity, coreScale / glowScale
 };
 

@@ -27,7 +27,9 @@ Rigidbody* Collider::attachedRigidbody() const {
     return gameObject() ? gameObject()->GetComponentInParent<Rigidbody>() : nullptr;
 }
 
-void Collider::OnEnable() { PhysicsWorld::Install(world()).Add(this); }
+void Collider::OnEnable() {
+    PhysicsWorld::Install(world()).Add(this);
+}
 
 void Collider::OnDisable() {
     if (registered_)
@@ -192,7 +194,9 @@ bool Finish(const Collider& c, const Ray& ray, float t, Vector3 normal, float ma
     return true;
 }
 
-Vector3 MaxAbs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+Vector3 MaxAbs(Vector3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
 
 }  // namespace
 
@@ -241,11 +245,15 @@ bool BoxCollider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) co
     return Finish(*this, ray, tmin, normal, maxDistance, hit);
 }
 
-Vector3 BoxCollider::ClosestPoint(Vector3 point) const { return ClosestOnObb(WorldBox(*this), point); }
+Vector3 BoxCollider::ClosestPoint(Vector3 point) const {
+    return ClosestOnObb(WorldBox(*this), point);
+}
 
 // ---------------------------------------------------------------- sphere
 
-Vector3 SphereCollider::WorldCenter() const { return transform()->TransformPoint(center); }
+Vector3 SphereCollider::WorldCenter() const {
+    return transform()->TransformPoint(center);
+}
 
 float SphereCollider::WorldRadius() const {
     Vector3 s = MaxAbs(transform()->lossyScale());
@@ -285,7 +293,8 @@ void CapsuleCollider::WorldSegment(Vector3& a, Vector3& b, float& worldRadius) c
         if (i != axis) other = std::max(other, sc[i]);
     worldRadius = radius * other;
     float half = std::max(height * sc[axis] / 2 - worldRadius, 0.0f);
-    Vector3 local = axis == 0 ? Vector3(1, 0, 0) : (axis == 1 ? Vector3(0, 1, 0) : Vector3(0, 0, 1));
+    Vector3 local =
+        axis == 0 ? Vector3(1, 0, 0) : (axis == 1 ? Vector3(0, 1, 0) : Vector3(0, 0, 1));
     Vector3 c = t.TransformPoint(center);
     Vector3 dir = (t.rotation() * local).Normalized();
     a = c - dir * half;

@@ -6,11 +6,38 @@ namespace engine {
 
 namespace {
 // The engine's built-in layers; the rest have no name here.
-constexpr std::array<std::string_view, 32> kLayers = {
-    "Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "",
-    "", "", "", "", "", "", "", "",
-    "", "", "", "", "", "", "", "",
-    "", "", "", "", "", "", "", ""};
+constexpr std::array<std::string_view, 32> kLayers = {"Default",
+                                                      "TransparentFX",
+                                                      "Ignore Raycast",
+                                                      "",
+                                                      "Water",
+                                                      "UI",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      "",
+                                                      ""};
 }  // namespace
 
 int LayerMask::NameToLayer(std::string_view name) {

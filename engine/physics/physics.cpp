@@ -13,8 +13,12 @@ namespace engine {
 
 using namespace geometry;
 
-Transform* RaycastHit::transform() const { return collider ? collider->transform() : nullptr; }
-GameObject* RaycastHit::gameObject() const { return collider ? collider->gameObject() : nullptr; }
+Transform* RaycastHit::transform() const {
+    return collider ? collider->transform() : nullptr;
+}
+GameObject* RaycastHit::gameObject() const {
+    return collider ? collider->gameObject() : nullptr;
+}
 
 PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
     hook_ = world_.AddHook(Phase::FixedStep, [this](float) { Step(); });
@@ -30,7 +34,9 @@ PhysicsWorld& PhysicsWorld::Install(World& world) {
     return world.EmplaceService<PhysicsWorld>(world);
 }
 
-PhysicsWorld* PhysicsWorld::Of(const World& world) { return world.GetService<PhysicsWorld>(); }
+PhysicsWorld* PhysicsWorld::Of(const World& world) {
+    return world.GetService<PhysicsWorld>();
+}
 
 void PhysicsWorld::IgnoreLayerCollision(int l1, int l2, bool ignore) {
     if (l1 < 0 || l1 >= 32 || l2 < 0 || l2 >= 32) return;
@@ -104,9 +110,15 @@ void PhysicsWorld::Send(Report r, Collider* a, Collider* b) {
             if (!c || c->IsDestroyRequested()) continue;
             try {
                 switch (r) {
-                    case Report::Enter: c->OnTriggerEnter(other); break;
-                    case Report::Stay: c->OnTriggerStay(other); break;
-                    case Report::Exit: c->OnTriggerExit(other); break;
+                    case Report::Enter:
+                        c->OnTriggerEnter(other);
+                        break;
+                    case Report::Stay:
+                        c->OnTriggerStay(other);
+                        break;
+                    case Report::Exit:
+                        c->OnTriggerExit(other);
+                        break;
                 }
             } catch (const std::exception& e) {
                 Log::Error("Trigger report on '" + go->name + "' failed: " + e.what());
@@ -131,7 +143,8 @@ void PhysicsWorld::Step() {
         for (size_t j = i + 1; j < colliders_.size(); ++j) {
             Collider* a = colliders_[i];
             Collider* b = colliders_[j];
-            if (!bounds[i].Intersects(bounds[j]) || !Candidates(a, b) || !Overlaps(*a, *b)) continue;
+            if (!bounds[i].Intersects(bounds[j]) || !Candidates(a, b) || !Overlaps(*a, *b))
+                continue;
             touching.push_back({{a->physicsId_, b->physicsId_}, {a, b}});
         }
     std::sort(touching.begin(), touching.end(),
@@ -139,8 +152,9 @@ void PhysicsWorld::Step() {
     auto& gone = gone_;
     gone.clear();
     for (auto& [key, contact] : contacts_) {
-        bool still = std::binary_search(touching.begin(), touching.end(), std::make_pair(key, contact),
-                                        [](const auto& x, const auto& y) { return x.first < y.first; });
+        bool still =
+            std::binary_search(touching.begin(), touching.end(), std::make_pair(key, contact),
+                               [](const auto& x, const auto& y) { return x.first < y.first; });
         if (!still) gone.push_back(key);
     }
     for (auto& k : gone) {
@@ -212,8 +226,9 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistan
         RaycastHit h;
         if (c->Raycast(ray, h, maxDistance)) hits.push_back(h);
     }
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        return a.distance < b.distance;
+    });
     return hits;
 }
 
@@ -225,7 +240,8 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, i
     return true;
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask) const {
+std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
+                                                   int layerMask) const {
     std::vector<Collider*> out;
     for (Collider* c : colliders_) {
         if (!Hits(c, layerMask, QueryTriggerInteraction::UseGlobal)) continue;
@@ -250,7 +266,8 @@ std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance, int layerM
 }
 
 void IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
-    if (World* w = World::Current()) PhysicsWorld::Install(*w).IgnoreLayerCollision(layer1, layer2, ignore);
+    if (World* w = World::Current())
+        PhysicsWorld::Install(*w).IgnoreLayerCollision(layer1, layer2, ignore);
 }
 
 }  // namespace Physics

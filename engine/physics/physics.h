@@ -57,7 +57,8 @@ public:
     // Every hit, nearest first.
     std::vector<RaycastHit> RaycastAll(
         const Ray& ray, float maxDistance = std::numeric_limits<float>::infinity(),
-        int layerMask = ~0, QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
+        int layerMask = ~0,
+        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
     // Colliders touching the sphere.
     std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask = ~0) const;
 

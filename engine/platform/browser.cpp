@@ -25,7 +25,7 @@ std::string Shortened(std::string_view text) {
 }  // namespace
 
 bool IsWebAddress(std::string_view url) {
-    size_t schemeLength = StartsWithNoCase(url, "https://") ? 8
+    size_t schemeLength = StartsWithNoCase(url, "https://")  ? 8
                           : StartsWithNoCase(url, "http://") ? 7
                                                              : 0;
     if (schemeLength == 0) return false;
@@ -43,7 +43,8 @@ bool IsWebAddress(std::string_view url) {
 
 bool IBrowser::OpenURL(std::string_view url) {
     if (!IsWebAddress(url)) {
-        Log::Warning("Refused to open \"" + Shortened(url) + "\": only http and https addresses open");
+        Log::Warning("Refused to open \"" + Shortened(url) +
+                     "\": only http and https addresses open");
         return false;
     }
     return Open(std::string(url));

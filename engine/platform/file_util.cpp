@@ -17,7 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
 
 // Makes the rename durable too: without this a crash can lose the new directory entry.
 void SyncFolder(const fs::path& folder) {
@@ -42,7 +44,9 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile() {
+    Discard();
+}
 
 bool AtomicFile::Open(const fs::path& destination, Mode mode) {
     Discard();
@@ -103,8 +107,8 @@ bool AtomicFile::Commit() {
     destinationExisted_ = false;
     if (mode_ == Mode::Replace) {
         if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-            Log::Error("Could not move " + destination_.string() + " into place: " +
-                       ErrnoText(errno) + "; the file is left as it was");
+            Log::Error("Could not move " + destination_.string() +
+                       " into place: " + ErrnoText(errno) + "; the file is left as it was");
             Discard();
             return false;
         }
@@ -123,8 +127,8 @@ bool AtomicFile::Commit() {
                 return false;
             }
             if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-                Log::Error("Could not move " + destination_.string() + " into place: " +
-                           ErrnoText(errno) + "; nothing written");
+                Log::Error("Could not move " + destination_.string() +
+                           " into place: " + ErrnoText(errno) + "; nothing written");
                 Discard();
                 return false;
             }
@@ -135,7 +139,9 @@ bool AtomicFile::Commit() {
     return true;
 }
 
-void AtomicFile::SetDestination(const fs::path& destination) { destination_ = destination; }
+void AtomicFile::SetDestination(const fs::path& destination) {
+    destination_ = destination;
+}
 
 void AtomicFile::Discard() {
     if (fd_ >= 0) {

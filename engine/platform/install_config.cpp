@@ -13,7 +13,9 @@
 namespace engine {
 namespace {
 
-std::string LoopbackHttp(int port) { return "http://127.0.0.1:" + std::to_string(port); }
+std::string LoopbackHttp(int port) {
+    return "http://127.0.0.1:" + std::to_string(port);
+}
 
 bool LooksLikeWeatherKey(std::string_view key) {
     if (key.size() != 32) return false;
@@ -110,8 +112,9 @@ InstallConfig InstallConfig::Load(const std::filesystem::path& configFolder,
     if (config.WeatherKey.empty())
         Log::Info("No weather key configured; the weather falls back to the default table");
     else if (!LooksLikeWeatherKey(config.WeatherKey))
-        Log::Warning("The weather key is not 32 lowercase hexadecimal characters; "
-                     "the weather service will likely refuse it");
+        Log::Warning(
+            "The weather key is not 32 lowercase hexadecimal characters; "
+            "the weather service will likely refuse it");
     return config;
 }
 
@@ -136,9 +139,12 @@ std::string InstallConfig::SitePageUrl(std::string_view page) const {
 
 std::string InstallConfig::RoomServerWebUrl(std::string_view path) const {
     std::string base = WithoutTrailingSlash(RoomServer);
-    if (base.rfind("wss://", 0) == 0) base = "https://" + base.substr(6);
-    else if (base.rfind("ws://", 0) == 0) base = "http://" + base.substr(5);
-    else return {};
+    if (base.rfind("wss://", 0) == 0)
+        base = "https://" + base.substr(6);
+    else if (base.rfind("ws://", 0) == 0)
+        base = "http://" + base.substr(5);
+    else
+        return {};
     // Only scheme and host: the room server's own path is its WebSocket's, not the site's.
     if (auto slash = base.find('/', base.find("://") + 3); slash != std::string::npos)
         base.resize(slash);

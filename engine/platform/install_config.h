@@ -58,7 +58,9 @@ struct InstallConfig {
     // Points every loopback default the file did not set at an embedded backend on this port.
     void UseEmbeddedBackend(int port);
     // True when the file (or the environment, for the key) set this entry, e.g. "sheet.host".
-    bool IsSet(std::string_view entry) const { return explicitEntries_.count(std::string(entry)) > 0; }
+    bool IsSet(std::string_view entry) const {
+        return explicitEntries_.count(std::string(entry)) > 0;
+    }
 
     // The current-weather endpoint: the host followed by "/data/2.5/weather/".
     std::string WeatherBaseUrl() const;

@@ -36,24 +36,31 @@ std::string_view Trim(std::string_view text);
 
 // Each Read fills `out` from `value` when it can and answers whether it did.
 inline bool Read(const Json& value, std::string& out) {
-    if (value.is_string()) out = value.get<std::string>();
-    else if (value.is_number() || value.is_boolean()) out = value.dump();
-    else return false;
+    if (value.is_string())
+        out = value.get<std::string>();
+    else if (value.is_number() || value.is_boolean())
+        out = value.dump();
+    else
+        return false;
     return true;
 }
 
 inline bool Read(const Json& value, bool& out) {
-    if (value.is_boolean()) out = value.get<bool>();
-    else if (value.is_number()) out = value.get<double>() != 0;
-    else if (value.is_string() && value.get<std::string>() == "true") out = true;
-    else if (value.is_string() && value.get<std::string>() == "false") out = false;
-    else return false;
+    if (value.is_boolean())
+        out = value.get<bool>();
+    else if (value.is_number())
+        out = value.get<double>() != 0;
+    else if (value.is_string() && value.get<std::string>() == "true")
+        out = true;
+    else if (value.is_string() && value.get<std::string>() == "false")
+        out = false;
+    else
+        return false;
     return true;
 }
 
 template <class T>
-    requires(std::is_floating_point_v<T>)
-bool Read(const Json& value, T& out) {
+requires(std::is_floating_point_v<T>) bool Read(const Json& value, T& out) {
     if (value.is_number()) {
         out = value.get<T>();
         return true;
@@ -68,8 +75,7 @@ bool Read(const Json& value, T& out) {
 }
 
 template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-bool Read(const Json& value, T& out) {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) bool Read(const Json& value, T& out) {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned()) {
             auto v = value.get<uint64_t>();
@@ -106,7 +112,9 @@ bool Read(const Json& value, std::optional<T>& out);
 
 // A record: any type with a FromJson(const Json&, T&) found next to it (YOMIBI_JSON_RECORD).
 template <class T>
-    requires requires(const Json& j, T& t) { FromJson(j, t); }
+requires requires(const Json& j, T& t) {
+    FromJson(j, t);
+}
 bool Read(const Json& value, T& out) {
     if (!value.is_object()) return false;
     FromJson(value, out);
@@ -163,7 +171,7 @@ bool FromText(std::string_view text, T& out, std::string_view what = "JSON text"
 
 #define YOMIBI_JSON_FIELD_(field) ::engine::json::Field(json_, #field, record_.field);
 // Defines FromJson for a record type from its field names (up to 64 of them).
-#define YOMIBI_JSON_RECORD(Type, ...)                                               \
-    inline void FromJson(const ::engine::json::Json& json_, Type& record_) {         \
+#define YOMIBI_JSON_RECORD(Type, ...)                                              \
+    inline void FromJson(const ::engine::json::Json& json_, Type& record_) {       \
         NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(YOMIBI_JSON_FIELD_, __VA_ARGS__)) \
     }

@@ -110,8 +110,9 @@ Paths::path Paths::FindAssetsFolder() {
     }
     fs::path exeFolder = ExecutableFolder();
     if (!exeFolder.empty()) {
-        for (const fs::path& candidate : {exeFolder / "assets", exeFolder.parent_path() / "assets",
-                                          exeFolder.parent_path() / "share" / APP_FOLDER / "assets"})
+        for (const fs::path& candidate :
+             {exeFolder / "assets", exeFolder.parent_path() / "assets",
+              exeFolder.parent_path() / "share" / APP_FOLDER / "assets"})
             if (IsFolder(candidate)) return candidate;
     }
     fs::path source = fs::path(YOMIBI_SOURCE_DIR) / "assets";

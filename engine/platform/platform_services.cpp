@@ -27,10 +27,9 @@ std::shared_ptr<PlatformServices> PlatformServices::ForDesktop(
 }
 
 std::shared_ptr<PlatformServices> PlatformServices::ForTests(const std::filesystem::path& root) {
-    return std::make_shared<PlatformServices>(Paths::UnderRoot(root), InstallConfig(),
-                                              std::make_unique<MemoryClipboard>(),
-                                              std::make_unique<RecordingBrowser>(),
-                                              std::make_unique<RecordingShareSheet>());
+    return std::make_shared<PlatformServices>(
+        Paths::UnderRoot(root), InstallConfig(), std::make_unique<MemoryClipboard>(),
+        std::make_unique<RecordingBrowser>(), std::make_unique<RecordingShareSheet>());
 }
 
 PlatformServices& PlatformServices::Install(World& world,

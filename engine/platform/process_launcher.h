@@ -3,9 +3,9 @@
 // shell, so no text handed to them can become a command. Poll() reaps finished children and
 // reports their exit codes on the main thread.
 
+#include <sys/types.h>
 #include <functional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace engine {

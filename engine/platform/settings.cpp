@@ -13,7 +13,9 @@ Settings::Settings(const std::filesystem::path& configFolder) : file_(configFold
     Load();
 }
 
-Settings::~Settings() { Save(); }
+Settings::~Settings() {
+    Save();
+}
 
 void Settings::Load() {
     auto text = ReadFileText(file_, /*quietIfMissing=*/true);
@@ -64,7 +66,8 @@ float Settings::GetFloat(std::string_view key, float defaultValue) const {
 template <class T>
 void Settings::Set(std::string_view key, T value) {
     auto it = values_.find(key);
-    if (it != values_.end() && *it == nlohmann::json(value) && it->type() == nlohmann::json(value).type())
+    if (it != values_.end() && *it == nlohmann::json(value) &&
+        it->type() == nlohmann::json(value).type())
         return;
     values_[std::string(key)] = value;
     dirty_ = true;
@@ -73,7 +76,9 @@ void Settings::Set(std::string_view key, T value) {
 void Settings::SetString(std::string_view key, std::string_view value) {
     Set(key, std::string(value));
 }
-void Settings::SetInt(std::string_view key, int value) { Set(key, value); }
+void Settings::SetInt(std::string_view key, int value) {
+    Set(key, value);
+}
 
 void Settings::SetFloat(std::string_view key, float value) {
     if (!std::isfinite(value)) {
@@ -83,7 +88,9 @@ void Settings::SetFloat(std::string_view key, float value) {
     Set(key, static_cast<double>(value));
 }
 
-bool Settings::HasKey(std::string_view key) const { return values_.contains(key); }
+bool Settings::HasKey(std::string_view key) const {
+    return values_.contains(key);
+}
 
 void Settings::DeleteKey(std::string_view key) {
     auto it = values_.find(key);

@@ -9,10 +9,14 @@ namespace engine {
 
 const char* ToString(ShareOutcome outcome) {
     switch (outcome) {
-        case ShareOutcome::Unknown: return "Unknown";
-        case ShareOutcome::Shared: return "Shared";
-        case ShareOutcome::NotShared: return "NotShared";
-        case ShareOutcome::Unavailable: return "Unavailable";
+        case ShareOutcome::Unknown:
+            return "Unknown";
+        case ShareOutcome::Shared:
+            return "Shared";
+        case ShareOutcome::NotShared:
+            return "NotShared";
+        case ShareOutcome::Unavailable:
+            return "Unavailable";
     }
     return "?";
 }

@@ -22,7 +22,9 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-long Milliseconds(double seconds) { return seconds > 0 ? static_cast<long>(seconds * 1000) : 0; }
+long Milliseconds(double seconds) {
+    return seconds > 0 ? static_cast<long>(seconds * 1000) : 0;
+}
 
 std::string TrimLine(const char* data, size_t size) {
     std::string line(data, size);
@@ -79,11 +81,16 @@ struct WebTransferCallbacks {
 
 const char* ToString(WebRequestResult result) {
     switch (result) {
-        case WebRequestResult::InProgress: return "InProgress";
-        case WebRequestResult::Success: return "Success";
-        case WebRequestResult::ConnectionError: return "ConnectionError";
-        case WebRequestResult::ProtocolError: return "ProtocolError";
-        case WebRequestResult::DataProcessingError: return "DataProcessingError";
+        case WebRequestResult::InProgress:
+            return "InProgress";
+        case WebRequestResult::Success:
+            return "Success";
+        case WebRequestResult::ConnectionError:
+            return "ConnectionError";
+        case WebRequestResult::ProtocolError:
+            return "ProtocolError";
+        case WebRequestResult::DataProcessingError:
+            return "DataProcessingError";
     }
     return "?";
 }
@@ -178,7 +185,8 @@ WebRequestPtr WebClient::Get(std::string url, WebRequestOptions options) {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, Milliseconds(opt.timeoutSeconds));
     if (opt.stallSeconds > 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(opt.stallSeconds)));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                         std::max(1L, static_cast<long>(opt.stallSeconds)));
     }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebTransferCallbacks::Write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
@@ -211,14 +219,15 @@ void WebClient::Finish(WebRequest& request, int code) {
         request.error_ = "Request aborted";
     } else if (request.bodyTooLarge_) {
         request.result_ = WebRequestResult::DataProcessingError;
-        request.error_ = "Response body larger than " + std::to_string(request.options_.maxBodyBytes) +
-                         " bytes; dropped";
+        request.error_ = "Response body larger than " +
+                         std::to_string(request.options_.maxBodyBytes) + " bytes; dropped";
     } else if (request.writeFailed_) {
         request.result_ = WebRequestResult::DataProcessingError;
         request.error_ = "Could not write " + request.options_.downloadPath.string();
     } else if (curlCode != CURLE_OK) {
         request.result_ = WebRequestResult::ConnectionError;
-        request.error_ = request.errorBuffer_[0] ? request.errorBuffer_.data() : curl_easy_strerror(curlCode);
+        request.error_ =
+            request.errorBuffer_[0] ? request.errorBuffer_.data() : curl_easy_strerror(curlCode);
     } else if (request.responseCode_ >= 400) {
         request.result_ = WebRequestResult::ProtocolError;
         request.error_ = request.statusLine_.empty()

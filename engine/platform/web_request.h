@@ -128,7 +128,8 @@ public:
     // a ConnectionError. The client keeps the request alive until it is done.
     WebRequestPtr Get(std::string url, WebRequestOptions options = {});
     // Get with options.downloadPath = path.
-    WebRequestPtr Download(std::string url, std::filesystem::path path, WebRequestOptions options = {});
+    WebRequestPtr Download(std::string url, std::filesystem::path path,
+                           WebRequestOptions options = {});
 
     // Moves transfers along without blocking and fires the completions of finished requests.
     // Call once per frame on the main thread.

@@ -7,7 +7,9 @@
 
 namespace engine {
 
-void Camera::OnEnable() { RenderSystem::Install(world()).AddCamera(this); }
+void Camera::OnEnable() {
+    RenderSystem::Install(world()).AddCamera(this);
+}
 
 void Camera::OnDisable() {
     if (auto* rs = RenderSystem::Of(world())) rs->RemoveCamera(this);
@@ -18,7 +20,9 @@ Camera::~Camera() {
     if (auto* rs = RenderSystem::Of(world())) rs->RemoveCamera(this);
 }
 
-void Camera::Render() { RenderSystem::Install(world()).RenderCamera(*this); }
+void Camera::Render() {
+    RenderSystem::Install(world()).RenderCamera(*this);
+}
 
 Camera* Camera::main() {
     RenderSystem* rs = RenderSystem::Current();
@@ -39,15 +43,20 @@ Vector2Int Camera::TargetSize() const {
     return {RenderSystem::DEFAULT_WIDTH, RenderSystem::DEFAULT_HEIGHT};
 }
 
-int Camera::pixelWidth() const { return static_cast<int>(pixelRect().width); }
-int Camera::pixelHeight() const { return static_cast<int>(pixelRect().height); }
+int Camera::pixelWidth() const {
+    return static_cast<int>(pixelRect().width);
+}
+int Camera::pixelHeight() const {
+    return static_cast<int>(pixelRect().height);
+}
 
 Rect Camera::pixelRect() const {
     Vector2Int size = TargetSize();
     float w = static_cast<float>(size.x), h = static_cast<float>(size.y);
     // The viewport is clipped to the target, as the picture would be.
     float x0 = Mathf::Clamp01(rect.x) * w, y0 = Mathf::Clamp01(rect.y) * h;
-    float x1 = Mathf::Clamp01(rect.x + rect.width) * w, y1 = Mathf::Clamp01(rect.y + rect.height) * h;
+    float x1 = Mathf::Clamp01(rect.x + rect.width) * w,
+          y1 = Mathf::Clamp01(rect.y + rect.height) * h;
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 

@@ -26,7 +26,7 @@ struct Ray {
 
 class Camera : public Component {
 public:
-    bool orthographic = true;  // perspective is drawn as orthographic
+    bool orthographic = true;    // perspective is drawn as orthographic
     float orthographicSize = 5;  // half the view's height in world units
     // Viewport as fractions of the target, origin bottom-left.
     Rect rect{0, 0, 1, 1};

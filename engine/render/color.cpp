@@ -8,7 +8,9 @@ namespace engine {
 
 namespace {
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+float Clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 uint8_t ToByte(float v) {
     // NaN must not reach the cast: treat it as 0.
@@ -26,9 +28,13 @@ int HexDigit(char c) {
 
 }  // namespace
 
-Color Color::Clamped() const { return {Clamp01(r), Clamp01(g), Clamp01(b), Clamp01(a)}; }
+Color Color::Clamped() const {
+    return {Clamp01(r), Clamp01(g), Clamp01(b), Clamp01(a)};
+}
 
-Color Color::Lerp(Color a, Color b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
+Color Color::Lerp(Color a, Color b, float t) {
+    return LerpUnclamped(a, b, Clamp01(t));
+}
 
 Color Color::LerpUnclamped(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
@@ -42,12 +48,18 @@ Color Color::HSVToRGB(float h, float s, float v, float alpha) {
     float f = scaled - std::floor(scaled);
     float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (sector) {
-        case 0: return {v, t, p, alpha};
-        case 1: return {q, v, p, alpha};
-        case 2: return {p, v, t, alpha};
-        case 3: return {p, q, v, alpha};
-        case 4: return {t, p, v, alpha};
-        default: return {v, p, q, alpha};
+        case 0:
+            return {v, t, p, alpha};
+        case 1:
+            return {q, v, p, alpha};
+        case 2:
+            return {p, v, t, alpha};
+        case 3:
+            return {p, q, v, alpha};
+        case 4:
+            return {t, p, v, alpha};
+        default:
+            return {v, p, q, alpha};
     }
 }
 
@@ -58,10 +70,17 @@ bool Color::TryParseHtml(const std::string& text, Color& out) {
     auto pair = [&](size_t i) { return (HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])) / 255.0f; };
     auto single = [&](size_t i) { return HexDigit(hex[i]) * 17 / 255.0f; };
     switch (hex.size()) {
-        case 3: out = {single(0), single(1), single(2), 1}; return true;
-        case 6: out = {pair(0), pair(2), pair(4), 1}; return true;
-        case 8: out = {pair(0), pair(2), pair(4), pair(6)}; return true;
-        default: return false;
+        case 3:
+            out = {single(0), single(1), single(2), 1};
+            return true;
+        case 6:
+            out = {pair(0), pair(2), pair(4), 1};
+            return true;
+        case 8:
+            out = {pair(0), pair(2), pair(4), pair(6)};
+            return true;
+        default:
+            return false;
     }
 }
 

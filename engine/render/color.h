@@ -45,7 +45,9 @@ struct Color {
     static constexpr Color Gray() { return {0.5f, 0.5f, 0.5f, 1}; }
 };
 
-inline constexpr Color operator*(float s, Color c) { return c * s; }
+inline constexpr Color operator*(float s, Color c) {
+    return c * s;
+}
 
 struct Color32 {
     uint8_t r = 0, g = 0, b = 0, a = 0;

@@ -29,7 +29,9 @@ namespace {
 
 constexpr int MIN_SIZE = 1, MAX_SIZE = 512;
 
-float From26_6(FT_Pos v) { return static_cast<float>(v) / 64.0f; }
+float From26_6(FT_Pos v) {
+    return static_cast<float>(v) / 64.0f;
+}
 
 const char* REGULAR_PATHS[] = {
     "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",

@@ -15,8 +15,8 @@ public:
     // An anti-aliased glyph: an 8-bit coverage bitmap placed relative to the pen on the baseline.
     struct Glyph {
         int width = 0, height = 0;
-        int left = 0, top = 0;  // bitmap origin: right of the pen, above the baseline
-        float advance = 0;      // pen movement in pixels
+        int left = 0, top = 0;          // bitmap origin: right of the pen, above the baseline
+        float advance = 0;              // pen movement in pixels
         std::vector<uint8_t> coverage;  // rows top first, `width` bytes each
         bool missing = false;           // the face has no glyph for the character
     };

@@ -66,7 +66,9 @@ public:
     // The slot (with offset and scale); an empty slot when absent.
     const MaterialTexture& GetTextureSlot(const std::string& name) const;
     Texture2DPtr GetTexture(const std::string& name) const { return GetTextureSlot(name).texture; }
-    void SetTextureOffset(const std::string& name, Vector2 offset) { textures_[name].offset = offset; }
+    void SetTextureOffset(const std::string& name, Vector2 offset) {
+        textures_[name].offset = offset;
+    }
     Vector2 GetTextureOffset(const std::string& name) const { return GetTextureSlot(name).offset; }
     void SetTextureScale(const std::string& name, Vector2 scale) { textures_[name].scale = scale; }
     Vector2 GetTextureScale(const std::string& name) const { return GetTextureSlot(name).scale; }

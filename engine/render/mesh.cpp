@@ -43,7 +43,9 @@ int Mesh::AddVertex(Vector3 position, Vector2 texcoord, Color32 color) {
     return vertexCount() - 1;
 }
 
-void Mesh::AddTriangle(int a, int b, int c) { triangles.insert(triangles.end(), {a, b, c}); }
+void Mesh::AddTriangle(int a, int b, int c) {
+    triangles.insert(triangles.end(), {a, b, c});
+}
 
 void Mesh::AddQuad(int a, int b, int c, int d) {
     AddTriangle(a, b, c);

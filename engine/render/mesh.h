@@ -19,9 +19,9 @@ class Mesh {
 public:
     std::string name;
     std::vector<Vector3> vertices;
-    std::vector<Vector2> uv;       // one per vertex, or empty (all 0)
-    std::vector<Color32> colors;   // one per vertex, or empty (all white)
-    std::vector<int> triangles;    // three indices per triangle
+    std::vector<Vector2> uv;      // one per vertex, or empty (all 0)
+    std::vector<Color32> colors;  // one per vertex, or empty (all white)
+    std::vector<int> triangles;   // three indices per triangle
 
     void Clear();
     int vertexCount() const { return static_cast<int>(vertices.size()); }

@@ -21,9 +21,10 @@ void DrawPass(Painter& painter, const Mesh& mesh, const MaterialTexture& slot, C
         Vector2 uv = i < mesh.uv.size() ? mesh.uv[i] : Vector2{};
         Color32 c = i < mesh.colors.size() ? mesh.colors[i] : Color32(255, 255, 255, 255);
         auto mul = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * (b + 1)) >> 8); };
-        vertices[i] = {{mesh.vertices[i].x, mesh.vertices[i].y},
-                       {uv.x * slot.scale.x + slot.offset.x, uv.y * slot.scale.y + slot.offset.y},
-                       {mul(c.r, tint32.r), mul(c.g, tint32.g), mul(c.b, tint32.b), mul(c.a, tint32.a)}};
+        vertices[i] = {
+            {mesh.vertices[i].x, mesh.vertices[i].y},
+            {uv.x * slot.scale.x + slot.offset.x, uv.y * slot.scale.y + slot.offset.y},
+            {mul(c.r, tint32.r), mul(c.g, tint32.g), mul(c.b, tint32.b), mul(c.a, tint32.a)}};
     }
     // Negative indices become huge and their triangles are skipped.
     indices.assign(mesh.triangles.begin(), mesh.triangles.end());
@@ -42,7 +43,8 @@ void MeshRenderer::Render(Painter& painter, const Camera&) {
     DrawPass(painter, *filter->mesh, m.GetTextureSlot("_MainTex"), m.color(), m.blendMode());
     if (m.shader && m.shader->kind() == ShaderKind::Standard) {
         const MaterialTexture& detail = m.GetTextureSlot("_DetailAlbedoMap");
-        if (detail.IsSet()) DrawPass(painter, *filter->mesh, detail, Color::White(), BlendMode::Multiply);
+        if (detail.IsSet())
+            DrawPass(painter, *filter->mesh, detail, Color::White(), BlendMode::Multiply);
     }
     painter.PopTransform();
 }

@@ -14,10 +14,14 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 
-detail::RasterTarget MakeTarget(const Surface& s, const RectInt& clip) { return {s, clip}; }
+detail::RasterTarget MakeTarget(const Surface& s, const RectInt& clip) {
+    return {s, clip};
+}
 
 // Rough uniform scale of a transform: lengths of radii and widths.
-float UniformScale(const Matrix2D& m) { return std::sqrt(std::fabs(m.Determinant())); }
+float UniformScale(const Matrix2D& m) {
+    return std::sqrt(std::fabs(m.Determinant()));
+}
 
 }  // namespace
 
@@ -100,9 +104,14 @@ Rect Painter::ToPixels(const Rect& local) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-Matrix2D Painter::OrthographicToPixels(Vector2 center, float orthographicSize, const Rect& viewport) {
+Matrix2D Painter::OrthographicToPixels(Vector2 center, float orthographicSize,
+                                       const Rect& viewport) {
     float ppu = orthographicSize > 0 ? viewport.height / (2 * orthographicSize) : 1;
-    return {ppu, 0, 0, -ppu, viewport.x + viewport.width * 0.5f - center.x * ppu,
+    return {ppu,
+            0,
+            0,
+            -ppu,
+            viewport.x + viewport.width * 0.5f - center.x * ppu,
             viewport.y + viewport.height * 0.5f + center.y * ppu};
 }
 
@@ -147,8 +156,10 @@ void Painter::FillRoundedRect(const Rect& rect, float radius, Color color, Blend
     constexpr int STEPS = 6;
     Color32 c(color);
     Vertex2D v[4 * (STEPS + 1)];
-    Vector2 centers[4] = {{rect.xMax() - rad, rect.yMax() - rad}, {rect.x + rad, rect.yMax() - rad},
-                          {rect.x + rad, rect.y + rad}, {rect.xMax() - rad, rect.y + rad}};
+    Vector2 centers[4] = {{rect.xMax() - rad, rect.yMax() - rad},
+                          {rect.x + rad, rect.yMax() - rad},
+                          {rect.x + rad, rect.y + rad},
+                          {rect.xMax() - rad, rect.y + rad}};
     int n = 0;
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i <= STEPS; ++i) {

@@ -90,9 +90,8 @@ public:
     // A picture in a rectangle, upright: v = uv.y along the rectangle's bottom edge (its low y
     // in a y-up space, its high y in pixel space), so a mirroring transform mirrors it too.
     // `uv` selects part of the texture (0..1, v up).
-    void DrawImage(const TextureSource& texture, const Rect& rect,
-                   const Rect& uv = {0, 0, 1, 1}, Color tint = Color::White(),
-                   BlendMode mode = BlendMode::Alpha);
+    void DrawImage(const TextureSource& texture, const Rect& rect, const Rect& uv = {0, 0, 1, 1},
+                   Color tint = Color::White(), BlendMode mode = BlendMode::Alpha);
     // The same rotated by `radians` about its centre (counter-clockwise in a y-up space).
     void DrawImageRotated(const TextureSource& texture, Vector2 center, Vector2 size, float radians,
                           const Rect& uv = {0, 0, 1, 1}, Color tint = Color::White(),
@@ -108,7 +107,8 @@ public:
 
     // A convex polygon of one colour (up to 8 corners, in order), its sides anti-aliased: cheaper
     // than the same shape as triangles, which each walk the rows it covers.
-    void FillConvex(std::span<const Vector2> corners, Color32 color, BlendMode mode = BlendMode::Alpha);
+    void FillConvex(std::span<const Vector2> corners, Color32 color,
+                    BlendMode mode = BlendMode::Alpha);
     void DrawLine(Vector2 from, Vector2 to, float width, Color color,
                   BlendMode mode = BlendMode::Alpha);
     // A smooth strip through the points, its width and colour following them: spark trails.
@@ -122,7 +122,8 @@ public:
 
     // World (y up) to pixels for an orthographic camera centred on `center` showing
     // 2 × orthographicSize world units across the viewport's height.
-    static Matrix2D OrthographicToPixels(Vector2 center, float orthographicSize, const Rect& viewport);
+    static Matrix2D OrthographicToPixels(Vector2 center, float orthographicSize,
+                                         const Rect& viewport);
     // The pixel rectangle the current transform maps `local` to (its bounds, if rotated).
     Rect ToPixels(const Rect& local) const;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/painter.h"
 #include "engine/render/detail/raster.h"
 #include "engine/render/font.h"
+#include "engine/render/painter.h"
 
 namespace engine {
 
@@ -15,8 +15,14 @@ detail::RasterVertex ToRaster(const Matrix2D& m, const Vertex2D& v, Color32 tint
     Vector2 p = m.Apply(v.position);
     // Tint and vertex colour multiply; the opacity already sits in the tint's alpha.
     auto mul = [](uint8_t a, uint8_t b) { return static_cast<float>(a) * b / 255.0f; };
-    return {p.x, p.y, v.uv.x, v.uv.y, mul(v.color.r, tint.r), mul(v.color.g, tint.g),
-            mul(v.color.b, tint.b), mul(v.color.a, tint.a)};
+    return {p.x,
+            p.y,
+            v.uv.x,
+            v.uv.y,
+            mul(v.color.r, tint.r),
+            mul(v.color.g, tint.g),
+            mul(v.color.b, tint.b),
+            mul(v.color.a, tint.a)};
 }
 
 uint64_t EdgeKey(uint32_t a, uint32_t b) {
@@ -26,7 +32,7 @@ uint64_t EdgeKey(uint32_t a, uint32_t b) {
 }  // namespace
 
 void Painter::DrawImage(const TextureSource& texture, const Rect& rect, const Rect& uv, Color tint,
-                       BlendMode mode) {
+                        BlendMode mode) {
     if (!target_.IsValid() || !texture.IsValid()) return;
     const Matrix2D& m = state_.transform;
     if (!m.IsAxisAligned()) {
@@ -56,7 +62,7 @@ void Painter::DrawImage(const TextureSource& texture, const Rect& rect, const Re
 }
 
 void Painter::DrawImageRotated(const TextureSource& texture, Vector2 center, Vector2 size,
-                              float radians, const Rect& uv, Color tint, BlendMode mode) {
+                               float radians, const Rect& uv, Color tint, BlendMode mode) {
     Rect rect{center.x - size.x * 0.5f, center.y - size.y * 0.5f, size.x, size.y};
     if (radians == 0) return DrawImage(texture, rect, uv, tint, mode);
     PushTransform(Matrix2D::Translate(center.x, center.y) * Matrix2D::Rotate(radians) *
@@ -70,7 +76,7 @@ void Painter::DrawQuad(const Vertex2D (&corners)[4], const TextureSource* textur
 }
 
 void Painter::DrawConvex(const Vertex2D* v, int n, unsigned outlineMask,
-                        const TextureSource* texture, BlendMode mode) {
+                         const TextureSource* texture, BlendMode mode) {
     if (!target_.IsValid() || n < 3) return;
     Color32 tint = Effective(Color::White(), mode);
     detail::RasterTarget target{target_, state_.clip};
@@ -88,14 +94,15 @@ void Painter::DrawConvex(const Vertex2D* v, int n, unsigned outlineMask,
 }
 
 void Painter::DrawTriangles(std::span<const Vertex2D> vertices, std::span<const uint32_t> indices,
-                           const TextureSource* texture, BlendMode mode) {
+                            const TextureSource* texture, BlendMode mode) {
     if (!target_.IsValid()) return;
     size_t count = indices.size() / 3 * 3;
     // Edges that appear once are the outline.
     std::vector<uint64_t> edges;
     edges.reserve(count);
     for (size_t i = 0; i < count; i += 3)
-        for (int k = 0; k < 3; ++k) edges.push_back(EdgeKey(indices[i + k], indices[i + (k + 1) % 3]));
+        for (int k = 0; k < 3; ++k)
+            edges.push_back(EdgeKey(indices[i + k], indices[i + (k + 1) % 3]));
     std::vector<uint64_t> sorted = edges;
     std::sort(sorted.begin(), sorted.end());
     auto isOutline = [&](uint64_t key) {
@@ -122,9 +129,11 @@ void Painter::FillConvex(std::span<const Vector2> corners, Color32 color, BlendM
     // The colour as a vertex colour of DrawTriangles would come out.
     Color32 tint = Effective(Color::White(), mode);
     auto mul = [](uint8_t a, uint8_t b) {
-        return static_cast<uint8_t>(std::clamp(static_cast<float>(a) * b / 255.0f, 0.0f, 255.0f) + 0.5f);
+        return static_cast<uint8_t>(std::clamp(static_cast<float>(a) * b / 255.0f, 0.0f, 255.0f) +
+                                    0.5f);
     };
-    Color32 c{mul(color.r, tint.r), mul(color.g, tint.g), mul(color.b, tint.b), mul(color.a, tint.a)};
+    Color32 c{mul(color.r, tint.r), mul(color.g, tint.g), mul(color.b, tint.b),
+              mul(color.a, tint.a)};
     float xy[8][2];
     for (size_t i = 0; i < corners.size(); ++i) {
         Vector2 p = state_.transform.Apply(corners[i]);
@@ -154,7 +163,8 @@ void Painter::DrawLineStrip(std::span<const TrailPoint> points, BlendMode mode) 
     for (const TrailPoint& tp : points) {
         Vector2 p = state_.transform.Apply(tp.position);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        if (!pts.empty() && std::fabs(p.x - pts.back().p.x) + std::fabs(p.y - pts.back().p.y) < 1e-3f)
+        if (!pts.empty() &&
+            std::fabs(p.x - pts.back().p.x) + std::fabs(p.y - pts.back().p.y) < 1e-3f)
             continue;
         float w = std::max(0.0f, tp.width * scale);
         detail::RasterVertex c = ToRaster(Matrix2D{}, {{}, {}, tp.color}, tint);
@@ -192,8 +202,10 @@ void Painter::DrawLineStrip(std::span<const TrailPoint> points, BlendMode mode) 
     };
     for (size_t i = 0; i + 1 < n; ++i) {
         const auto &c0 = pts[i].color, &c1 = pts[i + 1].color;
-        detail::RasterVertex t1[3] = {vert(left[i], c0), vert(right[i], c0), vert(right[i + 1], c1)};
-        detail::RasterVertex t2[3] = {vert(left[i], c0), vert(right[i + 1], c1), vert(left[i + 1], c1)};
+        detail::RasterVertex t1[3] = {vert(left[i], c0), vert(right[i], c0),
+                                      vert(right[i + 1], c1)};
+        detail::RasterVertex t2[3] = {vert(left[i], c0), vert(right[i + 1], c1),
+                                      vert(left[i + 1], c1)};
         // Sides are anti-aliased; the ends only at the strip's two caps.
         unsigned aa1 = 2 | (i == 0 ? 1 : 0);
         unsigned aa2 = 4 | (i + 2 == n ? 2 : 0);
@@ -213,10 +225,10 @@ void Painter::DrawText(Font* font, std::string_view utf8, const Rect& box, const
     Color32 c = Effective(style.color, mode);
     if (c.a == 0) return;
     TextLayout layout = LayoutText(*font, utf8, size, px.width, px.height, style);
-    if (style.clipToBox) PushClipRect(RectInt{static_cast<int>(std::floor(px.x)),
-                                              static_cast<int>(std::floor(px.y)),
-                                              static_cast<int>(std::ceil(px.width)),
-                                              static_cast<int>(std::ceil(px.height))});
+    if (style.clipToBox)
+        PushClipRect(RectInt{static_cast<int>(std::floor(px.x)), static_cast<int>(std::floor(px.y)),
+                             static_cast<int>(std::ceil(px.width)),
+                             static_cast<int>(std::ceil(px.height))});
     detail::RasterTarget target{target_, state_.clip};
     float ox = std::round(px.x), oy = std::round(px.y);
     for (const LaidOutGlyph& g : layout.glyphs) {

@@ -23,7 +23,8 @@ std::shared_ptr<Color32[]> AllocateForOverwrite(size_t count) {
     if (bytes >= HUGE_PAGE / 2 && rounded - bytes <= rounded / 8) {
         if (void* p = std::aligned_alloc(HUGE_PAGE, rounded)) {
             madvise(p, rounded, MADV_HUGEPAGE);  // a hint: refused, the block still works
-            return std::shared_ptr<Color32[]>(static_cast<Color32*>(p), [](Color32* q) { std::free(q); });
+            return std::shared_ptr<Color32[]>(static_cast<Color32*>(p),
+                                              [](Color32* q) { std::free(q); });
         }
     }
 #endif
@@ -33,7 +34,9 @@ std::shared_ptr<Color32[]> AllocateForOverwrite(size_t count) {
 
 }  // namespace
 
-PixelBuffer::PixelBuffer(int width, int height, Color32 fill) { Reset(width, height, fill); }
+PixelBuffer::PixelBuffer(int width, int height, Color32 fill) {
+    Reset(width, height, fill);
+}
 
 std::shared_ptr<Color32[]> PixelBuffer::Allocate(size_t count) {
     // Uninitialised on purpose: every caller fills or overwrites the pixels it allocates.

@@ -49,7 +49,8 @@ private:
 struct Surface {
     Color32* pixels = nullptr;  // row 0
     int width = 0, height = 0;
-    std::ptrdiff_t stride = 0;  // pixels from one row to the next one down; negative for bottom-first storage
+    std::ptrdiff_t stride =
+        0;  // pixels from one row to the next one down; negative for bottom-first storage
 
     Color32* Row(int y) const { return pixels + y * stride; }
     bool IsValid() const { return pixels != nullptr && width > 0 && height > 0; }

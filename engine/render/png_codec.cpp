@@ -18,7 +18,9 @@ uint32_t ReadBigEndian32(const uint8_t* p) {
 }
 
 // A negative stride tells libpng the buffer starts with the bottom row.
-png_int_32 BottomFirstStride(int width) { return -static_cast<png_int_32>(width) * 4; }
+png_int_32 BottomFirstStride(int width) {
+    return -static_cast<png_int_32>(width) * 4;
+}
 
 }  // namespace
 

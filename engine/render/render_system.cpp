@@ -24,13 +24,16 @@ void Guarded(const char* what, const std::string& name, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        Log::Error(std::string(what) + " '" + name + "' failed: " + e.what() + "; skipped this frame");
+        Log::Error(std::string(what) + " '" + name + "' failed: " + e.what() +
+                   "; skipped this frame");
     } catch (...) {
         Log::Error(std::string(what) + " '" + name + "' failed; skipped this frame");
     }
 }
 
-std::string NameOf(const Component& c) { return c.gameObject() ? c.name() : std::string(); }
+std::string NameOf(const Component& c) {
+    return c.gameObject() ? c.name() : std::string();
+}
 
 bool Covers(const Rect& viewport, const RenderTexture& target) {
     return viewport.x <= 0 && viewport.y <= 0 && viewport.xMax() >= target.width() &&
@@ -91,7 +94,9 @@ RenderSystem& RenderSystem::Install(World& world) {
     return world.EmplaceService<RenderSystem>(world);
 }
 
-RenderSystem* RenderSystem::Of(const World& world) { return world.GetService<RenderSystem>(); }
+RenderSystem* RenderSystem::Of(const World& world) {
+    return world.GetService<RenderSystem>();
+}
 
 RenderSystem* RenderSystem::Current() {
     World* w = World::Current();
@@ -101,8 +106,8 @@ RenderSystem* RenderSystem::Current() {
 void RenderSystem::SetScreenSize(int width, int height) {
     if (width < 1 || height < 1) {
         Log::Warning("RenderSystem: screen size " + std::to_string(width) + "x" +
-                     std::to_string(height) + " refused; keeping " +
-                     std::to_string(ScreenWidth()) + "x" + std::to_string(ScreenHeight()));
+                     std::to_string(height) + " refused; keeping " + std::to_string(ScreenWidth()) +
+                     "x" + std::to_string(ScreenHeight()));
         return;
     }
     screen_->Resize(width, height);
@@ -152,7 +157,9 @@ void RenderSystem::AddRenderer(Renderer* renderer) {
         renderers_.push_back(renderer);
 }
 
-void RenderSystem::RemoveRenderer(Renderer* renderer) { std::erase(renderers_, renderer); }
+void RenderSystem::RemoveRenderer(Renderer* renderer) {
+    std::erase(renderers_, renderer);
+}
 
 std::vector<Camera*> RenderSystem::Cameras() const {
     std::vector<Camera*> out;
@@ -199,7 +206,8 @@ void RenderSystem::RenderCamera(Camera& camera) {
     for (ImageEffect* effect : camera.gameObject()->GetComponents<ImageEffect>()) {
         auto* component = dynamic_cast<Component*>(effect);
         if (component && !component->isActiveAndEnabled()) continue;
-        steps.push_back([effect](RenderTexture& s, RenderTexture& d) { effect->OnRenderImage(s, d); });
+        steps.push_back(
+            [effect](RenderTexture& s, RenderTexture& d) { effect->OnRenderImage(s, d); });
     }
     if (camera.postProcess) steps.push_back(camera.postProcess);
     if (steps.empty()) return DrawRenderers(camera, target, viewport);
@@ -211,7 +219,8 @@ void RenderSystem::RenderCamera(Camera& camera) {
     DrawRenderers(camera, *source, {0, 0, static_cast<float>(w), static_cast<float>(h)});
     for (size_t i = 0; i < steps.size(); ++i) {
         bool last = i + 1 == steps.size();
-        RenderTexture* dest = last && whole ? &target : pool_.Get(w, h, 0, RenderTextureFormat::ARGB32);
+        RenderTexture* dest =
+            last && whole ? &target : pool_.Get(w, h, 0, RenderTextureFormat::ARGB32);
         Guarded("Image effect of camera", NameOf(camera), [&] { steps[i](*source, *dest); });
         pool_.Release(source);
         source = dest;
@@ -243,8 +252,10 @@ void RenderSystem::DrawRenderers(Camera& camera, RenderTexture& target, const Re
     items.reserve(renderers_.size());
     for (Renderer* r : renderers_) {
         if (!r->isActiveAndEnabled() || r->IsDestroyRequested()) continue;
-        if (!(static_cast<unsigned>(camera.cullingMask) & (1u << (r->gameObject()->layer & 31)))) continue;
-        int queue = r->sharedMaterial ? r->sharedMaterial->renderQueue() : Shader::QUEUE_TRANSPARENT;
+        if (!(static_cast<unsigned>(camera.cullingMask) & (1u << (r->gameObject()->layer & 31))))
+            continue;
+        int queue =
+            r->sharedMaterial ? r->sharedMaterial->renderQueue() : Shader::QUEUE_TRANSPARENT;
         items.push_back({r, queue >= 2500 ? 1 : 0, r->sortingLayer, r->sortingOrder, queue,
                          r->transform()->position().z});
     }
@@ -256,10 +267,11 @@ void RenderSystem::DrawRenderers(Camera& camera, RenderTexture& target, const Re
         return a.z > b.z;
     });
     Vector3 eye = camera.transform()->position();
-    painter.PushSpace(Painter::OrthographicToPixels({eye.x, eye.y}, camera.orthographicSize, viewport),
-                      true);
+    painter.PushSpace(
+        Painter::OrthographicToPixels({eye.x, eye.y}, camera.orthographicSize, viewport), true);
     for (const Item& item : items)
-        Guarded("Renderer", NameOf(*item.renderer), [&] { item.renderer->Render(painter, camera); });
+        Guarded("Renderer", NameOf(*item.renderer),
+                [&] { item.renderer->Render(painter, camera); });
 }
 
 void RenderSystem::RequestScreenshotFile(const std::string& path) {
@@ -269,7 +281,8 @@ void RenderSystem::RequestScreenshotFile(const std::string& path) {
 void RenderSystem::WriteScreenshots() {
     if (screenshotRequests_.empty()) return;
     std::filesystem::path folder;
-    if (auto* platform = world_.GetService<PlatformServices>()) folder = platform->paths.DataFolder();
+    if (auto* platform = world_.GetService<PlatformServices>())
+        folder = platform->paths.DataFolder();
     for (const std::string& request : screenshotRequests_) {
         std::filesystem::path p(request);
         if (p.is_relative() && !folder.empty()) p = folder / p;

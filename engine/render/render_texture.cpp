@@ -46,7 +46,9 @@ void RenderTexture::SetPixel32(int x, int y, Color32 color) {
     pixels_.MutableData()[static_cast<size_t>(storageRow) * width() + x] = color;
 }
 
-void RenderTexture::Clear(Color color) { pixels_.Fill(Color32(color)); }
+void RenderTexture::Clear(Color color) {
+    pixels_.Fill(Color32(color));
+}
 
 void RenderTexture::Resize(int width, int height) {
     pixels_.Reset(std::max(width, 1), std::max(height, 1),
@@ -115,8 +117,8 @@ void RenderTexturePool::EndFrame() {
 }
 
 int RenderTexturePool::InUseCount() const {
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                          [](const Entry& e) { return e.inUse; }));
+    return static_cast<int>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.inUse; }));
 }
 
 // ---- context
@@ -141,6 +143,8 @@ RenderContextScope::RenderContextScope(RenderContext context) : previous_(curren
     currentContext = context;
 }
 
-RenderContextScope::~RenderContextScope() { currentContext = previous_; }
+RenderContextScope::~RenderContextScope() {
+    currentContext = previous_;
+}
 
 }  // namespace engine

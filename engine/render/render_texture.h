@@ -60,10 +60,10 @@ public:
 
     // A target of at least this size from the current pool; give it back with ReleaseTemporary.
     // Its contents are whatever the last user left.
-    static RenderTexture* GetTemporary(int width, int height, int depthBuffer = 0,
-                                       RenderTextureFormat format = RenderTextureFormat::ARGB32,
-                                       RenderTextureReadWrite readWrite = RenderTextureReadWrite::Default,
-                                       int antiAliasing = 1);
+    static RenderTexture* GetTemporary(
+        int width, int height, int depthBuffer = 0,
+        RenderTextureFormat format = RenderTextureFormat::ARGB32,
+        RenderTextureReadWrite readWrite = RenderTextureReadWrite::Default, int antiAliasing = 1);
     static void ReleaseTemporary(RenderTexture* texture);
 
 private:

@@ -17,7 +17,9 @@ Material* Renderer::material() {
     return instance_.get();
 }
 
-void Renderer::OnEnable() { RenderSystem::Install(world()).AddRenderer(this); }
+void Renderer::OnEnable() {
+    RenderSystem::Install(world()).AddRenderer(this);
+}
 
 void Renderer::OnDisable() {
     if (auto* rs = RenderSystem::Of(world())) rs->RemoveRenderer(this);
@@ -36,6 +38,8 @@ Matrix2D Renderer::ToMatrix2D(const Transform& t) {
     return {ex.x, ex.y, ey.x, ey.y, o.x, o.y};
 }
 
-Matrix2D Renderer::LocalToWorld2D() const { return ToMatrix2D(*transform()); }
+Matrix2D Renderer::LocalToWorld2D() const {
+    return ToMatrix2D(*transform());
+}
 
 }  // namespace engine

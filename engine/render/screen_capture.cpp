@@ -38,7 +38,8 @@ void CopyBlockUpright(const RenderTexture& screen, int x, int y, int w, int h, P
             continue;
         }
         std::fill(row, row + (x0 - x), Color32());
-        std::memcpy(row + (x0 - x), src.Row(sy) + x0, static_cast<size_t>(x1 - x0) * sizeof(Color32));
+        std::memcpy(row + (x0 - x), src.Row(sy) + x0,
+                    static_cast<size_t>(x1 - x0) * sizeof(Color32));
         std::fill(row + (x1 - x), row + w, Color32());
     }
 }
@@ -55,7 +56,8 @@ void ScreenCapture::CaptureScreenshotIntoRenderTexture(RenderTexture* target) {
     RenderTexture* screen = CurrentScreen("CaptureScreenshotIntoRenderTexture");
     if (!screen) return;
     if (!target) {
-        Log::Warning("CaptureScreenshotIntoRenderTexture: no render texture given; nothing captured");
+        Log::Warning(
+            "CaptureScreenshotIntoRenderTexture: no render texture given; nothing captured");
         return;
     }
     if (target == screen) return;

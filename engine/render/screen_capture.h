@@ -22,7 +22,8 @@ public:
     // rows, turned to bottom-first order in the copy; no intermediate target. Parts of the
     // block outside the screen are transparent black. False (logged) when there is no screen;
     // `target` is then transparent black.
-    static bool CaptureScreenBlockIntoTexture(Texture2D& target, int x, int y, int width, int height);
+    static bool CaptureScreenBlockIntoTexture(Texture2D& target, int x, int y, int width,
+                                              int height);
     // An upright copy of the screen as it is now.
     static Texture2DPtr CaptureScreenshotAsTexture();
     // Writes a PNG of the finished frame (the overlay included) once this frame is done.

@@ -24,8 +24,10 @@ struct Registry {
         add("Unlit/Transparent", ShaderKind::Unlit, BlendMode::Alpha, Shader::QUEUE_TRANSPARENT);
         add("Standard", ShaderKind::Standard, BlendMode::Opaque, Shader::QUEUE_OPAQUE);
         add("Sprites/Default", ShaderKind::Sprite, BlendMode::Alpha, Shader::QUEUE_TRANSPARENT);
-        add("Particles/Additive", ShaderKind::Particle, BlendMode::Additive, Shader::QUEUE_TRANSPARENT);
-        add("Particles/Alpha Blended", ShaderKind::Particle, BlendMode::Alpha, Shader::QUEUE_TRANSPARENT);
+        add("Particles/Additive", ShaderKind::Particle, BlendMode::Additive,
+            Shader::QUEUE_TRANSPARENT);
+        add("Particles/Alpha Blended", ShaderKind::Particle, BlendMode::Alpha,
+            Shader::QUEUE_TRANSPARENT);
         add("Particles/Screen", ShaderKind::Particle, BlendMode::Screen, Shader::QUEUE_TRANSPARENT);
         add("UI/Default", ShaderKind::UI, BlendMode::Alpha, Shader::QUEUE_TRANSPARENT);
         add("Hidden/BlitCopy", ShaderKind::Image, BlendMode::Opaque, Shader::QUEUE_OPAQUE);
@@ -41,7 +43,10 @@ Registry& TheRegistry() {
 
 Shader::Shader(std::string name, ShaderKind kind, BlendMode blend, int renderQueue,
                ImageFunction image)
-    : name_(std::move(name)), kind_(kind), blend_(blend), renderQueue_(renderQueue),
+    : name_(std::move(name)),
+      kind_(kind),
+      blend_(blend),
+      renderQueue_(renderQueue),
       image_(std::move(image)) {}
 
 std::shared_ptr<Shader> Shader::Find(const std::string& name) {

@@ -7,7 +7,9 @@ namespace engine {
 
 namespace {
 
-bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+bool IsSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x3000;
+}
 
 // Characters between which a Japanese line may break.
 bool IsCjk(char32_t c) {
@@ -18,7 +20,8 @@ bool IsCjk(char32_t c) {
 // Never at the start of a line.
 bool IsClosing(char32_t c) {
     static constexpr std::u32string_view set =
-        U"、。，．・：；？！゛゜ヽヾゝゞ々ー’”）〕］｝〉》」』】〙〗〟ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ…‥℃%),.!?:;";
+        U"、。，．・：；？！゛゜ヽヾゝゞ々ー’”）〕］｝〉》」』】〙〗〟ぁぃぅぇぉっゃゅょゎァィゥェ"
+        U"ォッャュョヮヵヶ…‥℃%),.!?:;";
     return set.find(c) != std::u32string_view::npos;
 }
 
@@ -104,7 +107,8 @@ TextLayout LayoutText(Font& font, std::string_view utf8, int pixelSize, float bo
     // The block is as tall as its lines; the last one ends at its descent, not the gap below.
     layout.height = lines.empty() ? 0 : lineHeight * (lines.size() - 1) + m.ascent + m.descent;
     float top = 0;
-    if (style.verticalAlign == TextVerticalAlignment::Middle) top = (boxHeight - layout.height) * 0.5f;
+    if (style.verticalAlign == TextVerticalAlignment::Middle)
+        top = (boxHeight - layout.height) * 0.5f;
     if (style.verticalAlign == TextVerticalAlignment::Bottom) top = boxHeight - layout.height;
     float baseline = std::round(top + m.ascent);
     for (const Line& l : lines) {

@@ -22,9 +22,9 @@ struct TextStyle {
     Color color = Color::White();
     TextAlignment align = TextAlignment::Left;
     TextVerticalAlignment verticalAlign = TextVerticalAlignment::Top;
-    bool wrap = true;           // wrap at the box width; otherwise only at line breaks
-    float lineSpacing = 1.0f;   // factor on the font's line height
-    bool clipToBox = false;     // hide what overflows the box
+    bool wrap = true;          // wrap at the box width; otherwise only at line breaks
+    float lineSpacing = 1.0f;  // factor on the font's line height
+    bool clipToBox = false;    // hide what overflows the box
 };
 
 struct LaidOutGlyph {

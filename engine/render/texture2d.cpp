@@ -13,7 +13,9 @@ namespace engine {
 
 namespace {
 
-std::string SizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+std::string SizeText(int w, int h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
 
 }  // namespace
 
@@ -29,7 +31,9 @@ Color32 Texture2D::GetPixel32(int x, int y) const {
     return pixels_.Data()[static_cast<size_t>(y) * width() + x];
 }
 
-Color Texture2D::GetPixel(int x, int y) const { return GetPixel32(x, y); }
+Color Texture2D::GetPixel(int x, int y) const {
+    return GetPixel32(x, y);
+}
 
 void Texture2D::SetPixel32(int x, int y, Color32 color) {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return;
@@ -38,7 +42,9 @@ void Texture2D::SetPixel32(int x, int y, Color32 color) {
     ++version_;
 }
 
-void Texture2D::SetPixel(int x, int y, Color color) { SetPixel32(x, y, Color32(color)); }
+void Texture2D::SetPixel(int x, int y, Color color) {
+    SetPixel32(x, y, Color32(color));
+}
 
 Color Texture2D::GetPixelBilinear(float u, float v) const {
     if (pixels_.IsEmpty()) return {};
@@ -104,10 +110,11 @@ bool Texture2D::SetPixels32(int x, int y, int blockWidth, int blockHeight,
 }
 
 void Texture2D::ReadPixels(const Rect& source, int destX, int destY, bool) {
-    const RenderTexture* from = RenderTexture::active ? RenderTexture::active
-                                                      : RenderContext::Current().screen;
+    const RenderTexture* from =
+        RenderTexture::active ? RenderTexture::active : RenderContext::Current().screen;
     if (!from) {
-        Log::Warning("ReadPixels: no render target is active and there is no screen; nothing was read");
+        Log::Warning(
+            "ReadPixels: no render target is active and there is no screen; nothing was read");
         return;
     }
     int sx = static_cast<int>(source.x), sy = static_cast<int>(source.y);
@@ -138,7 +145,8 @@ bool Texture2D::Reinitialize(int width, int height) {
         Log::Warning("Texture2D: size " + SizeText(width, height) + " is negative; unchanged");
         return false;
     }
-    pixels_.Reset(width, height, format_ == TextureFormat::RGB24 ? Color32(0, 0, 0, 255) : Color32());
+    pixels_.Reset(width, height,
+                  format_ == TextureFormat::RGB24 ? Color32(0, 0, 0, 255) : Color32());
     ++version_;
     return true;
 }
@@ -152,7 +160,9 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
     return true;
 }
 
-std::vector<uint8_t> Texture2D::EncodeToPNG() const { return Png::Encode(pixels_); }
+std::vector<uint8_t> Texture2D::EncodeToPNG() const {
+    return Png::Encode(pixels_);
+}
 
 void Texture2D::FlipVertically() {
     if (pixels_.IsEmpty()) return;

@@ -48,7 +48,8 @@ public:
     bool SetPixels32(std::span<const Color32> colors);
     bool SetPixels(std::span<const Color> colors);
     // A block of pixels at (x, y) counted from the bottom-left; refused when it does not fit.
-    bool SetPixels32(int x, int y, int blockWidth, int blockHeight, std::span<const Color32> colors);
+    bool SetPixels32(int x, int y, int blockWidth, int blockHeight,
+                     std::span<const Color32> colors);
 
     // Reads the block `source` (pixels, y from the bottom) of the active render target, or of
     // the screen when none is active, into this texture at (destX, destY). The part outside

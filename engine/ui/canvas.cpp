@@ -63,7 +63,9 @@ void Canvas::OnDisable() {
     r->dirty = true;
 }
 
-RectTransform* Canvas::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Canvas::rectTransform() const {
+    return GetComponent<RectTransform>();
+}
 
 RenderTexture* Canvas::targetTexture() const {
     if (renderMode == RenderMode::ScreenSpaceOverlay || !worldCamera) return nullptr;
@@ -87,7 +89,9 @@ Canvas* Canvas::rootCanvas() const {
     return root;
 }
 
-bool Canvas::isRootCanvas() const { return rootCanvas() == this; }
+bool Canvas::isRootCanvas() const {
+    return rootCanvas() == this;
+}
 
 void Canvas::UpdateCanvasLayout(Vector2Int screenSize) {
     auto* rt = rectTransform();

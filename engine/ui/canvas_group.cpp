@@ -5,7 +5,9 @@
 
 namespace engine::ui {
 
-void CanvasGroup::SetAlpha(float a) { alpha = Mathf::Clamp01(a); }
+void CanvasGroup::SetAlpha(float a) {
+    alpha = Mathf::Clamp01(a);
+}
 
 namespace {
 // Calls fn(group) for each enabled group from `object` upwards until one ignores its parents.
@@ -50,7 +52,8 @@ bool CanvasGroup::AllowsInteraction(const GameObject* object) {
     return allows;
 }
 
-TweenHandle CanvasGroup::Fade(Ref<CanvasGroup> group, float alpha, float duration, GameObject* owner, Ease ease) {
+TweenHandle CanvasGroup::Fade(Ref<CanvasGroup> group, float alpha, float duration,
+                              GameObject* owner, Ease ease) {
     return owner->world()
         .Tweens()
         .To([group] { return group ? group->alpha : 0.0f; },

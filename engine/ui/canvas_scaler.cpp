@@ -14,9 +14,12 @@ float CanvasScaler::ComputeScaleFactor(Vector2 screen) const {
     float wx = screen.x / referenceResolution.x;
     float wy = screen.y / referenceResolution.y;
     switch (screenMatchMode) {
-        case ScreenMatchMode::Expand: return std::min(wx, wy);
-        case ScreenMatchMode::Shrink: return std::max(wx, wy);
-        case ScreenMatchMode::MatchWidthOrHeight: break;
+        case ScreenMatchMode::Expand:
+            return std::min(wx, wy);
+        case ScreenMatchMode::Shrink:
+            return std::max(wx, wy);
+        case ScreenMatchMode::MatchWidthOrHeight:
+            break;
     }
     // A logarithmic blend keeps halving the width and doubling the height a wash at 0.5.
     float t = Mathf::Clamp01(matchWidthOrHeight);

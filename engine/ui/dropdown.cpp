@@ -64,11 +64,16 @@ void Dropdown::RefreshShownValue() {
     caption->text = options.empty() ? std::string() : options[Clamp(value_)].text;
 }
 
-void Dropdown::Start() { RefreshShownValue(); }
+void Dropdown::Start() {
+    RefreshShownValue();
+}
 
 void Dropdown::OnPointerClick(PointerEventData&) {
     if (!ClickCounts()) return;
-    if (IsExpanded()) Hide(); else Show();
+    if (IsExpanded())
+        Hide();
+    else
+        Show();
 }
 
 void Dropdown::Show() {
@@ -86,7 +91,9 @@ void Dropdown::OnDisable() {
     Selectable::OnDisable();
 }
 
-void Dropdown::OnDestroy() { Hide(); }
+void Dropdown::OnDestroy() {
+    Hide();
+}
 
 void Dropdown::OnItemChosen(int index) {
     Hide();
@@ -145,7 +152,8 @@ void Dropdown::BuildList() {
     scroll->content = content;
 
     for (int i = 0; i < static_cast<int>(options.size()); ++i) {
-        auto* itemGo = world().CreateGameObject("Item " + std::to_string(i), contentGo->transform());
+        auto* itemGo =
+            world().CreateGameObject("Item " + std::to_string(i), contentGo->transform());
         auto* rt = AddRect(itemGo, {0, 1}, {1, 1}, {0.5f, 1});
         rt->sizeDelta = {-8, itemHeight};
         rt->SetAnchoredPosition({0, -4 - i * itemHeight});
@@ -169,8 +177,8 @@ void Dropdown::BuildList() {
     }
     // Open with the chosen entry in view.
     if (options.size() > static_cast<size_t>(visible))
-        scroll->SetVerticalNormalizedPosition(
-            1 - static_cast<float>(value_) / static_cast<float>(options.size() - 1));
+        scroll->SetVerticalNormalizedPosition(1 - static_cast<float>(value_) /
+                                                      static_cast<float>(options.size() - 1));
 }
 
 }  // namespace engine::ui

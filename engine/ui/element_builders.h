@@ -26,14 +26,14 @@ struct LabelStyle {
 };
 
 // A filled rectangle, its corners rounded by `cornerRadius`.
-Image* CreateImage(GameObject* parent, const std::string& name, Vector2 size, Vector2 position, Color color,
-                   float cornerRadius = 0);
+Image* CreateImage(GameObject* parent, const std::string& name, Vector2 size, Vector2 position,
+                   Color color, float cornerRadius = 0);
 // A text that lets clicks through to what is under it.
-Text* CreateLabel(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
-                  Vector2 position, const LabelStyle& style);
+Text* CreateLabel(GameObject* parent, const std::string& name, const std::string& text,
+                  Vector2 size, Vector2 position, const LabelStyle& style);
 // A rounded rectangle that clicks, with its label (a child named "Text") `inset` units smaller.
-Button* CreateTextButton(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
-                         Vector2 position, Color color, float cornerRadius, const LabelStyle& label,
-                         Vector2 inset = {});
+Button* CreateTextButton(GameObject* parent, const std::string& name, const std::string& text,
+                         Vector2 size, Vector2 position, Color color, float cornerRadius,
+                         const LabelStyle& label, Vector2 inset = {});
 
 }  // namespace engine::ui

@@ -14,7 +14,8 @@ constexpr int MOUSE_POINTER = -1;
 
 std::vector<GameObject*> ChainToRoot(GameObject* go) {
     std::vector<GameObject*> chain;
-    for (auto* t = go ? go->transform() : nullptr; t; t = t->parent()) chain.push_back(t->gameObject());
+    for (auto* t = go ? go->transform() : nullptr; t; t = t->parent())
+        chain.push_back(t->gameObject());
     return chain;
 }
 
@@ -112,11 +113,13 @@ void EventSystem::HandleEnterExit(PointerEventData& data, GameObject* hit) {
     // balanced by one exit (a hover view hidden under the pointer does not stay "inside").
     for (auto* go : oldChain) {
         if (go == common) break;
-        ExecuteOnEnabled<IPointerExitHandler>(go, [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
+        ExecuteOnEnabled<IPointerExitHandler>(
+            go, [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
     }
     for (auto* go : newChain) {
         if (go == common) break;
-        ExecuteOn<IPointerEnterHandler>(go, [&](IPointerEnterHandler& h) { h.OnPointerEnter(data); });
+        ExecuteOn<IPointerEnterHandler>(go,
+                                        [&](IPointerEnterHandler& h) { h.OnPointerEnter(data); });
     }
 }
 
@@ -211,7 +214,8 @@ void EventSystem::Process() {
             if (ended) {
                 HandleEnterExit(s.data, nullptr);
                 int id = t.fingerId;
-                std::erase_if(pointers_, [id](const PointerState& p) { return p.data.pointerId == id; });
+                std::erase_if(pointers_,
+                              [id](const PointerState& p) { return p.data.pointerId == id; });
             }
         }
     } else {
@@ -223,7 +227,8 @@ void EventSystem::Process() {
         if (!sel->activeInHierarchy())
             SetSelectedGameObject(nullptr);
         else
-            ExecuteOn<IUpdateSelectedHandler>(sel, [](IUpdateSelectedHandler& h) { h.OnUpdateSelected(); });
+            ExecuteOn<IUpdateSelectedHandler>(
+                sel, [](IUpdateSelectedHandler& h) { h.OnUpdateSelected(); });
     }
     // A focused input field takes Return itself (above); otherwise it presses the button
     // pressed last, while that is still on screen.

@@ -14,7 +14,9 @@ void Graphic::Awake() {
     if (!GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
 }
 
-RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+    return GetComponent<RectTransform>();
+}
 
 Canvas* Graphic::canvas() const {
     for (auto* t = transform(); t; t = t->parent())
@@ -44,7 +46,9 @@ void Graphic::TickTint(float dt, float unscaledDt) {
     if (t >= 1) tintDuration_ = 0;
 }
 
-Color Graphic::DrawColor() const { return color * tint_; }
+Color Graphic::DrawColor() const {
+    return color * tint_;
+}
 
 Matrix2D Graphic::LocalToWorld() const {
     Transform* t = transform();
@@ -60,7 +64,9 @@ Vector2 ScreenToWorld(const Canvas* canvas, Vector2 screenPoint) {
     if (!canvas) return screenPoint;
     return canvas->rootCanvas()->WorldToPixels().Inverse().Apply(screenPoint);
 }
-bool InsideRect(const RectTransform* rt, Vector2 world) { return rt && rt->ContainsWorldPoint(world); }
+bool InsideRect(const RectTransform* rt, Vector2 world) {
+    return rt && rt->ContainsWorldPoint(world);
+}
 }  // namespace
 
 bool Graphic::ScreenToLocal(Vector2 screenPoint, Vector2& local) const {

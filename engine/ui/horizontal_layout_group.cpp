@@ -92,8 +92,10 @@ void ContentSizeFitter::SetLayout() {
     if (!rt) return;
     if (horizontalFit == FitMode::PreferredSize) {
         float w = rt->rect().width;
-        if (auto* g = GetComponent<HorizontalLayoutGroup>()) w = g->preferredWidth();
-        else if (auto* t = GetComponent<Text>()) w = t->preferredWidth();
+        if (auto* g = GetComponent<HorizontalLayoutGroup>())
+            w = g->preferredWidth();
+        else if (auto* t = GetComponent<Text>())
+            w = t->preferredWidth();
         rt->SetSizeWithCurrentAnchors(0, w);
     }
     if (verticalFit == FitMode::PreferredSize)

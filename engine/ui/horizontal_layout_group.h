@@ -16,9 +16,9 @@ struct RectOffset {
 class LayoutElement : public Component {
 public:
     bool ignoreLayout = false;
-    float preferredWidth = -1;   // -1: the element's current width
+    float preferredWidth = -1;  // -1: the element's current width
     float preferredHeight = -1;
-    float flexibleWidth = -1;    // > 0: takes a share of the spare width when expanding
+    float flexibleWidth = -1;  // > 0: takes a share of the spare width when expanding
     float flexibleHeight = -1;
 };
 

@@ -64,7 +64,8 @@ void PaintShadow(Painter& p, Rect r, float radius, float size, Vector2 offset, C
     constexpr int STEPS = 6;
     for (int i = STEPS; i >= 1; --i) {
         float grow = size * i / STEPS;
-        Rect s{r.x + offset.x - grow, r.y + offset.y - grow, r.width + 2 * grow, r.height + 2 * grow};
+        Rect s{r.x + offset.x - grow, r.y + offset.y - grow, r.width + 2 * grow,
+               r.height + 2 * grow};
         p.FillRoundedRect(s, radius + grow, c.WithAlpha(c.a / STEPS), BlendMode::Alpha);
     }
 }

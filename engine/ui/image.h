@@ -16,8 +16,8 @@ public:
     // Fits the sprite inside the rectangle keeping its aspect ratio.
     bool preserveAspect = false;
     FillMethod fillMethod = FillMethod::Horizontal;
-    float fillAmount = 1;          // 0..1 of the rectangle shown from the origin side
-    int fillOrigin = 0;            // 0 left/bottom, 1 right/top
+    float fillAmount = 1;  // 0..1 of the rectangle shown from the origin side
+    int fillOrigin = 0;    // 0 left/bottom, 1 right/top
     // Hits land only where the sprite's alpha is at least this; 0 accepts the whole rectangle.
     float alphaHitTestMinimumThreshold = 0;
     // Looks without a sprite: rounded corners and a soft drop shadow (local units).

@@ -27,21 +27,21 @@ public:
         Rect box = rt->rect();
         int size = std::max(1, label->fontSize);
         float full = MeasureText(*font, f->displayText(), size).x;
-        float composing = f->compositionString().empty()
-                              ? 0
-                              : MeasureText(*font, f->compositionString(), size).x;
+        float composing =
+            f->compositionString().empty() ? 0 : MeasureText(*font, f->compositionString(), size).x;
         int col = static_cast<int>(label->alignment) % 3;
         float x0 = box.x + (col == 0 ? 0 : col == 1 ? (box.width - full) / 2 : box.width - full);
         float lineH = static_cast<float>(size) * 1.25f;
         float y0 = box.y + (box.height - lineH) / 2;
         if (composing > 0)
             painter.FillRect({x0 + full - composing, y0, composing, 2}, label->color);
-        if (f->caretVisible())
-            painter.FillRect({x0 + full + 1, y0, 2, lineH}, f->caretColor);
+        if (f->caretVisible()) painter.FillRect({x0 + full + 1, y0, 2, lineH}, f->caretColor);
     }
 };
 
-bool ContainsBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool ContainsBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 
 }  // namespace
 
@@ -62,7 +62,9 @@ void InputField::SetTextWithoutNotify(const std::string& value) {
     UpdateLabel();
 }
 
-std::string InputField::displayText() const { return text_ + composition_; }
+std::string InputField::displayText() const {
+    return text_ + composition_;
+}
 
 bool InputField::caretVisible() const {
     if (!focused_) return false;

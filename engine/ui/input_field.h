@@ -12,9 +12,7 @@ namespace engine::ui {
 
 class Text;
 
-class InputField : public Selectable,
-                   public IPointerClickHandler,
-                   public IUpdateSelectedHandler {
+class InputField : public Selectable, public IPointerClickHandler, public IUpdateSelectedHandler {
 public:
     enum class LineType { SingleLine, MultiLineSubmit };
 

@@ -171,7 +171,8 @@ void RectTransform::SetRootRect(Vector2 size) {
     rootSize_ = size;
 }
 
-GameObject* CreateElement(GameObject* parent, const std::string& name, Vector2 size, Vector2 position) {
+GameObject* CreateElement(GameObject* parent, const std::string& name, Vector2 size,
+                          Vector2 position) {
     GameObject* go = parent->world().CreateGameObject(name, parent->transform());
     auto* rt = go->AddComponent<RectTransform>();
     rt->sizeDelta = size;

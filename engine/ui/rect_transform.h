@@ -72,6 +72,7 @@ private:
 };
 
 // A new child of `parent` laid out at the centre of it: `size` units, offset by `position`.
-GameObject* CreateElement(GameObject* parent, const std::string& name, Vector2 size, Vector2 position);
+GameObject* CreateElement(GameObject* parent, const std::string& name, Vector2 size,
+                          Vector2 position);
 
 }  // namespace engine::ui

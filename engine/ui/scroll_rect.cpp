@@ -80,10 +80,14 @@ void ScrollRect::ClampContent() {
     Rect cb = ContentBounds(c, v), vb = v->rect();
     Vector2 delta{};
     // Content smaller than the view rests at the left and top edges.
-    if (cb.width <= vb.width) delta.x = vb.x - cb.x;
-    else delta.x = std::clamp(cb.x, vb.xMax() - cb.width, vb.x) - cb.x;
-    if (cb.height <= vb.height) delta.y = vb.yMax() - cb.yMax();
-    else delta.y = std::clamp(cb.y, vb.yMax() - cb.height, vb.y) - cb.y;
+    if (cb.width <= vb.width)
+        delta.x = vb.x - cb.x;
+    else
+        delta.x = std::clamp(cb.x, vb.xMax() - cb.width, vb.x) - cb.x;
+    if (cb.height <= vb.height)
+        delta.y = vb.yMax() - cb.yMax();
+    else
+        delta.y = std::clamp(cb.y, vb.yMax() - cb.height, vb.y) - cb.y;
     if (std::fabs(delta.x) > 1e-4f || std::fabs(delta.y) > 1e-4f) MoveContent(delta);
 }
 
@@ -110,13 +114,17 @@ void ScrollRect::SyncScrollbars() {
 void ScrollRect::Start() {
     // A scroll bar moved by the player (or by code) scrolls the content.
     if (auto* h = horizontalScrollbar.get())
-        h->onValueChanged.Subscribe([this](float x) {
-            if (!syncing_) SetHorizontalNormalizedPosition(x);
-        }, this);
+        h->onValueChanged.Subscribe(
+            [this](float x) {
+                if (!syncing_) SetHorizontalNormalizedPosition(x);
+            },
+            this);
     if (auto* s = verticalScrollbar.get())
-        s->onValueChanged.Subscribe([this](float y) {
-            if (!syncing_) SetVerticalNormalizedPosition(y);
-        }, this);
+        s->onValueChanged.Subscribe(
+            [this](float y) {
+                if (!syncing_) SetVerticalNormalizedPosition(y);
+            },
+            this);
 }
 
 void ScrollRect::LateUpdate() {

@@ -22,8 +22,12 @@ void Scrollbar::Set(float v, bool notify) {
     if (notify) onValueChanged.Invoke(value_);
 }
 
-void Scrollbar::SetValue(float v) { Set(v, true); }
-void Scrollbar::SetValueWithoutNotify(float v) { Set(v, false); }
+void Scrollbar::SetValue(float v) {
+    Set(v, true);
+}
+void Scrollbar::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
 
 void Scrollbar::SetSize(float s) {
     size_ = std::isnan(s) ? 0 : Mathf::Clamp01(s);
@@ -51,8 +55,12 @@ void Scrollbar::OnPointerDown(PointerEventData& data) {
     Selectable::OnPointerDown(data);
     UpdateFromPointer(data);
 }
-void Scrollbar::OnBeginDrag(PointerEventData& data) { UpdateFromPointer(data); }
-void Scrollbar::OnDrag(PointerEventData& data) { UpdateFromPointer(data); }
+void Scrollbar::OnBeginDrag(PointerEventData& data) {
+    UpdateFromPointer(data);
+}
+void Scrollbar::OnDrag(PointerEventData& data) {
+    UpdateFromPointer(data);
+}
 
 void Scrollbar::UpdateVisuals() {
     auto* handle = handleRect.get();

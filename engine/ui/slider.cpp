@@ -22,15 +22,21 @@ void Slider::Set(float v, bool notify) {
     if (notify) onValueChanged.Invoke(value_);
 }
 
-void Slider::SetValue(float v) { Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::SetValue(float v) {
+    Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
 
 float Slider::normalizedValue() const {
     if (Mathf::Approximately(minValue, maxValue)) return 0;
     return Mathf::InverseLerp(minValue, maxValue, value_);
 }
 
-void Slider::SetNormalizedValue(float t) { SetValue(Mathf::Lerp(minValue, maxValue, t)); }
+void Slider::SetNormalizedValue(float t) {
+    SetValue(Mathf::Lerp(minValue, maxValue, t));
+}
 
 void Slider::UpdateFromPointer(const PointerEventData& data) {
     auto* rt = GetComponent<RectTransform>();
@@ -49,8 +55,12 @@ void Slider::OnPointerDown(PointerEventData& data) {
     Selectable::OnPointerDown(data);
     UpdateFromPointer(data);
 }
-void Slider::OnBeginDrag(PointerEventData& data) { UpdateFromPointer(data); }
-void Slider::OnDrag(PointerEventData& data) { UpdateFromPointer(data); }
+void Slider::OnBeginDrag(PointerEventData& data) {
+    UpdateFromPointer(data);
+}
+void Slider::OnDrag(PointerEventData& data) {
+    UpdateFromPointer(data);
+}
 
 void Slider::UpdateVisuals() {
     float t = normalizedValue();
@@ -59,7 +69,10 @@ void Slider::UpdateVisuals() {
     auto setAxis = [axis](Vector2& v, float x) { (axis == 0 ? v.x : v.y) = x; };
     if (auto* fill = fillRect.get()) {
         Vector2 mn{0, 0}, mx{1, 1};
-        if (reverse) setAxis(mn, 1 - t); else setAxis(mx, t);
+        if (reverse)
+            setAxis(mn, 1 - t);
+        else
+            setAxis(mx, t);
         fill->anchorMin = mn;
         fill->anchorMax = mx;
     }

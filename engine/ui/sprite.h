@@ -10,8 +10,8 @@ namespace engine {
 
 struct Sprite {
     Texture2DPtr texture;
-    Rect rect;                     // pixels of the texture, y from the bottom
-    Vector2 pivot{0.5f, 0.5f};     // 0..1 inside rect
+    Rect rect;                  // pixels of the texture, y from the bottom
+    Vector2 pivot{0.5f, 0.5f};  // 0..1 inside rect
     float pixelsPerUnit = 100;
 
     // The rect is clipped to the texture; a missing texture gives an empty sprite.

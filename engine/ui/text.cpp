@@ -25,7 +25,9 @@ Font* DefaultFont(bool bold) {
 TextStyle StyleFor(TextAnchor a) {
     TextStyle s;
     int col = static_cast<int>(a) % 3, row = static_cast<int>(a) / 3;
-    s.align = col == 0 ? TextAlignment::Left : col == 1 ? TextAlignment::Center : TextAlignment::Right;
+    s.align = col == 0   ? TextAlignment::Left
+              : col == 1 ? TextAlignment::Center
+                         : TextAlignment::Right;
     s.verticalAlign = row == 0   ? TextVerticalAlignment::Top
                       : row == 1 ? TextVerticalAlignment::Middle
                                  : TextVerticalAlignment::Bottom;
@@ -78,7 +80,8 @@ void Text::Paint(Painter& painter, const PaintContext&) const {
         // Clip only when the lines really overflow, so descenders of a snug label survive.
         float scale = painter.Transform().ScaleY();
         int px = std::max(1, static_cast<int>(std::lround(style.size * scale)));
-        Vector2 m = MeasureText(*f, text, px, style.wrap ? box.width * painter.Transform().ScaleX() : 0);
+        Vector2 m =
+            MeasureText(*f, text, px, style.wrap ? box.width * painter.Transform().ScaleX() : 0);
         style.clipToBox = m.y > box.height * scale + 1;
     }
     if (shadowColor.a > 0) {

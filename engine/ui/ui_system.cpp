@@ -10,10 +10,10 @@
 #include "engine/ui/detail/ui_parts.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/vertical_layout_group.h"
 #include "engine/ui/horizontal_layout_group.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/vertical_layout_group.h"
 
 namespace engine::ui {
 
@@ -32,7 +32,9 @@ UiSystem& UiSystem::Install(World& world) {
     return world.EmplaceService<UiSystem>(world);
 }
 
-UiSystem* UiSystem::Of(World& world) { return world.GetService<UiSystem>(); }
+UiSystem* UiSystem::Of(World& world) {
+    return world.GetService<UiSystem>();
+}
 
 RenderTexture* UiSystem::screen() const {
     return screen_ ? screen_ : RenderContext::Current().screen;
@@ -67,7 +69,8 @@ void UiSystem::UpdateLayout() {
                                          if (h && h->enabled()) h->SetLayout();
                                          if (v && v->enabled()) v->SetLayout();
                                          if (tick)
-                                             for (auto* gr : detail::PartsOf(go).graphics) gr->TickTint(dt, udt);
+                                             for (auto* gr : detail::PartsOf(go).graphics)
+                                                 gr->TickTint(dt, udt);
                                          return true;
                                      },
                                      nullptr});
@@ -106,7 +109,9 @@ void UiSystem::DrawCanvas(Canvas& canvas, RenderTexture* target) {
                                     float a = alphas.back();
                                     const detail::UiParts& parts = detail::PartsOf(go);
                                     for (auto* g : parts.groups)
-                                        if (g->enabled()) a = (g->ignoreParentGroups ? 1 : a) * Mathf::Clamp01(g->alpha);
+                                        if (g->enabled())
+                                            a = (g->ignoreParentGroups ? 1 : a) *
+                                                Mathf::Clamp01(g->alpha);
                                     alphas.push_back(a);
                                     if (a <= 0) return true;  // children may ignore this group
                                     for (auto* g : parts.graphics) {

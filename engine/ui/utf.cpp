@@ -3,7 +3,9 @@
 namespace engine::ui {
 namespace {
 
-int Utf16Units(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
+int Utf16Units(char32_t cp) {
+    return cp >= 0x10000 ? 2 : 1;
+}
 
 }  // namespace
 

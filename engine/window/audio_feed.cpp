@@ -9,7 +9,8 @@ namespace engine::window {
 
 AudioFeed::AudioFeed(int sampleRate, float maxLatencySeconds)
     : sampleRate_(std::max(1, sampleRate)),
-      maxFrames_(std::max<std::size_t>(64, static_cast<std::size_t>(sampleRate_ * maxLatencySeconds))),
+      maxFrames_(
+          std::max<std::size_t>(64, static_cast<std::size_t>(sampleRate_ * maxLatencySeconds))),
       ring_(maxFrames_ * 2, 0.0f) {}
 
 void AudioFeed::MixFrame(const AudioSystem& audio, float dt) {
@@ -41,7 +42,8 @@ void AudioFeed::MixFrame(const AudioSystem& audio, float dt) {
 
 void AudioFeed::Drain(float* stereo, int frames) {
     std::lock_guard lock(mutex_);
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, frames)), size_);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(0, frames)), size_);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t at = (head_ + i) % maxFrames_;
         stereo[i * 2] = ring_[at * 2];

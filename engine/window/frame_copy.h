@@ -29,11 +29,12 @@ private:
     // Sampling tables for the current source size and target rectangle.
     int srcWidth_ = 0, srcHeight_ = 0;
     PixelRect to_;
-    std::vector<int> x0_, x1_, y0_, y1_;      // source columns/rows each target one reads
-    std::vector<std::uint16_t> wx_, wy_;       // weight of the second sample, 0..256
+    std::vector<int> x0_, x1_, y0_, y1_;  // source columns/rows each target one reads
+    std::vector<std::uint16_t> wx_, wy_;  // weight of the second sample, 0..256
 };
 
 // Sets the pixels of `dst` (32-bit, `dstPitch` bytes a row) outside `keep` to opaque black.
-void ClearOutside(std::uint8_t* dst, int dstPitch, int dstWidth, int dstHeight, const PixelRect& keep);
+void ClearOutside(std::uint8_t* dst, int dstPitch, int dstWidth, int dstHeight,
+                  const PixelRect& keep);
 
 }  // namespace engine::window

@@ -12,7 +12,8 @@ struct PixelRect {
 };
 
 // The largest rectangle of the framebuffer's shape centred in the output (bars on two sides).
-PixelRect FitLetterbox(int outputWidth, int outputHeight, int framebufferWidth, int framebufferHeight);
+PixelRect FitLetterbox(int outputWidth, int outputHeight, int framebufferWidth,
+                       int framebufferHeight);
 
 // A window of `width` x `height` made to fit a display area, keeping its shape: unchanged when
 // it fits, else scaled down until it does (never below 1x1).

@@ -19,9 +19,15 @@ namespace {
 // Height the window manager's title bar and frame may take above a window.
 constexpr int TITLE_BAR_ALLOWANCE = 40;
 
-SDL_Window* W(void* p) { return static_cast<SDL_Window*>(p); }
-SDL_Renderer* R(void* p) { return static_cast<SDL_Renderer*>(p); }
-SDL_Texture* T(void* p) { return static_cast<SDL_Texture*>(p); }
+SDL_Window* W(void* p) {
+    return static_cast<SDL_Window*>(p);
+}
+SDL_Renderer* R(void* p) {
+    return static_cast<SDL_Renderer*>(p);
+}
+SDL_Texture* T(void* p) {
+    return static_cast<SDL_Texture*>(p);
+}
 
 // SDL's key names in the engine's spelling: lower case ("left ctrl", "backspace", "v").
 std::string KeyName(SDL_Keycode key) {
@@ -78,13 +84,13 @@ bool SdlWindow::Open(World& world) {
         size = FitWindowToDisplay(options_.width, options_.height, usable.w,
                                   usable.h - TITLE_BAR_ALLOWANCE);
         if (size.w != options_.width || size.h != options_.height)
-            Log::Info("window: " + std::to_string(options_.width) + "x" + std::to_string(options_.height) +
-                      " does not fit the display's " + std::to_string(usable.w) + "x" +
-                      std::to_string(usable.h) + "; opened at " + std::to_string(size.w) + "x" +
-                      std::to_string(size.h));
+            Log::Info("window: " + std::to_string(options_.width) + "x" +
+                      std::to_string(options_.height) + " does not fit the display's " +
+                      std::to_string(usable.w) + "x" + std::to_string(usable.h) + "; opened at " +
+                      std::to_string(size.w) + "x" + std::to_string(size.h));
     }
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               size.w, size.h, flags);
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
     if (!window_) {
         Log::Error(std::string("window: cannot create the window: ") + SDL_GetError());
         return false;
@@ -95,14 +101,15 @@ bool SdlWindow::Open(World& world) {
         return false;
     }
     SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(W(window_)), &mode) == 0 && mode.refresh_rate > 0)
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(W(window_)), &mode) == 0 &&
+        mode.refresh_rate > 0)
         refreshRate_ = mode.refresh_rate;
     SDL_StartTextInput();
     UpdateLayout();
     if (options_.audio) OpenAudio();
-    Log::Info(std::string("window: ") + std::to_string(options_.width) + "x" + std::to_string(options_.height) +
-              " on " + SDL_GetCurrentVideoDriver() + " through " + presenterName_ + " at " +
-              std::to_string(refreshRate_) + " Hz");
+    Log::Info(std::string("window: ") + std::to_string(options_.width) + "x" +
+              std::to_string(options_.height) + " on " + SDL_GetCurrentVideoDriver() + " through " +
+              presenterName_ + " at " + std::to_string(refreshRate_) + " Hz");
     return true;
 }
 
@@ -142,10 +149,11 @@ bool SdlWindow::OpenRenderer(const std::string& driver) {
     const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     const Uint32 kind = driver == "software" ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
     renderer_ = SDL_CreateRenderer(W(window_), index, kind | vsync);
-    if (!renderer_ && driver.empty()) renderer_ = SDL_CreateRenderer(W(window_), -1, SDL_RENDERER_SOFTWARE | vsync);
+    if (!renderer_ && driver.empty())
+        renderer_ = SDL_CreateRenderer(W(window_), -1, SDL_RENDERER_SOFTWARE | vsync);
     if (!renderer_) {
-        Log::Warning(std::string("window: no renderer") + (driver.empty() ? "" : " \"" + driver + "\"") + " (" +
-                     SDL_GetError() + ")");
+        Log::Warning(std::string("window: no renderer") +
+                     (driver.empty() ? "" : " \"" + driver + "\"") + " (" + SDL_GetError() + ")");
         return false;
     }
     SDL_RendererInfo info;
@@ -167,11 +175,13 @@ bool SdlWindow::RendererIsRealGpu() {
     if (!renderer_) return false;
     SDL_RendererInfo info;
     SDL_GetRendererInfo(R(renderer_), &info);
-    if ((info.flags & SDL_RENDERER_ACCELERATED) == 0 || std::string(info.name) == "software") return false;
+    if ((info.flags & SDL_RENDERER_ACCELERATED) == 0 || std::string(info.name) == "software")
+        return false;
     // GL drivers that rasterise on the CPU: uploading and drawing a texture there only adds copies.
     std::string name = presenterName_;
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader", "gdi generic"})
+    for (const char* cpu :
+         {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader", "gdi generic"})
         if (name.find(cpu) != std::string::npos) return false;
     return true;
 }
@@ -187,19 +197,22 @@ void SdlWindow::CloseRenderer() {
 bool SdlWindow::OpenSurface() {
     SDL_Surface* surface = SDL_GetWindowSurface(W(window_));
     if (!surface) {
-        Log::Info(std::string("window: the window's own pixels are not available (") + SDL_GetError() + ")");
+        Log::Info(std::string("window: the window's own pixels are not available (") +
+                  SDL_GetError() + ")");
         return false;
     }
     surfacePath_ = true;
     surfaceStale_ = true;
     displayPaces_ = false;
-    presenterName_ = std::string("surface (") + SDL_GetPixelFormatName(surface->format->format) + ")";
+    presenterName_ =
+        std::string("surface (") + SDL_GetPixelFormatName(surface->format->format) + ")";
     return true;
 }
 
 void SdlWindow::OpenAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Warning(std::string("window: no sound (") + SDL_GetError() + "); SDL_AUDIODRIVER=dummy silences this");
+        Log::Warning(std::string("window: no sound (") + SDL_GetError() +
+                     "); SDL_AUDIODRIVER=dummy silences this");
         return;
     }
     initedAudio_ = true;
@@ -229,7 +242,8 @@ void SdlWindow::AudioCallback(void* self, unsigned char* stream, int length) {
 void SdlWindow::UpdateLayout() {
     int ow = 0, oh = 0, ww = 0, wh = 0;
     if (surfacePath_) {
-        if (SDL_Surface* surface = SDL_GetWindowSurface(W(window_))) ow = surface->w, oh = surface->h;
+        if (SDL_Surface* surface = SDL_GetWindowSurface(W(window_)))
+            ow = surface->w, oh = surface->h;
         surfaceStale_ = true;
     } else {
         SDL_GetRendererOutputSize(R(renderer_), &ow, &oh);
@@ -259,59 +273,72 @@ void SdlWindow::HandleEvent(const void* sdlEvent) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     Input& in = world_->input();
     switch (e.type) {
-    case SDL_QUIT: quit_ = true; break;
-    case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
-            UpdateLayout();
-        break;
-    case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID)
-            in.SetPointerPosition(ToFramebuffer(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        in.SetPointerPosition(ToFramebuffer(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-        const int button = e.button.button == SDL_BUTTON_LEFT    ? 0
-                           : e.button.button == SDL_BUTTON_RIGHT ? 1
-                           : e.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                                  : -1;
-        if (button >= 0) in.SetMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
-        break;
-    }
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        // Touch positions are fractions of the window.
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(W(window_), &ww, &wh);
-        const Vector2 p = ToFramebuffer(e.tfinger.x * ww, e.tfinger.y * wh);
-        const int finger = static_cast<int>(e.tfinger.fingerId);
-        const bool down = e.type != SDL_FINGERUP;
-        in.SetTouch(finger, p, down);
-        // The first finger also moves the pointer, so code written for a mouse follows it.
-        if (SDL_GetNumTouchFingers(e.tfinger.touchId) <= (down ? 1 : 0)) {
-            in.SetPointerPosition(p);
-            in.SetMouseButton(0, down);
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_RESIZED)
+                UpdateLayout();
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                in.SetPointerPosition(
+                    ToFramebuffer(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            in.SetPointerPosition(
+                ToFramebuffer(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            const int button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                               : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                               : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                      : -1;
+            if (button >= 0) in.SetMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
+            break;
         }
-        break;
-    }
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: in.SetKey(KeyName(e.key.keysym.sym), e.type == SDL_KEYDOWN); break;
-    case SDL_TEXTINPUT:
-        in.SetComposition("");
-        in.AddTextInput(e.text.text);
-        break;
-    case SDL_TEXTEDITING: in.SetComposition(e.edit.text); break;
-    default: break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Touch positions are fractions of the window.
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(W(window_), &ww, &wh);
+            const Vector2 p = ToFramebuffer(e.tfinger.x * ww, e.tfinger.y * wh);
+            const int finger = static_cast<int>(e.tfinger.fingerId);
+            const bool down = e.type != SDL_FINGERUP;
+            in.SetTouch(finger, p, down);
+            // The first finger also moves the pointer, so code written for a mouse follows it.
+            if (SDL_GetNumTouchFingers(e.tfinger.touchId) <= (down ? 1 : 0)) {
+                in.SetPointerPosition(p);
+                in.SetMouseButton(0, down);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            in.SetKey(KeyName(e.key.keysym.sym), e.type == SDL_KEYDOWN);
+            break;
+        case SDL_TEXTINPUT:
+            in.SetComposition("");
+            in.AddTextInput(e.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            in.SetComposition(e.edit.text);
+            break;
+        default:
+            break;
     }
 }
 
 void SdlWindow::EnsureTexture(int width, int height) {
     const bool nearest = IsWholeScale(shown_, width, height);
-    if (texture_ && textureWidth_ == width && textureHeight_ == height && textureNearest_ == nearest) return;
+    if (texture_ && textureWidth_ == width && textureHeight_ == height &&
+        textureNearest_ == nearest)
+        return;
     if (texture_) SDL_DestroyTexture(T(texture_));
-    texture_ = SDL_CreateTexture(R(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+    texture_ = SDL_CreateTexture(R(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
     textureWidth_ = width, textureHeight_ = height, textureNearest_ = nearest;
     if (!texture_) {
         Log::Error(std::string("window: cannot create the screen texture: ") + SDL_GetError());
@@ -327,8 +354,10 @@ void SdlWindow::Present(float dt) {
     if (audioFeed_) audioFeed_->MixFrame(world_->audio(), dt);
     auto* rs = RenderSystem::Of(*world_);
     RenderTexture* screen = rs ? &rs->Screen() : nullptr;
-    if (surfacePath_) PresentToSurface(screen);
-    else PresentWithRenderer(screen);
+    if (surfacePath_)
+        PresentToSurface(screen);
+    else
+        PresentWithRenderer(screen);
     Pace();
 }
 
@@ -352,9 +381,12 @@ bool DirectOrder(const SDL_PixelFormat& f, PixelOrder& order) {
         return -1;
     };
     const int r = byteOf(f.Rmask), g = byteOf(f.Gmask), b = byteOf(f.Bmask);
-    if (r == 0 && g == 1 && b == 2) order = PixelOrder::Rgba;
-    else if (r == 2 && g == 1 && b == 0) order = PixelOrder::Bgra;
-    else return false;
+    if (r == 0 && g == 1 && b == 2)
+        order = PixelOrder::Rgba;
+    else if (r == 2 && g == 1 && b == 0)
+        order = PixelOrder::Bgra;
+    else
+        return false;
     return true;
 }
 }  // namespace
@@ -372,16 +404,18 @@ void SdlWindow::PresentToSurface(const RenderTexture* screen) {
     if (DirectOrder(*surface->format, order)) {
         if (surfaceStale_) ClearOutside(pixels, surface->pitch, surface->w, surface->h, shown_);
         if (screen)
-            copy_.Copy(reinterpret_cast<const std::uint8_t*>(screen->Pixels().Data()), screen->width(),
-                       screen->height(), pixels, surface->pitch, surface->w, surface->h, shown_, order);
+            copy_.Copy(reinterpret_cast<const std::uint8_t*>(screen->Pixels().Data()),
+                       screen->width(), screen->height(), pixels, surface->pitch, surface->w,
+                       surface->h, shown_, order);
     } else {
         // An unusual window format (16-bit colour, say): scale in RGBA, then let SDL convert.
         const int pitch = surface->w * 4;
         converted_.resize(static_cast<size_t>(pitch) * surface->h);
         ClearOutside(converted_.data(), pitch, surface->w, surface->h, shown_);
         if (screen)
-            copy_.Copy(reinterpret_cast<const std::uint8_t*>(screen->Pixels().Data()), screen->width(),
-                       screen->height(), converted_.data(), pitch, surface->w, surface->h, shown_, PixelOrder::Rgba);
+            copy_.Copy(reinterpret_cast<const std::uint8_t*>(screen->Pixels().Data()),
+                       screen->width(), screen->height(), converted_.data(), pitch, surface->w,
+                       surface->h, shown_, PixelOrder::Rgba);
         SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGBA32, converted_.data(), pitch,
                           surface->format->format, pixels, surface->pitch);
     }
@@ -428,16 +462,20 @@ void SdlWindow::Pace() {
     const Uint64 freq = SDL_GetPerformanceFrequency();
     const Uint64 period = freq / static_cast<Uint64>(std::max(1, refreshRate_));
     Uint64 now = SDL_GetPerformanceCounter();
-    if (nextFrame_ == 0 || now > nextFrame_ + period) nextFrame_ = now;  // first frame, or fell behind
+    if (nextFrame_ == 0 || now > nextFrame_ + period)
+        nextFrame_ = now;  // first frame, or fell behind
     if (now < nextFrame_) {
         const Uint64 start = now;
-        std::this_thread::sleep_for(std::chrono::nanoseconds((nextFrame_ - now) * 1000000000ull / freq));
+        std::this_thread::sleep_for(
+            std::chrono::nanoseconds((nextFrame_ - now) * 1000000000ull / freq));
         now = SDL_GetPerformanceCounter();
         times_.wait = static_cast<double>(now - start) * 1000.0 / static_cast<double>(freq);
     }
     nextFrame_ += period;
 }
 
-std::unique_ptr<IClipboard> SdlWindow::MakeClipboard() const { return std::make_unique<SdlClipboard>(); }
+std::unique_ptr<IClipboard> SdlWindow::MakeClipboard() const {
+    return std::make_unique<SdlClipboard>();
+}
 
 }  // namespace engine::window

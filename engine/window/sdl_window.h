@@ -101,9 +101,9 @@ private:
     void* texture_ = nullptr;   // SDL_Texture*
     int textureWidth_ = 0, textureHeight_ = 0;
     bool textureNearest_ = false;
-    bool surfacePath_ = false;    // drawing into the window's own pixels, no renderer
-    bool surfaceStale_ = true;    // the window's pixels were remade: bars need painting
-    bool displayPaces_ = false;   // the renderer waits for vsync itself
+    bool surfacePath_ = false;   // drawing into the window's own pixels, no renderer
+    bool surfaceStale_ = true;   // the window's pixels were remade: bars need painting
+    bool displayPaces_ = false;  // the renderer waits for vsync itself
     FrameCopy copy_;
     std::vector<unsigned char> converted_;  // for window pixels of an unusual format
     std::string presenterName_;

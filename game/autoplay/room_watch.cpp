@@ -21,7 +21,8 @@ struct Seen {
 // The mesh and material as indexes would differ per world; their names do not.
 Seen SeenOf(const SparklerController& s) {
     Seen seen{s.CurrentState(), s.ColorIndex(), ""};
-    if (auto m = s.ModelSharedMaterial()) seen.material = m->name.substr(0, m->name.find(" (Instance)"));
+    if (auto m = s.ModelSharedMaterial())
+        seen.material = m->name.substr(0, m->name.find(" (Instance)"));
     return seen;
 }
 
@@ -36,12 +37,14 @@ double ResidentMiB() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
     if (!(statm >> pages >> resident)) return 0;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
 }
 
 void RoomWatch::Sample(const std::vector<engine::World*>& worlds, double now) {
     if (start_ < 0) start_ = now;
-    while (now - start_ >= static_cast<double>(memory_.size()) * 60.0) memory_.push_back(ResidentMiB());
+    while (now - start_ >= static_cast<double>(memory_.size()) * 60.0)
+        memory_.push_back(ResidentMiB());
 
     // The owners' sparklers: their burns and the truth the copies are held to.
     std::map<int32_t, const SparklerController*> owners;
@@ -57,7 +60,8 @@ void RoomWatch::Sample(const std::vector<engine::World*>& worlds, double now) {
             burn.litAt = -1;
             ++burnsEnded_;
         } else if (burn.litAt >= 0 && now - burn.litAt > BURN_LIMIT) {
-            engine::Log::Warning("soak: the burn of sparkler " + std::to_string(id) + " has not ended after " +
+            engine::Log::Warning("soak: the burn of sparkler " + std::to_string(id) +
+                                 " has not ended after " +
                                  std::to_string(static_cast<int>(now - burn.litAt)) + " s (state " +
                                  std::to_string(s->CurrentState()) + ")");
             ++burnsStuck_;
@@ -79,7 +83,8 @@ void RoomWatch::Sample(const std::vector<engine::World*>& worlds, double now) {
             if (owner == owners.end()) continue;  // its owner is leaving
             const Seen truth = SeenOf(*owner->second), seen = SeenOf(*s);
             const bool agree = truth.state == seen.state && truth.look == seen.look &&
-                               truth.material == seen.material && MeshName(*owner->second) == MeshName(*s);
+                               truth.material == seen.material &&
+                               MeshName(*owner->second) == MeshName(*s);
             auto key = std::make_pair(static_cast<const engine::World*>(w), id);
             if (agree) {
                 disagreeSince_.erase(key);
@@ -88,9 +93,10 @@ void RoomWatch::Sample(const std::vector<engine::World*>& worlds, double now) {
             auto [it, fresh] = disagreeSince_.emplace(key, now);
             if (!fresh && it->second >= 0 && now - it->second > AGREE_WITHIN) {
                 ++disagreements_;
-                engine::Log::Warning("soak: a screen shows sparkler " + std::to_string(id) + " in state " +
-                                     std::to_string(seen.state) + " look " + std::to_string(seen.look) +
-                                     " while its owner shows state " + std::to_string(truth.state) + " look " +
+                engine::Log::Warning("soak: a screen shows sparkler " + std::to_string(id) +
+                                     " in state " + std::to_string(seen.state) + " look " +
+                                     std::to_string(seen.look) + " while its owner shows state " +
+                                     std::to_string(truth.state) + " look " +
                                      std::to_string(truth.look));
                 it->second = -1;  // counted once until it agrees again
             }
@@ -105,9 +111,11 @@ std::string RoomWatch::Summary() const {
         std::snprintf(buffer, sizeof buffer, "%s%.0f", memory.empty() ? "" : " ", m);
         memory += buffer;
     }
-    return "soak: burns started " + std::to_string(burnsStarted_) + ", ended " + std::to_string(burnsEnded_) +
-           ", stuck " + std::to_string(burnsStuck_) + ", taken along by a leaving owner " +
-           std::to_string(burnsLeft_) + "; screens disagreeing for over a second: " + std::to_string(disagreements_) + "; resident MiB by minute: " + memory;
+    return "soak: burns started " + std::to_string(burnsStarted_) + ", ended " +
+           std::to_string(burnsEnded_) + ", stuck " + std::to_string(burnsStuck_) +
+           ", taken along by a leaving owner " + std::to_string(burnsLeft_) +
+           "; screens disagreeing for over a second: " + std::to_string(disagreements_) +
+           "; resident MiB by minute: " + memory;
 }
 
 }  // namespace game::autoplay

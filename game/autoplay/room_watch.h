@@ -35,7 +35,7 @@ private:
     struct Burn {
         double litAt = -1;  // while burning on its owner's screen, or not yet back to unlit
     };
-    std::map<int32_t, Burn> burns_;                       // by sparkler (network id)
+    std::map<int32_t, Burn> burns_;  // by sparkler (network id)
     std::map<std::pair<const engine::World*, int32_t>, double> disagreeSince_;
     int64_t burnsStarted_ = 0, burnsEnded_ = 0, burnsStuck_ = 0, burnsLeft_ = 0, disagreements_ = 0;
     std::vector<double> memory_;

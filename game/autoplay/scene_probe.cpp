@@ -89,7 +89,8 @@ std::optional<Control> FindControlOf(engine::World& world, const std::vector<std
         for (const auto& w : words) {
             const std::string word = Lower(w);
             if (name == word) return c;
-            if (!partial && (name.find(word) != std::string::npos || label.find(word) != std::string::npos))
+            if (!partial &&
+                (name.find(word) != std::string::npos || label.find(word) != std::string::npos))
                 partial = c;
         }
     }
@@ -102,8 +103,10 @@ std::vector<GameObject*> FindObjectsNamed(engine::World& world, const std::strin
     world.ForEachObject([&](GameObject* go) {
         if (!go->activeInHierarchy()) return;
         const std::string name = Lower(go->name);
-        if (name == w) exact.push_back(go);
-        else if (name.find(w) != std::string::npos) partial.push_back(go);
+        if (name == w)
+            exact.push_back(go);
+        else if (name.find(w) != std::string::npos)
+            partial.push_back(go);
     });
     exact.insert(exact.end(), partial.begin(), partial.end());
     return exact;

@@ -5,7 +5,8 @@ namespace game::autoplay {
 
 template <class T>
 std::optional<Control> FindControl(engine::World& world, const std::vector<std::string>& words) {
-    return FindControlOf(world, words, [](engine::ui::Selectable* s) { return dynamic_cast<T*>(s) != nullptr; });
+    return FindControlOf(world, words,
+                         [](engine::ui::Selectable* s) { return dynamic_cast<T*>(s) != nullptr; });
 }
 
 }  // namespace game::autoplay

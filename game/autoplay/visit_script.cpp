@@ -29,11 +29,13 @@ const std::vector<std::string> CONTINUE_WORDS = {"continue", "next", "ok", "tap"
 const std::vector<std::string> NAME_FIELD_WORDS = {"NameField", "name", "名前"};
 const std::vector<std::string> NAME_CARD_WORDS = {"NameCard", "nametag", "name tag"};
 const std::vector<std::string> DECIDE_WORDS = {"Decide", "決定"};
-const std::vector<std::string> ROOM_ROW_WORDS = {"RoomListEntry", "roomrow", "room row", "roomlistitem"};
+const std::vector<std::string> ROOM_ROW_WORDS = {"RoomListEntry", "roomrow", "room row",
+                                                 "roomlistitem"};
 const std::vector<std::string> CREATE_WORDS = {"CreateRoomTab", "create", "new room", "つくる"};
 const std::vector<std::string> CITY_WORDS = {"City0", "city"};
 const std::vector<std::string> START_WORDS = {"StartButton", "start", "はじめる"};
-const std::vector<std::string> PICTURE_WORDS = {"capture", "camera", "shot", "photo", "picture", "撮影"};
+const std::vector<std::string> PICTURE_WORDS = {"capture", "camera",  "shot",
+                                                "photo",   "picture", "撮影"};
 const std::vector<std::string> RESULT_WORDS = {"result", "finish", "end", "結果", "おわる"};
 const std::vector<std::string> SAVE_WORDS = {"save", "保存"};
 const std::vector<std::string> SHARE_WORDS = {"Share", "share", "シェア"};
@@ -55,14 +57,17 @@ VisitScript::VisitScript(engine::World& world, VisitOptions options)
     // The to-result button comes back only once the burn is over and the sparkler respawns.
     Add(VisitStep::RoomBurn, options_.BurnSeconds + 240, [this] { return RoomBurn(); });
     if (options_.GoToResult) Add(VisitStep::ResultSave, 60, [this] { return ResultSave(); });
-    if (options_.GoToResult && options_.Share) Add(VisitStep::ResultShare, 60, [this] { return ResultShare(); });
+    if (options_.GoToResult && options_.Share)
+        Add(VisitStep::ResultShare, 60, [this] { return ResultShare(); });
 }
 
 void VisitScript::Add(VisitStep step, double timeout, std::function<bool()> tick) {
     steps_.push_back({step, timeout, std::move(tick)});
 }
 
-double VisitScript::Now() const { return world_.time().unscaledTime; }
+double VisitScript::Now() const {
+    return world_.time().unscaledTime;
+}
 
 VisitStep VisitScript::CurrentVisitStep() const {
     return current_ < steps_.size() ? steps_[current_].step : VisitStep::Done;
@@ -75,7 +80,9 @@ void VisitScript::Fail(const std::string& why) {
     engine::Log::Error(message_);
 }
 
-bool VisitScript::SceneIs(std::string_view name) const { return world_.ActiveSceneName() == name; }
+bool VisitScript::SceneIs(std::string_view name) const {
+    return world_.ActiveSceneName() == name;
+}
 bool VisitScript::SceneHas(const std::string& part) const {
     return world_.ActiveSceneName().find(part) != std::string::npos;
 }
@@ -108,7 +115,8 @@ void VisitScript::BeforeFrame() {
         return;
     }
     Step& step = steps_[current_];
-    if (StepTime() > step.timeout) return Fail("no progress after " + std::to_string(static_cast<int>(step.timeout)) + " s");
+    if (StepTime() > step.timeout)
+        return Fail("no progress after " + std::to_string(static_cast<int>(step.timeout)) + " s");
     if (state_ != State::Running) return;
     if (step.tick()) {
         if (state_ != State::Running) return;
@@ -124,19 +132,28 @@ void VisitScript::BeforeFrame() {
 
 std::string VisitScript::DonePhrase(VisitStep step) const {
     switch (step) {
-        case VisitStep::StartScene: return "the version check let the game in";
-        case VisitStep::TitleName: return "name \"" + options_.Name + "\" and a tag chosen";
-        case VisitStep::TitleRoom: return substep_ == 0 ? "a room picked from the list" : "a room created";
-        case VisitStep::TitleStart: return "started";
-        case VisitStep::RoomPickUp: return "picked up the sparkler";
+        case VisitStep::StartScene:
+            return "the version check let the game in";
+        case VisitStep::TitleName:
+            return "name \"" + options_.Name + "\" and a tag chosen";
+        case VisitStep::TitleRoom:
+            return substep_ == 0 ? "a room picked from the list" : "a room created";
+        case VisitStep::TitleStart:
+            return "started";
+        case VisitStep::RoomPickUp:
+            return "picked up the sparkler";
         case VisitStep::RoomLight:
-            return options_.LightFromOther ? "lit it from another player's sparkler" : "lit it at the candle";
+            return options_.LightFromOther ? "lit it from another player's sparkler"
+                                           : "lit it at the candle";
         case VisitStep::RoomBurn:
             return "watched it burn for " + std::to_string(static_cast<int>(StepTime())) + " s" +
                    (pictureTaken_ ? " and took a picture" : "");
-        case VisitStep::ResultSave: return "saved a picture";
-        case VisitStep::ResultShare: return "shared it";
-        case VisitStep::Done: break;
+        case VisitStep::ResultSave:
+            return "saved a picture";
+        case VisitStep::ResultShare:
+            return "shared it";
+        case VisitStep::Done:
+            break;
     }
     return "";
 }
@@ -147,7 +164,8 @@ void VisitScript::NoteScene() {
         scene_ = scene;
         sceneSince_ = Now();
         if (!visited_.empty()) visited_.back().to = Now() - visitStart_;
-        if (!scene.empty()) visited_.push_back({scene, Now() - visitStart_, Now() - visitStart_, {}, 0});
+        if (!scene.empty())
+            visited_.push_back({scene, Now() - visitStart_, Now() - visitStart_, {}, 0});
     }
     if (visited_.empty()) return;
     visited_.back().to = Now() - visitStart_;
@@ -158,7 +176,8 @@ void VisitScript::NoteScene() {
 
 void VisitScript::NoteDone(std::string what) {
     // A step belongs to the scene it began in (the start button's step ends in the room).
-    if (stepScene_ < visited_.size() && !what.empty()) visited_[stepScene_].done.push_back(std::move(what));
+    if (stepScene_ < visited_.size() && !what.empty())
+        visited_[stepScene_].done.push_back(std::move(what));
 }
 
 std::vector<std::string> VisitScript::Summary() const {
@@ -170,7 +189,8 @@ std::vector<std::string> VisitScript::Summary() const {
         for (const std::string& d : v.done) what += (what.empty() ? "" : ", ") + d;
         if (what.empty()) what = "went on by itself";
         if (v.players > 0)
-            what += "; " + std::to_string(v.players) + (v.players == 1 ? " player" : " players") + " in the room";
+            what += "; " + std::to_string(v.players) + (v.players == 1 ? " player" : " players") +
+                    " in the room";
         std::string name = v.scene;
         name.resize(std::max<size_t>(name.size(), 14), ' ');
         lines.push_back(name + when + what);
@@ -189,7 +209,9 @@ void VisitScript::ShowInterface() {
 bool VisitScript::StartScene() {
     if (world_.IsSceneLoadPending() || !world_.ActiveScene()) return false;
     if (SceneIs(game::SceneNames::UpdateInfo)) {
-        Fail("the version gate sent the game to 02_UpdateInfo (the server's version sheet names a newer app)");
+        Fail(
+            "the version gate sent the game to 02_UpdateInfo (the server's version sheet names a "
+            "newer app)");
         return false;
     }
     return SceneHas("Title") || SceneIs(game::SceneNames::Room);
@@ -198,100 +220,105 @@ bool VisitScript::StartScene() {
 bool VisitScript::TitleName() {
     if (!SceneHas("Title")) return true;
     switch (substep_) {
-    case 0:
-        // The name card opens the name and tag page; some layouts show the field at once.
-        if (FindControl<engine::ui::InputField>(world_, NAME_FIELD_WORDS) || ClickButton(NAME_CARD_WORDS) ||
-            StepTime() > 5)
-            substep_ = 1, mark_ = Now();
-        return false;
-    case 1: {
-        if (Now() - mark_ < 0.5) return false;
-        auto field = FindControl<engine::ui::InputField>(world_, NAME_FIELD_WORDS);
-        if (!field) field = FindControl<engine::ui::InputField>(world_, {});
-        if (!field) return StepTime() > 10;  // no name field to fill: the default name stays
-        auto* input = static_cast<engine::ui::InputField*>(field->selectable);
-        hand_.Click(field->screenPoint);
-        hand_.Wait(2);
-        // Clear what is there (a remembered name), then type ours and commit it.
-        for (int i = 0; i < engine::ui::CodePointCount(input->text()); ++i) hand_.PressKey("backspace");
-        hand_.Type(options_.Name);
-        hand_.Wait(1);
-        hand_.PressKey("return");
-        hand_.Wait(2);
-        substep_ = 2;
-        return false;
-    }
-    case 2:
-    case 3: {
-        // The two tag words: open each half's word list and take a word from it.
-        const int half = substep_ - 2;
-        if (ClickButton({half == 0 ? "FirstTab" : "SecondTab"})) {
-            hand_.Wait(3);
-            substep_ += 10;  // pick a word next
-        } else {
-            substep_ = 4;
+        case 0:
+            // The name card opens the name and tag page; some layouts show the field at once.
+            if (FindControl<engine::ui::InputField>(world_, NAME_FIELD_WORDS) ||
+                ClickButton(NAME_CARD_WORDS) || StepTime() > 5)
+                substep_ = 1, mark_ = Now();
+            return false;
+        case 1: {
+            if (Now() - mark_ < 0.5) return false;
+            auto field = FindControl<engine::ui::InputField>(world_, NAME_FIELD_WORDS);
+            if (!field) field = FindControl<engine::ui::InputField>(world_, {});
+            if (!field) return StepTime() > 10;  // no name field to fill: the default name stays
+            auto* input = static_cast<engine::ui::InputField*>(field->selectable);
+            hand_.Click(field->screenPoint);
+            hand_.Wait(2);
+            // Clear what is there (a remembered name), then type ours and commit it.
+            for (int i = 0; i < engine::ui::CodePointCount(input->text()); ++i)
+                hand_.PressKey("backspace");
+            hand_.Type(options_.Name);
+            hand_.Wait(1);
+            hand_.PressKey("return");
+            hand_.Wait(2);
+            substep_ = 2;
+            return false;
         }
-        return false;
-    }
-    case 12:
-    case 13: {
-        const int half = substep_ - 12;
-        ClickButton({half == 0 ? "Word1" : "Word4", "Word0"});
-        hand_.Wait(3);
-        substep_ = half == 0 ? 3 : 4;
-        return false;
-    }
-    case 4:
-        ClickButton(DECIDE_WORDS);  // closes the page; layouts without one have nothing to do
-        hand_.Wait(3);
-        substep_ = 5;
-        return false;
-    default: return true;
+        case 2:
+        case 3: {
+            // The two tag words: open each half's word list and take a word from it.
+            const int half = substep_ - 2;
+            if (ClickButton({half == 0 ? "FirstTab" : "SecondTab"})) {
+                hand_.Wait(3);
+                substep_ += 10;  // pick a word next
+            } else {
+                substep_ = 4;
+            }
+            return false;
+        }
+        case 12:
+        case 13: {
+            const int half = substep_ - 12;
+            ClickButton({half == 0 ? "Word1" : "Word4", "Word0"});
+            hand_.Wait(3);
+            substep_ = half == 0 ? 3 : 4;
+            return false;
+        }
+        case 4:
+            ClickButton(DECIDE_WORDS);  // closes the page; layouts without one have nothing to do
+            hand_.Wait(3);
+            substep_ = 5;
+            return false;
+        default:
+            return true;
     }
 }
 
 bool VisitScript::TitleRoom() {
     if (!SceneHas("Title")) return true;
     switch (substep_) {
-    case 0: {
-        // A row of the lobby's list: the named room, else the first one.
-        std::vector<std::string> rowWords = ROOM_ROW_WORDS;
-        if (!options_.RoomName.empty()) rowWords = {options_.RoomName};
-        if (auto row = FindControl<engine::ui::Button>(world_, rowWords)) {
-            engine::Log::Info("autoplay: picks the room \"" + LabelOf(row->selectable->gameObject()) + "\"");
-            hand_.Click(row->screenPoint);
-            hand_.Wait(3);
-            return true;
-        }
-        // No such row (yet): create the room after giving the list a moment.
-        if (!options_.MayCreateRoom) return false;
-        if (StepTime() > (options_.RoomName.empty() ? 3 : 20) && ClickButton(CREATE_WORDS)) {
-            substep_ = 1;
-            mark_ = Now();
-        }
-        return false;
-    }
-    case 1: {
-        // The create page: a room name when one was asked for, and a city.
-        if (Now() - mark_ < 1.0) return false;
-        if (!options_.RoomName.empty()) {
-            if (auto field = FindControl<engine::ui::InputField>(world_, {"RoomNameField", "room"})) {
-                hand_.Click(field->screenPoint);
-                hand_.Wait(2);
-                hand_.Type(options_.RoomName);
-                hand_.PressKey("return");
-                hand_.Wait(2);
+        case 0: {
+            // A row of the lobby's list: the named room, else the first one.
+            std::vector<std::string> rowWords = ROOM_ROW_WORDS;
+            if (!options_.RoomName.empty()) rowWords = {options_.RoomName};
+            if (auto row = FindControl<engine::ui::Button>(world_, rowWords)) {
+                engine::Log::Info("autoplay: picks the room \"" +
+                                  LabelOf(row->selectable->gameObject()) + "\"");
+                hand_.Click(row->screenPoint);
+                hand_.Wait(3);
+                return true;
             }
+            // No such row (yet): create the room after giving the list a moment.
+            if (!options_.MayCreateRoom) return false;
+            if (StepTime() > (options_.RoomName.empty() ? 3 : 20) && ClickButton(CREATE_WORDS)) {
+                substep_ = 1;
+                mark_ = Now();
+            }
+            return false;
         }
-        substep_ = 2;
-        return false;
-    }
-    case 2:
-        ClickButton(CITY_WORDS);
-        hand_.Wait(3);
-        substep_ = 3;
-        return false;
-    default: return true;
+        case 1: {
+            // The create page: a room name when one was asked for, and a city.
+            if (Now() - mark_ < 1.0) return false;
+            if (!options_.RoomName.empty()) {
+                if (auto field =
+                        FindControl<engine::ui::InputField>(world_, {"RoomNameField", "room"})) {
+                    hand_.Click(field->screenPoint);
+                    hand_.Wait(2);
+                    hand_.Type(options_.RoomName);
+                    hand_.PressKey("return");
+                    hand_.Wait(2);
+                }
+            }
+            substep_ = 2;
+            return false;
+        }
+        case 2:
+            ClickButton(CITY_WORDS);
+            hand_.Wait(3);
+            substep_ = 3;
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -338,7 +365,8 @@ std::optional<engine::Vector3> VisitScript::LightingSpot() const {
     auto fromOther = [&]() -> std::optional<engine::Vector3> {
         for (auto* other : world_.FindObjectsOfType<SparklerController>()) {
             if (other->IsMine() || !other->IsBurning()) continue;
-            const engine::Vector3 offset = own->transform()->position() - SparklerTip(own)->transform()->position();
+            const engine::Vector3 offset =
+                own->transform()->position() - SparklerTip(own)->transform()->position();
             return SparklerTip(other->gameObject())->transform()->position() + offset;
         }
         return std::nullopt;
@@ -370,8 +398,9 @@ bool VisitScript::RoomLight() {
     GameObject* own = OwnSparkler();
     if (!own) return Fail("the player's sparkler went away"), false;
     if (OwnSparklerBurning()) {
-        engine::Log::Info(options_.LightFromOther ? "autoplay: the sparkler is alight (from another player)"
-                                                  : "autoplay: the sparkler is alight");
+        engine::Log::Info(options_.LightFromOther
+                              ? "autoplay: the sparkler is alight (from another player)"
+                              : "autoplay: the sparkler is alight");
         return true;
     }
     // Taking fire from another player: first carry the own sparkler well away from the candle.
@@ -386,8 +415,9 @@ bool VisitScript::RoomLight() {
     }
     const auto spot = LightingSpot();
     if (!spot) {
-        if (StepTime() > 60) Fail(options_.LightFromOther ? "no other sparkler burned to light from"
-                                                          : "the candle was never lit");
+        if (StepTime() > 60)
+            Fail(options_.LightFromOther ? "no other sparkler burned to light from"
+                                         : "the candle was never lit");
         return false;
     }
     // Bring the sparkler there in small steps (a fast move drops the ball), then rest.
@@ -453,7 +483,8 @@ bool VisitScript::RoomBurn() {
             return false;
         }
         if (StepTime() > 40) {
-            engine::Log::Warning("autoplay: no picture button in the room; the visit goes on without one");
+            engine::Log::Warning(
+                "autoplay: no picture button in the room; the visit goes on without one");
             pictureTaken_ = true;
         }
     }

@@ -25,25 +25,26 @@ class GameObject;
 namespace game::autoplay {
 
 struct VisitOptions {
-    std::string Name = "Yomi";       // at most five characters
-    std::string RoomName;            // a lobby row to pick; empty: the first row, else create one
-    bool LightFromOther = false;     // wait for another burning sparkler and light from it
-    bool TakePicture = true;         // a picture by hand while burning
-    std::function<bool()> PictureWhen;  // the picture also waits for this (at most 25 s into the burn)
-    bool GoToResult = true;          // the result screen and saving a picture
-    bool Share = false;              // then press Share on the result screen
-    std::function<bool()> Shared;    // true once the share sheet was handed the picture (else
-                                     // the step ends a moment after the press)
-    bool StayInRoom = false;         // a bot: stays holding its sparkler until the run ends
-    double TimeoutSeconds = 600;     // the whole visit, in the world's real time
-    double BurnSeconds = 45;         // watch the burn this long, then leave for the result once the
-                                     // to-result button is back (after the burn)
-    double RoomWaitSeconds = 60;     // how long the title waits for a room row (or to create one)
-    bool MayCreateRoom = true;       // false: only join a room someone else made (bots)
-    float RestOffsetX = 0;           // once lit, carry the sparkler this far sideways (world units)
-    std::optional<float> RestAtX;    // or to this x of the room (world units), when set
+    std::string Name = "Yomi";    // at most five characters
+    std::string RoomName;         // a lobby row to pick; empty: the first row, else create one
+    bool LightFromOther = false;  // wait for another burning sparkler and light from it
+    bool TakePicture = true;      // a picture by hand while burning
+    std::function<bool()>
+        PictureWhen;               // the picture also waits for this (at most 25 s into the burn)
+    bool GoToResult = true;        // the result screen and saving a picture
+    bool Share = false;            // then press Share on the result screen
+    std::function<bool()> Shared;  // true once the share sheet was handed the picture (else
+                                   // the step ends a moment after the press)
+    bool StayInRoom = false;       // a bot: stays holding its sparkler until the run ends
+    double TimeoutSeconds = 600;   // the whole visit, in the world's real time
+    double BurnSeconds = 45;       // watch the burn this long, then leave for the result once the
+                                   // to-result button is back (after the burn)
+    double RoomWaitSeconds = 60;   // how long the title waits for a room row (or to create one)
+    bool MayCreateRoom = true;     // false: only join a room someone else made (bots)
+    float RestOffsetX = 0;         // once lit, carry the sparkler this far sideways (world units)
+    std::optional<float> RestAtX;  // or to this x of the room (world units), when set
     std::filesystem::path PicturesFolder;  // where saved pictures appear (the gallery)
-    double MinSceneSeconds = 0;      // rest this long in each new scene first (for screenshots)
+    double MinSceneSeconds = 0;  // rest this long in each new scene first (for screenshots)
 };
 
 class VisitScript {
@@ -77,8 +78,8 @@ private:
     enum class State { Running, Succeeded, Failed };
     struct Step {
         VisitStep step;
-        double timeout;                 // seconds of real time for this step
-        std::function<bool()> tick;     // true when the step is done
+        double timeout;              // seconds of real time for this step
+        std::function<bool()> tick;  // true when the step is done
     };
 
     // One scene as the visit saw it, for the summary.

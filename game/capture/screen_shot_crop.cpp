@@ -41,7 +41,8 @@ CropBlock ComputeCropBlock(int screenWidth, int screenHeight, int grabWidth, flo
 
 engine::Texture2DPtr CropTexture(const engine::Texture2D& grab, const CropBlock& block) {
     auto picture = std::make_shared<engine::Texture2D>();
-    if (block.x == 0 && block.y == 0 && block.width == grab.width() && block.height == grab.height()) {
+    if (block.x == 0 && block.y == 0 && block.width == grab.width() &&
+        block.height == grab.height()) {
         picture->MutablePixels() = grab.Pixels();
         return picture;
     }
@@ -63,19 +64,22 @@ engine::Texture2DPtr CropTexture(const engine::Texture2D& grab, const CropBlock&
 
 std::string ScreenShotFileName(std::chrono::system_clock::time_point when) {
     std::tm t = LocalTime(when);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() %
+        1000;
     if (ms < 0) ms += 1000;
     char text[64];
-    std::snprintf(text, sizeof text, "Sparkler_%04d-%02d-%02d-%02d%02d%02d%03d.png", t.tm_year + 1900,
-                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms));
+    std::snprintf(text, sizeof text, "Sparkler_%04d-%02d-%02d-%02d%02d%02d%03d.png",
+                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                  static_cast<int>(ms));
     return text;
 }
 
 std::string ScreenShotFileNameSeconds(std::chrono::system_clock::time_point when) {
     std::tm t = LocalTime(when);
     char text[64];
-    std::snprintf(text, sizeof text, "Sparkler_%04d-%02d-%02d-%02d-%02d-%02d.png", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(text, sizeof text, "Sparkler_%04d-%02d-%02d-%02d-%02d-%02d.png", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     return text;
 }
 

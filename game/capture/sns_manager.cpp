@@ -34,7 +34,8 @@ void SNSManager::StartScreenShot() {
     if (bIsProcess) return;
     if (auto* instance = GameInstance::Instance()) {
         auto& list = instance->ScreenShotInfoList;
-        list.erase(std::remove_if(list.begin(), list.end(), [](const auto& info) { return !info || info->bIsAuto; }),
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const auto& info) { return !info || info->bIsAuto; }),
                    list.end());
     }
     bIsSelfCapture = true;
@@ -76,7 +77,8 @@ engine::Routine SNSManager::UpdateScreenshotTextureRendering() {
     // The handler already cut the kept block out of the frame: it becomes the picture as it is.
     auto started = std::chrono::steady_clock::now();
     RecordPicture(screenShot, !bIsNotNotify);
-    lastCaptureSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    lastCaptureSeconds_ +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (bIsNotNotify)
         if (auto* hud = world().FindObjectOfType<InGameUIManager>()) hud->CaptureScreenShotNotify();
     bIsProcess = bIsNotNotify = false;
@@ -87,8 +89,8 @@ engine::Routine SNSManager::UpdateScreenshotTextureRendering() {
 void SNSManager::RecordPicture(const engine::Texture2D& grab, bool isAuto, bool crop) {
     engine::Texture2DPtr picture;
     if (crop) {
-        CropBlock block = ComputeCropBlock(engine::Screen::width(), engine::Screen::height(), grab.width(),
-                                           Screenshot_Width, Screenshot_Height);
+        CropBlock block = ComputeCropBlock(engine::Screen::width(), engine::Screen::height(),
+                                           grab.width(), Screenshot_Width, Screenshot_Height);
         picture = CropTexture(grab, block);
     } else {
         picture = std::make_shared<engine::Texture2D>();
@@ -102,9 +104,11 @@ void SNSManager::RecordPicture(engine::Texture2DPtr picture, bool isAuto) {
     info->fileName = ScreenShotFileName(world().time().Now());
     info->texture = picture;
     info->bIsAuto = isAuto;
-    info->ScreenRect = {0, 0, static_cast<float>(picture->width()), static_cast<float>(picture->height())};
+    info->ScreenRect = {0, 0, static_cast<float>(picture->width()),
+                        static_cast<float>(picture->height())};
     picture->name = info->fileName;
-    if (auto* instance = GameInstance::Instance()) instance->ScreenShotInfoList.push_back(std::move(info));
+    if (auto* instance = GameInstance::Instance())
+        instance->ScreenShotInfoList.push_back(std::move(info));
 }
 
 void SNSManager::OnEndFrameRendering(engine::RenderSystem&, const std::vector<engine::Camera*>&) {
@@ -116,11 +120,13 @@ void SNSManager::OnEndFrameRendering(engine::RenderSystem&, const std::vector<en
     auto picture = std::make_shared<engine::Texture2D>();
     screenShot = picture;  // handed over before the read: a failed read still leaves a picture
     try {
-        engine::ScreenCapture::CaptureScreenBlockIntoTexture(*picture, block.x, block.y, block.width, block.height);
+        engine::ScreenCapture::CaptureScreenBlockIntoTexture(*picture, block.x, block.y,
+                                                             block.width, block.height);
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("Exception: ") + e.what());
     }
-    lastCaptureSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    lastCaptureSeconds_ =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 // The finished screen, upright, into `grab`. False (logged) when the grab failed; the texture

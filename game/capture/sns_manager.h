@@ -54,7 +54,8 @@ public:
 
     engine::Routine UpdateScreenshotTextureRendering();
     // Fills `screenShot` with the kept block of the finished frame, upright. Arguments unused.
-    void OnEndFrameRendering(engine::RenderSystem& context, const std::vector<engine::Camera*>& cameras);
+    void OnEndFrameRendering(engine::RenderSystem& context,
+                             const std::vector<engine::Camera*>& cameras);
 
     // Alternative capture routines; no request starts them.
     engine::Routine UpdateScreenshotTexture();

@@ -17,7 +17,8 @@ namespace game {
 
 engine::Routine SNSManager::UpdateScreenshotTexture() {
     co_await engine::WaitForEndOfFrame();
-    auto grab = std::make_shared<engine::Texture2D>(engine::Screen::width(), engine::Screen::height());
+    auto grab =
+        std::make_shared<engine::Texture2D>(engine::Screen::width(), engine::Screen::height());
     screenShot = grab;
     if (!GrabInto(*grab, 24)) co_return;  // stays in flight, as this variant always did
     RecordPicture(*grab, !bIsNotNotify, true);
@@ -51,7 +52,8 @@ engine::Routine SNSManager::CaptchaScreen() {
     info->fileName = ScreenShotFileNameSeconds(world().time().Now());
     info->texture = picture;
     info->ScreenRect = {0, 0, static_cast<float>(w), static_cast<float>(h)};
-    if (auto* instance = GameInstance::Instance()) instance->ScreenShotInfoList.push_back(std::move(info));
+    if (auto* instance = GameInstance::Instance())
+        instance->ScreenShotInfoList.push_back(std::move(info));
 }
 
 void SNSManager::FlipTextureVertically(engine::Texture2D& texture) {
@@ -60,7 +62,8 @@ void SNSManager::FlipTextureVertically(engine::Texture2D& texture) {
     std::vector<engine::Color32> flipped(pixels.size());
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i)
-            flipped[static_cast<size_t>(j) * w + i] = pixels[static_cast<size_t>(h - 1 - j) * w + i];
+            flipped[static_cast<size_t>(j) * w + i] =
+                pixels[static_cast<size_t>(h - 1 - j) * w + i];
     texture.SetPixels32(flipped);
     texture.Apply();
 }
@@ -75,9 +78,10 @@ engine::SpritePtr SNSManager::CreateSpriteFromBytes(const std::vector<uint8_t>& 
     // fields up front could ask for gigabytes.
     auto texture = std::make_shared<engine::Texture2D>();
     if (!texture->LoadImage(bytes)) return nullptr;
-    return engine::Sprite::Create(texture,
-                                  {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
-                                  {0, 0});
+    return engine::Sprite::Create(
+        texture,
+        {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
+        {0, 0});
 }
 
 }  // namespace game

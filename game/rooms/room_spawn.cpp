@@ -16,7 +16,8 @@ engine::GameObject* SpawnOwnObject(net::IRoomClient& client, engine::GameObject*
         engine::Log::Warning("No spawn template in the room scene; nothing spawned");
         return nullptr;
     }
-    return SpawnOwnObjectAt(client, spawnTemplate, spawnTemplate->transform()->position(), keepTemplateRotation);
+    return SpawnOwnObjectAt(client, spawnTemplate, spawnTemplate->transform()->position(),
+                            keepTemplateRotation);
 }
 
 engine::GameObject* SpawnOwnObjectAt(net::IRoomClient& client, engine::GameObject* spawnTemplate,

@@ -6,8 +6,8 @@
 #include "engine/core/world.h"
 #include "game/rooms/room_spawn.h"
 #include "game/rooms/room_weather.h"
-#include "game/weather/data/weather_entity.h"
 #include "game/services/game_instance.h"
+#include "game/weather/data/weather_entity.h"
 #include "net/client/room_client.h"
 
 namespace game {
@@ -54,9 +54,10 @@ void SampleScene::Start() {
     client_->OnConnectedToMaster.Subscribe([this] { OnConnectedToMaster(); }, this);
     client_->OnJoinedRoom.Subscribe([this] { OnJoinedRoom(); }, this);
     client_->OnJoinRoomFailed.Subscribe(
-        [this](int16_t code, const std::string& message) { OnJoinRoomFailed(code, message); }, this);
-    client_->OnRoomPropertiesChanged.Subscribe([this](const net::Properties& changed) { OnRoomPropertiesChanged(changed); },
-                                               this);
+        [this](int16_t code, const std::string& message) { OnJoinRoomFailed(code, message); },
+        this);
+    client_->OnRoomPropertiesChanged.Subscribe(
+        [this](const net::Properties& changed) { OnRoomPropertiesChanged(changed); }, this);
 
     if (!client_->IsConnected()) {
         client_->ConnectUsingSettings();
@@ -81,7 +82,8 @@ void SampleScene::OnJoinedRoom() {
     // The room's weather is everybody's; a room without one takes this player's.
     if (auto* instance = GameInstance::Instance()) {
         sharedRecords_ = instance->WeatherRecordCount;
-        if (!ApplyRoomWeather(client_->CurrentRoomProperties(), *instance) && instance->WeatherRecord)
+        if (!ApplyRoomWeather(client_->CurrentRoomProperties(), *instance) &&
+            instance->WeatherRecord)
             ShareWeather(*instance->WeatherRecord);
     }
     // The others' sparklers arrive right behind the join; the own one takes a free place among
@@ -102,8 +104,8 @@ void SampleScene::SpawnWhenPlaced() {
         SpawnOwnObject(*client_, nullptr, false);
         return;
     }
-    const engine::Vector3 place =
-        FreeRowPlace(SpawnObject->transform()->position(), RowSpacing, TakenRowPlaces(world()), RowKeepClearX);
+    const engine::Vector3 place = FreeRowPlace(SpawnObject->transform()->position(), RowSpacing,
+                                               TakenRowPlaces(world()), RowKeepClearX);
     SpawnOwnObjectAt(*client_, SpawnObject.get(), place, /*keepTemplateRotation=*/false);
     auto* instance = GameInstance::Instance();
     if (instance && instance->WeatherID == 2 && RainSound_) RainSound_->Play();
@@ -125,8 +127,8 @@ void SampleScene::OnRoomPropertiesChanged(const net::Properties& changed) {
 
 void SampleScene::Update() {
     // A record fetched while in the room is news for everyone in it.
-    if (auto* instance = GameInstance::Instance();
-        instance && client_ && client_->IsInRoom() && instance->WeatherRecordCount != sharedRecords_) {
+    if (auto* instance = GameInstance::Instance(); instance && client_ && client_->IsInRoom() &&
+                                                   instance->WeatherRecordCount != sharedRecords_) {
         sharedRecords_ = instance->WeatherRecordCount;
         if (instance->WeatherRecord) ShareWeather(*instance->WeatherRecord);
     }

@@ -9,9 +9,13 @@
 
 namespace game {
 
-AudioManager* AudioManager::Instance() { return FindInstance<AudioManager>("Null AudioManager"); }
+AudioManager* AudioManager::Instance() {
+    return FindInstance<AudioManager>("Null AudioManager");
+}
 
-void AudioManager::Awake() { KeepOneByTag(*this, TAG); }
+void AudioManager::Awake() {
+    KeepOneByTag(*this, TAG);
+}
 
 void AudioManager::PlaySound(const engine::AudioSource* source) {
     if (!source) {
@@ -23,7 +27,8 @@ void AudioManager::PlaySound(const engine::AudioSource* source) {
     copy->pitch = source->pitch;
     copy->volume = source->volume;
     copy->outputMixer = source->outputMixer;
-    if (auto* gi = GameInstance::Instance(world()); gi && gi->GetMasterVolume() <= 0) copy->volume = 0;
+    if (auto* gi = GameInstance::Instance(world()); gi && gi->GetMasterVolume() <= 0)
+        copy->volume = 0;
     AudioSources_.emplace_back(copy);
     copy->Play();
 }

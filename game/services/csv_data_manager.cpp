@@ -11,7 +11,9 @@ void CsvDataManager::Awake() {
     NameTagSecondFiles = NameTagSecondFilesApp;
 }
 
-void CsvDataManager::Start() { StartCoroutine(IsFinishLocalizationSettings()); }
+void CsvDataManager::Start() {
+    StartCoroutine(IsFinishLocalizationSettings());
+}
 
 engine::Routine CsvDataManager::IsFinishLocalizationSettings() {
     co_await world().localization().InitializationOperation();
@@ -29,8 +31,10 @@ int CsvDataManager::GetCurrentLanguageNumber() const {
 std::shared_ptr<engine::TextAsset> CsvDataManager::FileOfLanguage(const Files& files,
                                                                   const char* list) {
     size_t index = 0;
-    if (IsFinishLocalizationInit) index = static_cast<size_t>(GetCurrentLanguageNumber());
-    else engine::Log::Warning("Not Finish IsFinishLocalizationInit");
+    if (IsFinishLocalizationInit)
+        index = static_cast<size_t>(GetCurrentLanguageNumber());
+    else
+        engine::Log::Warning("Not Finish IsFinishLocalizationInit");
     if (index >= files.size()) {
         engine::Log::Error(std::string("No ") + list + " file for language position " +
                            std::to_string(index) + " (the list has " +

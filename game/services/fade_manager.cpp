@@ -12,9 +12,13 @@
 
 namespace game {
 
-FadeManager* FadeManager::Instance() { return FindInstance<FadeManager>("Null FadeManager"); }
+FadeManager* FadeManager::Instance() {
+    return FindInstance<FadeManager>("Null FadeManager");
+}
 
-void FadeManager::Awake() { KeepOneByTag(*this, TAG); }
+void FadeManager::Awake() {
+    KeepOneByTag(*this, TAG);
+}
 
 void FadeManager::StartFadeIn(const std::string& SceneName, float SceneTime) {
     if (bIsShifting) return;
@@ -22,7 +26,8 @@ void FadeManager::StartFadeIn(const std::string& SceneName, float SceneTime) {
     FadeTime = SceneTime;
     bIsShifting = true;
     if (SceneName == SceneNames::Title) {
-        if (auto* gi = GameInstance::Instance(world()); gi && gi->SE_ToTitle) gi->SE_ToTitle->Play();
+        if (auto* gi = GameInstance::Instance(world()); gi && gi->SE_ToTitle)
+            gi->SE_ToTitle->Play();
     }
     if (world().ActiveSceneName().find(SceneNames::TitleMarker) != std::string::npos)
         SetLoadingTextShown(true);
@@ -44,7 +49,10 @@ void FadeManager::StartShiftScene() {
 void FadeManager::StartShiftSceneDisconnect() {
     if (auto* client = world().GetService<net::IRoomClient>(); client && client->IsConnected())
         client->Disconnect();
-    world().Tweens().DelayedCall(DISCONNECT_PAUSE, [this] { LoadAndUncover(); }).SetLink(gameObject());
+    world()
+        .Tweens()
+        .DelayedCall(DISCONNECT_PAUSE, [this] { LoadAndUncover(); })
+        .SetLink(gameObject());
 }
 
 void FadeManager::EndShiftScene() {
@@ -63,7 +71,8 @@ void FadeManager::LoadAndUncover() {
 }
 
 engine::TweenHandle FadeManager::FadeTo(float alpha) {
-    if (!BaseCanvasGroup_) engine::Log::Warning("FadeManager has no panel; the scene changes unseen");
+    if (!BaseCanvasGroup_)
+        engine::Log::Warning("FadeManager has no panel; the scene changes unseen");
     // Game time and the default curve; linked so a destroyed manager gets no callback.
     auto group = BaseCanvasGroup_;
     return world()

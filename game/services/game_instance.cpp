@@ -26,7 +26,9 @@ std::string_view SecondPiece(std::string_view text, char sep) {
 
 GameInstance::GameInstance() : DictHalfFullKana(BuildHalfFullKanaTable()) {}
 
-GameInstance* GameInstance::Instance() { return FindInstance<GameInstance>("Null GameInstance"); }
+GameInstance* GameInstance::Instance() {
+    return FindInstance<GameInstance>("Null GameInstance");
+}
 
 GameInstance* GameInstance::Instance(engine::World& world) {
     return FindInstanceIn<GameInstance>(world, "Null GameInstance");

@@ -90,10 +90,10 @@ public:
     // --- identity ---
     // Stores the identity string into the single instance.
     static void SetPlayerNameTag(const std::string& NameTag);
-    std::string GetPlayerName() const;          // "はなこ"
-    std::string GetPlayerNameTag() const;       // "騒がしい祭人", "Noisy Reveler"
-    std::string GetPlayerNameTagFirst() const;  // "騒がしい"
-    std::string GetPlayerNameTagSecond() const; // "祭人"
+    std::string GetPlayerName() const;           // "はなこ"
+    std::string GetPlayerNameTag() const;        // "騒がしい祭人", "Noisy Reveler"
+    std::string GetPlayerNameTagFirst() const;   // "騒がしい"
+    std::string GetPlayerNameTagSecond() const;  // "祭人"
     // The two tag words as shown: side by side, with a space between two Latin words.
     static std::string JoinTagWords(const std::string& first, const std::string& second);
 

@@ -28,7 +28,8 @@ public:
         engine::World* world = engine::World::Current();
         if (world) {
             if (T* live = LiveInstance<T>(*world)) return live;
-            if (T* found = world->FindObjectOfType<T>()) return (CachedInstance<T>(*world) = found).get();
+            if (T* found = world->FindObjectOfType<T>())
+                return (CachedInstance<T>(*world) = found).get();
         }
         engine::Log::Error(ShortTypeName(typeid(T)) + "を持つオブジェクトがシーンにありません");
         return nullptr;

@@ -40,7 +40,9 @@ std::optional<int> LookModulo(int32_t index, int count) {
     return static_cast<int>(index % count);
 }
 
-int LookEmission(int32_t index) { return static_cast<int>(index % 2); }
+int LookEmission(int32_t index) {
+    return static_cast<int>(index % 2);
+}
 
 float LookBaseSpeed(int32_t index, int particleIndex) {
     int d = particleIndex > 1 ? particleIndex : 1;

@@ -7,13 +7,13 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/ui/canvas.h"
 #include "game/capture/sns_manager.h"
 #include "game/services/game_instance.h"
 #include "game/sparkler/sparkler_particle_info.h"
 #include "game/sparkler/sparkler_random_param_data.h"
 #include "game/ui/hud/in_game_ui_manager.h"
 #include "net/client/network_view.h"
-#include "engine/ui/canvas.h"
 
 #include "game/sparkler/respawn/sparkler_respawn.h"
 
@@ -33,19 +33,22 @@ void SparklerController::Awake() {
     if (net::NetworkView* view = networkView.get()) {
         // Only the owner says what its sparkler does: the others' restarts and catch-ups would
         // overwrite the state it runs. Its own catch-up never moves its own sparkler either.
-        view->RegisterRpc(RPC_SET_SPARKLER_INFO, [this](int32_t state, float animationTime, float currentTime,
-                                                        float oldCurrentTime, int32_t colorIndex) {
-            if (!FromOwner() || catchingUp_) return;
-            RPC_SetSparklerInfo(state, animationTime, currentTime, oldCurrentTime, colorIndex);
-        });
+        view->RegisterRpc(
+            RPC_SET_SPARKLER_INFO, [this](int32_t state, float animationTime, float currentTime,
+                                          float oldCurrentTime, int32_t colorIndex) {
+                if (!FromOwner() || catchingUp_) return;
+                RPC_SetSparklerInfo(state, animationTime, currentTime, oldCurrentTime, colorIndex);
+            });
         // The owner has put its look on its model itself.
-        view->RegisterRpc(RPC_SET_MATERIAL_COLOR, [this](int32_t materialIndex, int32_t sparklerColor) {
-            if (!FromOwner() || IsMine()) return;
-            RPC_SetMaterialColor(materialIndex, sparklerColor);
-        });
+        view->RegisterRpc(RPC_SET_MATERIAL_COLOR,
+                          [this](int32_t materialIndex, int32_t sparklerColor) {
+                              if (!FromOwner() || IsMine()) return;
+                              RPC_SetMaterialColor(materialIndex, sparklerColor);
+                          });
     }
     if (auto* client = world().GetService<net::IRoomClient>())
-        client->OnPlayerEnteredRoom.Subscribe([this](const net::Player&) { OnPlayerEnteredRoom(); }, this);
+        client->OnPlayerEnteredRoom.Subscribe([this](const net::Player&) { OnPlayerEnteredRoom(); },
+                                              this);
 }
 
 void SparklerController::Start() {
@@ -66,7 +69,8 @@ void SparklerController::Start() {
         return instance ? instance->bIsVisibleNameTag : true;
     }();
     for (engine::GameObject* plate : world().FindGameObjectsWithTag(NAME_PLATE_TAG))
-        for (auto* canvas : plate->GetComponents<engine::ui::Canvas>()) canvas->SetEnabled(showPlates);
+        for (auto* canvas : plate->GetComponents<engine::ui::Canvas>())
+            canvas->SetEnabled(showPlates);
     if (IsMine()) ChooseFirstLook();
     startedUp_ = true;
 }
@@ -171,19 +175,21 @@ void SparklerController::FireSparkler(SPARKLER_STATE CurrentState, float Current
         RestartModelAnimation(std::min(CurrentTime, 1.0f));
         if (engine::GameObject* base = SparkerBase_.get()) {
             engine::Transform* t = base->transform();
-            BaseMoveTween = world()
-                                .Tweens()
-                                .To([t] { return t->localPosition.y; },
-                                    [t](float y) { t->localPosition.y = y; }, SparkerBaseMaxPositionY,
-                                    lighting ? SparkerBaseMoveTime * 2 : CATCH_UP_MOVE_TIME)
-                                .SetLink(base);
+            BaseMoveTween =
+                world()
+                    .Tweens()
+                    .To([t] { return t->localPosition.y; },
+                        [t](float y) { t->localPosition.y = y; }, SparkerBaseMaxPositionY,
+                        lighting ? SparkerBaseMoveTime * 2 : CATCH_UP_MOVE_TIME)
+                    .SetLink(base);
         }
-        ModelAlphaTween = world()
-                              .Tweens()
-                              .To([this] { return ModelAlpha(); }, [this](float a) { SetModelAlpha(a); },
-                                  SparkerBaseFadeMaxPositionY,
-                                  lighting ? SparkerBaseMoveTime * 3 * 0.5f : CATCH_UP_MOVE_TIME)
-                              .SetLink(gameObject());
+        ModelAlphaTween =
+            world()
+                .Tweens()
+                .To([this] { return ModelAlpha(); }, [this](float a) { SetModelAlpha(a); },
+                    SparkerBaseFadeMaxPositionY,
+                    lighting ? SparkerBaseMoveTime * 3 * 0.5f : CATCH_UP_MOVE_TIME)
+                .SetLink(gameObject());
     }
     if (game::IsBurning(CurrentState)) endShown_ = false;
     switch (CurrentState) {
@@ -208,7 +214,8 @@ void SparklerController::FireSparkler(SPARKLER_STATE CurrentState, float Current
     }
 }
 
-void SparklerController::StartParticle(const SparklerNetworkInfo& SparklerInfo, float AnimationTime) {
+void SparklerController::StartParticle(const SparklerNetworkInfo& SparklerInfo,
+                                       float AnimationTime) {
     const int64_t slot = StageSlot(SparklerInfo.CurrentState);
     if (slot < 0 || slot >= static_cast<int64_t>(StateSparklers.size())) return;
     SparklerParticleInfo* group = StateSparklers[slot].get();
@@ -229,13 +236,20 @@ void SparklerController::FireNext() {
     if (!IsMine()) return;
     SPARKLER_STATE next;
     switch (SparklerNetworkInfo_.CurrentState) {
-        case STATE1_BOTAN: next = STATE2_MATSUBA; break;
-        case STATE2_MATSUBA: next = STATE3_YANAGI; break;
-        case STATE3_YANAGI: next = STATE4_TIRIGIKU; break;
+        case STATE1_BOTAN:
+            next = STATE2_MATSUBA;
+            break;
+        case STATE2_MATSUBA:
+            next = STATE3_YANAGI;
+            break;
+        case STATE3_YANAGI:
+            next = STATE4_TIRIGIKU;
+            break;
         case STATE4_TIRIGIKU: {
             // The end draw is reseeded from the wall clock, so it differs from burn to burn.
             const auto now = world().time().Now().time_since_epoch();
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000;
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000;
             world().random().InitState(static_cast<uint64_t>(ms));
             next = world().random().Range(0, 10) < DropProb ? STATE5_END2 : STATE5_END1;
             break;
@@ -248,7 +262,9 @@ void SparklerController::FireNext() {
     SendRPCSparklerInfo(next, 0, 0, 0, -1);
 }
 
-float SparklerController::OwnVolume() const { return IsCopy() ? AudioVolumeOnother_ : 1.0f; }
+float SparklerController::OwnVolume() const {
+    return IsCopy() ? AudioVolumeOnother_ : 1.0f;
+}
 
 void SparklerController::PlayEndSound(engine::AudioSource* source) {
     source->volume = OwnVolume();
@@ -300,7 +316,8 @@ void SparklerController::RestartSparkler() {
 
 float SparklerController::GetStateAnimationTime(int32_t State) const {
     const int64_t slot = StageSlot(State);
-    if (slot < 0 || slot >= static_cast<int64_t>(StateSparklers.size()) || !StateSparklers[slot]) return 0;
+    if (slot < 0 || slot >= static_cast<int64_t>(StateSparklers.size()) || !StateSparklers[slot])
+        return 0;
     return StateSparklers[slot]->GetCurrentAnimationTime();
 }
 

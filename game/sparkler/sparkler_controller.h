@@ -107,12 +107,12 @@ public:
     float GetStateAnimationTime(int32_t State) const;
 
     // --- messages ---
-    void SendRPCSparklerInfo(int CurrentState, float AnimationTime, float CurrentTime, float OldCurrentTime,
-                             int ColorIndex);
+    void SendRPCSparklerInfo(int CurrentState, float AnimationTime, float CurrentTime,
+                             float OldCurrentTime, int ColorIndex);
     // The look message to everybody; kept by the server for later joiners when `kept`.
     void SendRPCMaterialColor(int MaterialIndex, int SparklerColor, bool kept);
-    void RPC_SetSparklerInfo(int CurrentState, float AnimationTime, float CurrentTime, float OldCurrentTime,
-                             int ColorIndex);
+    void RPC_SetSparklerInfo(int CurrentState, float AnimationTime, float CurrentTime,
+                             float OldCurrentTime, int ColorIndex);
     void RPC_SetMaterialColor(int MaterialIndex, int SparklerColor);
     // A player entered the room: the owner tells them where this sparkler stands.
     void OnPlayerEnteredRoom();

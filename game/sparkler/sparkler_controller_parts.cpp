@@ -19,9 +19,13 @@ engine::Renderer* ModelRenderer(const engine::GameObject* model) {
 
 }  // namespace
 
-bool SparklerController::IsMine() const { return networkView && networkView->IsMine(); }
+bool SparklerController::IsMine() const {
+    return networkView && networkView->IsMine();
+}
 
-bool SparklerController::IsCopy() const { return networkView && !networkView->IsMine(); }
+bool SparklerController::IsCopy() const {
+    return networkView && !networkView->IsMine();
+}
 
 engine::Material* SparklerController::ModelMaterial() const {
     engine::Renderer* renderer = ModelRenderer(SparklerModel_.get());
@@ -44,7 +48,8 @@ void SparklerController::SetModelMaterial(engine::MaterialPtr material) {
     const bool had = renderer->sharedMaterial != nullptr;
     const float alpha = had ? ModelAlpha() : 0;
     renderer->SetMaterial(std::move(material));
-    if (had && renderer->sharedMaterial && renderer->sharedMaterial->GetFloat(ALPHA) != alpha) SetModelAlpha(alpha);
+    if (had && renderer->sharedMaterial && renderer->sharedMaterial->GetFloat(ALPHA) != alpha)
+        SetModelAlpha(alpha);
 }
 
 engine::MaterialPtr SparklerController::ModelSharedMaterial() const {
@@ -54,7 +59,8 @@ engine::MaterialPtr SparklerController::ModelSharedMaterial() const {
 
 void SparklerController::SetModelMesh(engine::MeshPtr mesh) {
     if (!SparklerModel_) return;
-    if (auto* filter = SparklerModel_->GetComponentInChildren<engine::MeshFilter>(true)) filter->mesh = std::move(mesh);
+    if (auto* filter = SparklerModel_->GetComponentInChildren<engine::MeshFilter>(true))
+        filter->mesh = std::move(mesh);
 }
 
 engine::MeshPtr SparklerController::ModelMesh() const {
@@ -92,7 +98,8 @@ void SparklerController::SetCollidersEnabled(bool enabled) {
 
 engine::TweenHandle SparklerController::FadeNamePlate(float alpha, float duration) {
     NamePlateTween.Kill();
-    NamePlateTween = engine::ui::CanvasGroup::Fade(CanvasGroup_, alpha, duration, gameObject(), engine::Ease::Linear);
+    NamePlateTween = engine::ui::CanvasGroup::Fade(CanvasGroup_, alpha, duration, gameObject(),
+                                                   engine::Ease::Linear);
     return NamePlateTween;
 }
 

@@ -10,11 +10,13 @@
 
 namespace game {
 
-void SparklerController::SendRPCSparklerInfo(int CurrentState, float AnimationTime, float CurrentTime,
-                                             float OldCurrentTime, int ColorIndex) {
+void SparklerController::SendRPCSparklerInfo(int CurrentState, float AnimationTime,
+                                             float CurrentTime, float OldCurrentTime,
+                                             int ColorIndex) {
     if (!networkView) return;
-    networkView->RPC(RPC_SET_SPARKLER_INFO, net::RpcMode::AllLocalFirst, static_cast<int32_t>(CurrentState),
-                     AnimationTime, CurrentTime, OldCurrentTime, static_cast<int32_t>(ColorIndex));
+    networkView->RPC(RPC_SET_SPARKLER_INFO, net::RpcMode::AllLocalFirst,
+                     static_cast<int32_t>(CurrentState), AnimationTime, CurrentTime, OldCurrentTime,
+                     static_cast<int32_t>(ColorIndex));
 }
 
 void SparklerController::SendRPCMaterialColor(int MaterialIndex, int SparklerColor, bool kept) {
@@ -24,8 +26,8 @@ void SparklerController::SendRPCMaterialColor(int MaterialIndex, int SparklerCol
                      static_cast<int32_t>(MaterialIndex), static_cast<int32_t>(SparklerColor));
 }
 
-void SparklerController::RPC_SetSparklerInfo(int CurrentState, float AnimationTime, float CurrentTime, float,
-                                             int ColorIndex) {
+void SparklerController::RPC_SetSparklerInfo(int CurrentState, float AnimationTime,
+                                             float CurrentTime, float, int ColorIndex) {
     if (!startedUp_) {
         pendingMessages_.push_back([this, CurrentState, AnimationTime, CurrentTime, ColorIndex] {
             RPC_SetSparklerInfo(CurrentState, AnimationTime, CurrentTime, 0, ColorIndex);
@@ -51,14 +53,17 @@ void SparklerController::RPC_SetSparklerInfo(int CurrentState, float AnimationTi
                          .DelayedCall(MODEL_TIME_DELAY,
                                       [self] {
                                           if (self && !self->burnOver_)
-                                              self->RestartModelAnimation(self->SparklerNetworkInfo_.AnimationTime);
+                                              self->RestartModelAnimation(
+                                                  self->SparklerNetworkInfo_.AnimationTime);
                                       })
                          .SetLink(gameObject());
 }
 
 void SparklerController::RPC_SetMaterialColor(int MaterialIndex, int SparklerColor) {
     if (!startedUp_ && !pendingMessages_.empty()) {
-        pendingMessages_.push_back([this, MaterialIndex, SparklerColor] { RPC_SetMaterialColor(MaterialIndex, SparklerColor); });
+        pendingMessages_.push_back([this, MaterialIndex, SparklerColor] {
+            RPC_SetMaterialColor(MaterialIndex, SparklerColor);
+        });
         return;
     }
     SparklerRandomParamData* table = SparklerRandomParamData::Find(world());

@@ -17,9 +17,12 @@ struct SparklerNetworkInfo {
     // Position inside the current animation state as a fraction of its length; resumes an
     // animation at the same point on another screen.
     float AnimationTime = 0;
-    std::shared_ptr<SparklerRandomInfo> SparklerRandomInfo_ = std::make_shared<SparklerRandomInfo>();
+    std::shared_ptr<SparklerRandomInfo> SparklerRandomInfo_ =
+        std::make_shared<SparklerRandomInfo>();
 
-    int32_t ColorIndex() const { return SparklerRandomInfo_ ? SparklerRandomInfo_->ColorIndex : -1; }
+    int32_t ColorIndex() const {
+        return SparklerRandomInfo_ ? SparklerRandomInfo_->ColorIndex : -1;
+    }
 };
 
 // Particle figures of one stage; only Speed is read (by the stream-synchronised sparkler).

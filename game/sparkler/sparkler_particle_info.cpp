@@ -18,7 +18,9 @@ void ApplyColours(engine::ParticleSystem* system, engine::Color start, const Gra
 
 }  // namespace
 
-void SparklerParticleInfo::Start() { Reset(); }
+void SparklerParticleInfo::Start() {
+    Reset();
+}
 
 bool SparklerParticleInfo::OnAnimationEvent(const std::string& hook) {
     if (hook == HOOK_80) return EndParticle80(), true;

@@ -24,13 +24,15 @@ engine::MeshPtr SparklerRandomParamData::GetMeshOfLook(int ColorIndex) const {
     return slot ? GetMesh(*slot) : nullptr;
 }
 
-SparklerBaseParam SparklerRandomParamData::GetSparklerBaseParam(int Index, int ParticleIndex) const {
+SparklerBaseParam SparklerRandomParamData::GetSparklerBaseParam(int Index,
+                                                                int ParticleIndex) const {
     auto look = LookModulo(Index, static_cast<int>(SparklerBaseParams_.size()));
     if (!look || *look < 0) return {};
     const auto& stages = SparklerBaseParams_[*look].SparklerBaseParam_;
     if (ParticleIndex < 0 || ParticleIndex >= static_cast<int>(stages.size())) {
-        engine::Log::Error("SparklerRandomParamData: look " + std::to_string(*look) + " has no stage " +
-                           std::to_string(ParticleIndex) + "; its colours are left as they are");
+        engine::Log::Error("SparklerRandomParamData: look " + std::to_string(*look) +
+                           " has no stage " + std::to_string(ParticleIndex) +
+                           "; its colours are left as they are");
         return {};
     }
     return stages[ParticleIndex];
@@ -39,10 +41,13 @@ SparklerBaseParam SparklerRandomParamData::GetSparklerBaseParam(int Index, int P
 float SparklerRandomParamData::GetAnimationSpeed(int Index, int ParticleIndex) const {
     // Looked up quietly: without a game instance there is simply no weather yet.
     auto* instance = world().FindObjectOfType<GameInstance>(true);
-    return LookAnimationSpeed(Index, ParticleIndex, instance ? instance->Temperature : std::string());
+    return LookAnimationSpeed(Index, ParticleIndex,
+                              instance ? instance->Temperature : std::string());
 }
 
-int SparklerRandomParamData::GetSparklerEmmition(int Index, int) const { return LookEmission(Index); }
+int SparklerRandomParamData::GetSparklerEmmition(int Index, int) const {
+    return LookEmission(Index);
+}
 
 SparklerRandomParamData* SparklerRandomParamData::Find(engine::World& world) {
     return world.FindObjectOfType<SparklerRandomParamData>();

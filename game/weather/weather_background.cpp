@@ -17,9 +17,9 @@
 #include "game/media/asset_bundle_manager.h"
 #include "game/media/video_loader.h"
 #include "game/services/game_instance.h"
+#include "game/ui/widgets/localized_text.h"
 #include "game/weather/lightning.h"
 #include "game/weather/scroll_uv_clouds.h"
-#include "game/ui/widgets/localized_text.h"
 
 namespace game {
 namespace {
@@ -173,11 +173,11 @@ void WeatherBackground::Start() {
             style.size = 20;
             style.align = engine::TextAlignment::Center;
             int percent = static_cast<int>(std::floor(std::clamp(*progress, 0.0f, 1.0f) * 100));
-            painter.DrawText(font.get(),
-                             InLanguage(self->world(), "空の映像をダウンロード中… ",
-                                        "Downloading the sky… ") +
-                                 std::to_string(percent) + "%",
-                             {bar.x, bar.y - 40, bar.width, 30}, style);
+            painter.DrawText(
+                font.get(),
+                InLanguage(self->world(), "空の映像をダウンロード中… ", "Downloading the sky… ") +
+                    std::to_string(percent) + "%",
+                {bar.x, bar.y - 40, bar.width, 30}, style);
         }
     });
     // Weather that arrives after the room opened changes the sky to it.

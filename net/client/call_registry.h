@@ -23,54 +23,84 @@ const char* ToString(ArgType type);
 
 namespace detail {
 
-template <class T> using Bare = std::remove_cvref_t<T>;
+template <class T>
+using Bare = std::remove_cvref_t<T>;
 
-template <class T> constexpr ArgType ArgTypeOf() {
+template <class T>
+constexpr ArgType ArgTypeOf() {
     using U = Bare<T>;
-    if constexpr (std::is_same_v<U, bool>) return ArgType::Bool;
-    else if constexpr (std::is_integral_v<U>) return ArgType::Int;
-    else if constexpr (std::is_floating_point_v<U>) return ArgType::Float;
-    else if constexpr (std::is_same_v<U, std::string>) return ArgType::String;
-    else if constexpr (std::is_same_v<U, Binary>) return ArgType::Binary;
-    else if constexpr (std::is_same_v<U, Array>) return ArgType::Array;
+    if constexpr (std::is_same_v<U, bool>)
+        return ArgType::Bool;
+    else if constexpr (std::is_integral_v<U>)
+        return ArgType::Int;
+    else if constexpr (std::is_floating_point_v<U>)
+        return ArgType::Float;
+    else if constexpr (std::is_same_v<U, std::string>)
+        return ArgType::String;
+    else if constexpr (std::is_same_v<U, Binary>)
+        return ArgType::Binary;
+    else if constexpr (std::is_same_v<U, Array>)
+        return ArgType::Array;
     else {
-        static_assert(std::is_same_v<U, Value>, "call parameters are bool, integers, floats, std::string, Binary, Array or Value");
+        static_assert(
+            std::is_same_v<U, Value>,
+            "call parameters are bool, integers, floats, std::string, Binary, Array or Value");
         return ArgType::Any;
     }
 }
 
-template <class T> bool Accepts(const Value& v) {
+template <class T>
+bool Accepts(const Value& v) {
     using U = Bare<T>;
-    if constexpr (std::is_same_v<U, bool>) return v.IsBool();
+    if constexpr (std::is_same_v<U, bool>)
+        return v.IsBool();
     else if constexpr (std::is_integral_v<U>)
         return v.IsInt() && v.AsInt() >= static_cast<std::int64_t>(std::numeric_limits<U>::min()) &&
-               (v.AsInt() < 0 || static_cast<std::uint64_t>(v.AsInt()) <= static_cast<std::uint64_t>(std::numeric_limits<U>::max()));
-    else if constexpr (std::is_floating_point_v<U>) return v.IsNumber();
-    else if constexpr (std::is_same_v<U, std::string>) return v.IsString();
-    else if constexpr (std::is_same_v<U, Binary>) return v.IsBinary();
-    else if constexpr (std::is_same_v<U, Array>) return v.IsArray();
-    else return true;
+               (v.AsInt() < 0 || static_cast<std::uint64_t>(v.AsInt()) <=
+                                     static_cast<std::uint64_t>(std::numeric_limits<U>::max()));
+    else if constexpr (std::is_floating_point_v<U>)
+        return v.IsNumber();
+    else if constexpr (std::is_same_v<U, std::string>)
+        return v.IsString();
+    else if constexpr (std::is_same_v<U, Binary>)
+        return v.IsBinary();
+    else if constexpr (std::is_same_v<U, Array>)
+        return v.IsArray();
+    else
+        return true;
 }
 
-template <class T> Bare<T> Convert(const Value& v) {
+template <class T>
+Bare<T> Convert(const Value& v) {
     using U = Bare<T>;
-    if constexpr (std::is_same_v<U, bool>) return v.AsBool();
-    else if constexpr (std::is_integral_v<U>) return static_cast<U>(v.AsInt());
-    else if constexpr (std::is_floating_point_v<U>) return static_cast<U>(v.AsDouble());
-    else if constexpr (std::is_same_v<U, std::string>) return v.AsString();
-    else if constexpr (std::is_same_v<U, Binary>) return v.AsBinary();
-    else if constexpr (std::is_same_v<U, Array>) return v.AsArray();
-    else return v;
+    if constexpr (std::is_same_v<U, bool>)
+        return v.AsBool();
+    else if constexpr (std::is_integral_v<U>)
+        return static_cast<U>(v.AsInt());
+    else if constexpr (std::is_floating_point_v<U>)
+        return static_cast<U>(v.AsDouble());
+    else if constexpr (std::is_same_v<U, std::string>)
+        return v.AsString();
+    else if constexpr (std::is_same_v<U, Binary>)
+        return v.AsBinary();
+    else if constexpr (std::is_same_v<U, Array>)
+        return v.AsArray();
+    else
+        return v;
 }
 
-template <class F> struct Signature : Signature<decltype(&F::operator())> {};
-template <class C, class R, class... A> struct Signature<R (C::*)(A...) const> {
+template <class F>
+struct Signature : Signature<decltype(&F::operator())> {};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...) const> {
     using Args = std::tuple<A...>;
 };
-template <class C, class R, class... A> struct Signature<R (C::*)(A...)> {
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...)> {
     using Args = std::tuple<A...>;
 };
-template <class R, class... A> struct Signature<R (*)(A...)> {
+template <class R, class... A>
+struct Signature<R (*)(A...)> {
     using Args = std::tuple<A...>;
 };
 
@@ -86,8 +116,10 @@ class CallRegistry {
 public:
     // Registers `handler` under `name`; its parameter list is the call's signature.
     // A second registration of the same name replaces the first.
-    template <class F> void Register(std::string name, F handler) {
-        RegisterTyped(std::move(name), std::move(handler), static_cast<typename detail::Signature<std::decay_t<F>>::Args*>(nullptr));
+    template <class F>
+    void Register(std::string name, F handler) {
+        RegisterTyped(std::move(name), std::move(handler),
+                      static_cast<typename detail::Signature<std::decay_t<F>>::Args*>(nullptr));
     }
     void Unregister(const std::string& name) { entries_.erase(name); }
     bool Has(const std::string& name) const { return entries_.count(name) != 0; }
@@ -105,7 +137,8 @@ private:
         std::function<bool(const Array&)> Invoke;  // false: the arguments do not fit
     };
 
-    template <class F, class... A> void RegisterTyped(std::string name, F handler, std::tuple<A...>*) {
+    template <class F, class... A>
+    void RegisterTyped(std::string name, F handler, std::tuple<A...>*) {
         Entry entry;
         entry.Types = {detail::ArgTypeOf<A>()...};
         entry.Invoke = [handler = std::move(handler)](const Array& args) mutable {

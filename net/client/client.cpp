@@ -11,11 +11,16 @@ namespace net {
 
 const char* ToString(DisconnectCause cause) {
     switch (cause) {
-        case DisconnectCause::None: return "none";
-        case DisconnectCause::ClientRequest: return "disconnected by the client";
-        case DisconnectCause::ConnectFailed: return "could not connect";
-        case DisconnectCause::ConnectionLost: return "connection lost";
-        case DisconnectCause::ProtocolError: return "protocol error";
+        case DisconnectCause::None:
+            return "none";
+        case DisconnectCause::ClientRequest:
+            return "disconnected by the client";
+        case DisconnectCause::ConnectFailed:
+            return "could not connect";
+        case DisconnectCause::ConnectionLost:
+            return "connection lost";
+        case DisconnectCause::ProtocolError:
+            return "protocol error";
     }
     return "?";
 }
@@ -92,7 +97,8 @@ void Client::EndConnection(DisconnectCause cause, const std::string& detail) {
         transport_->Close();
         retired_.push_back(std::move(transport_));
     }
-    engine::Log::Info(std::string("net: ") + ToString(cause) + (detail.empty() ? "" : ": " + detail));
+    engine::Log::Info(std::string("net: ") + ToString(cause) +
+                      (detail.empty() ? "" : ": " + detail));
     listener_->OnDisconnected(cause, detail);
 }
 
@@ -111,13 +117,19 @@ void Client::SetNickName(std::string nickName) {
         if (p.ActorNumber == localActor_) p.NickName = nickName_;
 }
 
-void Client::JoinLobby(const std::string& lobby) { SendMessage(JoinLobbyMsg{lobby}); }
-void Client::LeaveLobby() { SendMessage(LeaveLobbyMsg{}); }
+void Client::JoinLobby(const std::string& lobby) {
+    SendMessage(JoinLobbyMsg{lobby});
+}
+void Client::LeaveLobby() {
+    SendMessage(LeaveLobbyMsg{});
+}
 
-void Client::JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options, const std::string& lobby,
+void Client::JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options,
+                              const std::string& lobby,
                               const std::vector<std::string>& expectedUsers) {
     if (!IsReady() || IsInRoom()) {
-        engine::Log::Warning("net: join-or-create \"" + roomName + "\" ignored: not at the matchmaking server");
+        engine::Log::Warning("net: join-or-create \"" + roomName +
+                             "\" ignored: not at the matchmaking server");
         return;
     }
     state_ = State::Joining;
@@ -127,9 +139,11 @@ void Client::JoinOrCreateRoom(const std::string& roomName, const RoomOptions& op
     SendMessage(*lastRequest_);
 }
 
-void Client::RejoinRoom(const std::string& roomName, std::int32_t actor, const std::string& secret) {
+void Client::RejoinRoom(const std::string& roomName, std::int32_t actor,
+                        const std::string& secret) {
     if (!IsReady() || IsInRoom()) {
-        engine::Log::Warning("net: rejoin \"" + roomName + "\" ignored: not at the matchmaking server");
+        engine::Log::Warning("net: rejoin \"" + roomName +
+                             "\" ignored: not at the matchmaking server");
         return;
     }
     state_ = State::Joining;
@@ -143,21 +157,28 @@ void Client::LeaveRoom() {
     if (IsInRoom()) SendMessage(LeaveRoomMsg{});
 }
 
-void Client::SetRoomProperties(const Properties& props) { SendMessage(SetRoomPropertiesMsg{props}); }
-void Client::SetRoomState(const SetRoomStateMsg& state) { SendMessage(state); }
+void Client::SetRoomProperties(const Properties& props) {
+    SendMessage(SetRoomPropertiesMsg{props});
+}
+void Client::SetRoomState(const SetRoomStateMsg& state) {
+    SendMessage(state);
+}
 
-std::int32_t Client::Instantiate(const std::string& prefabName, const Vector3& position, const Quaternion& rotation,
-                                 std::uint8_t group, const Array& data) {
+std::int32_t Client::Instantiate(const std::string& prefabName, const Vector3& position,
+                                 const Quaternion& rotation, std::uint8_t group,
+                                 const Array& data) {
     if (!IsInRoom()) {
         engine::Log::Warning("net: cannot create \"" + prefabName + "\": not in a room");
         return 0;
     }
     if (nextViewNumber_ >= kViewIdsPerActor) {
-        engine::Log::Error("net: cannot create \"" + prefabName + "\": this player has used all its object ids");
+        engine::Log::Error("net: cannot create \"" + prefabName +
+                           "\": this player has used all its object ids");
         return 0;
     }
     const std::int32_t viewId = localActor_ * kViewIdsPerActor + nextViewNumber_++;
-    objects_[viewId] = ObjectCreatedMsg{viewId, localActor_, prefabName, position, rotation, group, data};
+    objects_[viewId] =
+        ObjectCreatedMsg{viewId, localActor_, prefabName, position, rotation, group, data};
     SendMessage(InstantiateMsg{viewId, prefabName, position, rotation, group, data});
     return viewId;
 }
@@ -167,9 +188,11 @@ void Client::Destroy(std::int32_t viewId) {
     SendMessage(DestroyMsg{viewId});
 }
 
-void Client::SendRpc(std::int32_t viewId, RpcMode mode, const std::string& name, const Array& args) {
+void Client::SendRpc(std::int32_t viewId, RpcMode mode, const std::string& name,
+                     const Array& args) {
     if (IsInRoom()) SendMessage(RpcMsg{viewId, mode, name, args});
-    if (mode == RpcMode::AllLocalFirst) listener_->OnRpc(RpcEventMsg{viewId, localActor_, name, args});
+    if (mode == RpcMode::AllLocalFirst)
+        listener_->OnRpc(RpcEventMsg{viewId, localActor_, name, args});
 }
 
 void Client::SendStream(std::int32_t viewId, std::uint8_t channel, const Array& values) {
@@ -187,7 +210,9 @@ void Client::SetSendTicks(double ticksPerSecond) {
     tickPhase_ = TickPhaseNanos(roomTickPhase_, tickPeriod_);
 }
 
-void Client::Ping(std::int64_t token) { SendMessage(PingMsg{token}); }
+void Client::Ping(std::int64_t token) {
+    SendMessage(PingMsg{token});
+}
 
 const PlayerInfo* Client::FindPlayer(std::int32_t actor) const {
     for (const auto& p : players_)
@@ -215,7 +240,9 @@ void Client::ReapClosedTransports() {
     std::erase_if(retired_, [&](const std::unique_ptr<WsTransport>& t) {
         events.clear();
         t->TakeEvents(events);
-        return std::any_of(events.begin(), events.end(), [](const TransportEvent& e) { return e.EventKind == TransportEvent::Kind::Closed; });
+        return std::any_of(events.begin(), events.end(), [](const TransportEvent& e) {
+            return e.EventKind == TransportEvent::Kind::Closed;
+        });
     });
 }
 
@@ -236,9 +263,12 @@ void Client::Poll() {
     for (auto& event : events) {
         if (generation != generation_) return;
         switch (event.EventKind) {
-            case TransportEvent::Kind::Opened: break;
+            case TransportEvent::Kind::Opened:
+                break;
             case TransportEvent::Kind::Closed:
-                return EndConnection(event.WasOpen ? DisconnectCause::ConnectionLost : DisconnectCause::ConnectFailed, event.Data);
+                return EndConnection(event.WasOpen ? DisconnectCause::ConnectionLost
+                                                   : DisconnectCause::ConnectFailed,
+                                     event.Data);
             case TransportEvent::Kind::Frame:
                 if (!DecodeServerFrame(event.Data, messages, error)) {
                     engine::Log::Error("net: dropped a malformed frame from the server: " + error);
@@ -264,7 +294,8 @@ void Client::OnJoined(JoinedRoomMsg& m) {
     lastRoom_ = {m.RoomName, m.ActorNumber, std::move(m.RejoinSecret)};
     players_ = std::move(m.Players);
     // A rejoining player gets the nickname it had in the room.
-    if (const PlayerInfo* self = FindPlayer(localActor_); self && takeRoomNickName_) nickName_ = self->NickName;
+    if (const PlayerInfo* self = FindPlayer(localActor_); self && takeRoomNickName_)
+        nickName_ = self->NickName;
     takeRoomNickName_ = false;
     roomProps_ = std::move(m.Props);
     roomState_ = {m.IsOpen, m.IsVisible, m.MaxPlayers, m.MasterActor};
@@ -277,8 +308,9 @@ void Client::Dispatch(ServerMessage& message) {
 
 void Client::Handle(WelcomeMsg& m) {
     if (m.ProtocolVersion != kProtocolVersion)
-        return EndConnection(DisconnectCause::ProtocolError, "the server speaks protocol " + std::to_string(m.ProtocolVersion) +
-                                                                 ", this client " + std::to_string(kProtocolVersion));
+        return EndConnection(DisconnectCause::ProtocolError,
+                             "the server speaks protocol " + std::to_string(m.ProtocolVersion) +
+                                 ", this client " + std::to_string(kProtocolVersion));
     serverName_ = m.ServerName;
     state_ = State::Master;
     if (follow_.Request) return RepeatFollowedRequest();
@@ -301,7 +333,9 @@ void Client::Handle(LeftLobbyMsg&) {
     listener_->OnLeftLobby();
 }
 
-void Client::Handle(RoomListMsg& m) { listener_->OnRoomListUpdate(m.Rooms, m.Full); }
+void Client::Handle(RoomListMsg& m) {
+    listener_->OnRoomListUpdate(m.Rooms, m.Full);
+}
 
 void Client::Handle(JoinedRoomMsg& m) {
     follow_.Request.reset();
@@ -333,7 +367,8 @@ void Client::Handle(PlayerEnteredMsg& m) {
 }
 
 void Client::Handle(PlayerLeftMsg& m) {
-    auto it = std::find_if(players_.begin(), players_.end(), [&](const PlayerInfo& p) { return p.ActorNumber == m.ActorNumber; });
+    auto it = std::find_if(players_.begin(), players_.end(),
+                           [&](const PlayerInfo& p) { return p.ActorNumber == m.ActorNumber; });
     PlayerInfo left = it != players_.end() ? *it : PlayerInfo{m.ActorNumber, ""};
     if (it != players_.end()) players_.erase(it);
     inactive_.erase(m.ActorNumber);
@@ -348,9 +383,13 @@ void Client::Handle(PlayerInactiveMsg& m) {
 
 void Client::Handle(PlayerReturnedMsg& m) {
     inactive_.erase(m.Player.ActorNumber);
-    auto it = std::find_if(players_.begin(), players_.end(), [&](const PlayerInfo& p) { return p.ActorNumber == m.Player.ActorNumber; });
-    if (it != players_.end()) *it = m.Player;
-    else players_.push_back(m.Player);
+    auto it = std::find_if(players_.begin(), players_.end(), [&](const PlayerInfo& p) {
+        return p.ActorNumber == m.Player.ActorNumber;
+    });
+    if (it != players_.end())
+        *it = m.Player;
+    else
+        players_.push_back(m.Player);
     listener_->OnPlayerReturned(m.Player);
 }
 
@@ -362,8 +401,10 @@ void Client::Handle(NickChangedMsg& m) {
 
 void Client::Handle(RoomPropertiesChangedMsg& m) {
     for (const auto& [key, value] : m.Props) {
-        if (value.IsNil()) roomProps_.erase(key);
-        else roomProps_[key] = value;
+        if (value.IsNil())
+            roomProps_.erase(key);
+        else
+            roomProps_[key] = value;
     }
     listener_->OnRoomPropertiesChanged(m.Props);
 }
@@ -386,9 +427,15 @@ void Client::Handle(ObjectDestroyedMsg& m) {
     listener_->OnObjectDestroyed(m.ViewId);
 }
 
-void Client::Handle(RpcEventMsg& m) { listener_->OnRpc(m); }
-void Client::Handle(StreamMsg& m) { listener_->OnStream(m); }
-void Client::Handle(PongMsg& m) { listener_->OnPong(m.Token); }
+void Client::Handle(RpcEventMsg& m) {
+    listener_->OnRpc(m);
+}
+void Client::Handle(StreamMsg& m) {
+    listener_->OnStream(m);
+}
+void Client::Handle(PongMsg& m) {
+    listener_->OnPong(m.Token);
+}
 
 void Client::Handle(ErrorMsg& m) {
     engine::Log::Warning("net: the server refused a request: " + m.Message);
@@ -405,7 +452,8 @@ void Client::Handle(RedirectMsg& m) {
     std::string host;
     std::uint16_t port = 0;
     if (++follow_.Hops > kMaxRedirects || !ParseUrl(m.Url, host, port)) {
-        engine::Log::Warning("net: redirect for room \"" + m.RoomName + "\" to \"" + m.Url + "\" not followed");
+        engine::Log::Warning("net: redirect for room \"" + m.RoomName + "\" to \"" + m.Url +
+                             "\" not followed");
         state_ = State::Master;
         follow_ = {};
         listener_->OnJoinRoomFailed(static_cast<std::int16_t>(ErrorCode::ServerUnavailable),
@@ -442,7 +490,8 @@ void Client::OpenTransport(const std::string& host, std::uint16_t port, bool awa
 // A connection to a room's server that could not be made: back home, where the join fails.
 bool Client::FallBackHome() {
     if (!away_ || !follow_.Request || state_ != State::Connecting) return false;
-    engine::Log::Warning("net: the server of room cannot be reached; back to " + home_.Host + ":" + std::to_string(home_.Port));
+    engine::Log::Warning("net: the server of room cannot be reached; back to " + home_.Host + ":" +
+                         std::to_string(home_.Port));
     follow_ = {};
     follow_.FailOnWelcome = true;
     OpenTransport(home_.Host, home_.Port, false);

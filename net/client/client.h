@@ -84,7 +84,8 @@ public:
 
     void JoinLobby(const std::string& lobby = "");
     void LeaveLobby();
-    void JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options, const std::string& lobby = "",
+    void JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options,
+                          const std::string& lobby = "",
                           const std::vector<std::string>& expectedUsers = {});
     // Comes back to a room that keeps lost players, as the player `actor` was, with the secret
     // its JoinedRoom gave (see LastRoom). OnJoinedRoom or OnJoinRoomFailed follows.
@@ -95,8 +96,9 @@ public:
 
     // Announces a networked object owned by this player; returns its id (0 when not in a room
     // or out of ids). The caller creates its own instance; the others get OnObjectCreated.
-    std::int32_t Instantiate(const std::string& prefabName, const Vector3& position, const Quaternion& rotation,
-                             std::uint8_t group = 0, const Array& data = {});
+    std::int32_t Instantiate(const std::string& prefabName, const Vector3& position,
+                             const Quaternion& rotation, std::uint8_t group = 0,
+                             const Array& data = {});
     void Destroy(std::int32_t viewId);
     // A local-first call reaches this client's own listener at once, inside this call.
     void SendRpc(std::int32_t viewId, RpcMode mode, const std::string& name, const Array& args);
@@ -204,7 +206,8 @@ private:
         std::uint16_t Port = 0;
     } home_;
     bool away_ = false;  // connected to another server for a room it hosts
-    std::optional<ClientMessage> lastRequest_;  // the last join or rejoin, repeated after a redirect
+    std::optional<ClientMessage>
+        lastRequest_;  // the last join or rejoin, repeated after a redirect
     struct Follow {
         std::optional<ClientMessage> Request;  // sent again on the new server's welcome
         int Hops = 0;

@@ -34,7 +34,8 @@ NetworkView::NetworkView() {
 
 NetworkView::~NetworkView() = default;
 
-void NetworkView::Identify(IRoomClient* client, std::int32_t viewId, std::int32_t owner, bool mine, Array data) {
+void NetworkView::Identify(IRoomClient* client, std::int32_t viewId, std::int32_t owner, bool mine,
+                           Array data) {
     client_ = client;
     viewId_ = viewId;
     owner_ = owner;
@@ -51,7 +52,8 @@ Player NetworkView::Owner() const {
 
 void NetworkView::RPCArgs(const std::string& name, RpcMode mode, const Array& args) {
     if (!client_) {
-        engine::Log::Warning("net: call \"" + name + "\" on an object that is not networked; dropped");
+        engine::Log::Warning("net: call \"" + name +
+                             "\" on an object that is not networked; dropped");
         return;
     }
     client_->SendRpc(*this, mode, name, args);
@@ -61,7 +63,9 @@ void NetworkView::Observe(StreamWriter writer, StreamReader reader) {
     streams_.push_back({std::move(writer), std::move(reader), {}, false});
 }
 
-void NetworkView::ReceiveRpc(const RpcEventMsg& call) { calls_.Dispatch(call.Name, call.Args, {call.ViewId, call.Sender}); }
+void NetworkView::ReceiveRpc(const RpcEventMsg& call) {
+    calls_.Dispatch(call.Name, call.Args, {call.ViewId, call.Sender});
+}
 
 void NetworkView::ReceiveStream(const StreamMsg& stream) {
     if (mine_) return;
@@ -73,7 +77,8 @@ void NetworkView::ReceiveStream(const StreamMsg& stream) {
             return x.IsNumber() && std::fabs(x.AsDouble()) <= std::numeric_limits<float>::max();
         };
         if (v.size() != 7 || !std::all_of(v.begin(), v.end(), usable)) {
-            engine::Log::Warning("net: dropped a transform stream for object " + std::to_string(viewId_) + ": expected 7 finite numbers");
+            engine::Log::Warning("net: dropped a transform stream for object " +
+                                 std::to_string(viewId_) + ": expected 7 finite numbers");
             return;
         }
         auto f = [&](int i) { return static_cast<float>(v[i].AsDouble()); };
@@ -86,8 +91,8 @@ void NetworkView::ReceiveStream(const StreamMsg& stream) {
     }
     const std::size_t index = stream.Channel - 1u;
     if (index >= streams_.size()) {
-        engine::Log::Warning("net: dropped stream " + std::to_string(stream.Channel) + " for object " + std::to_string(viewId_) +
-                             ": nothing observes it");
+        engine::Log::Warning("net: dropped stream " + std::to_string(stream.Channel) +
+                             " for object " + std::to_string(viewId_) + ": nothing observes it");
         return;
     }
     if (streams_[index].Reader) streams_[index].Reader(stream.Values);
@@ -125,7 +130,8 @@ void NetworkView::FollowTransform(float dt) {
     const engine::Vector3 delta = targetPosition_ - position;
     const float distance = delta.Magnitude();
     const float step = followSpeed_ * dt;
-    t->SetPosition(distance <= step || distance < 1e-6f ? targetPosition_ : position + delta * (step / distance));
+    t->SetPosition(distance <= step || distance < 1e-6f ? targetPosition_
+                                                        : position + delta * (step / distance));
     t->SetRotation(targetRotation_);
 }
 

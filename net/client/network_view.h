@@ -32,11 +32,15 @@ public:
     IRoomClient* RoomClient() const { return client_; }
 
     // Receivers: the handler's parameter list is the call's signature.
-    template <class F> void RegisterRpc(const std::string& name, F handler) { calls_.Register(name, std::move(handler)); }
+    template <class F>
+    void RegisterRpc(const std::string& name, F handler) {
+        calls_.Register(name, std::move(handler));
+    }
     CallRegistry& Calls() { return calls_; }
 
     // Sends a named call to everyone in the room in the given mode.
-    template <class... A> void RPC(const std::string& name, RpcMode mode, A&&... args) {
+    template <class... A>
+    void RPC(const std::string& name, RpcMode mode, A&&... args) {
         RPCArgs(name, mode, Array{Value(std::forward<A>(args))...});
     }
     void RPCArgs(const std::string& name, RpcMode mode, const Array& args);
@@ -52,7 +56,8 @@ public:
     float SmoothingSpeed = 0;   // copies move at distance * SendRate per second when 0
 
     // --- the room client's side ---
-    void Identify(IRoomClient* client, std::int32_t viewId, std::int32_t owner, bool mine, Array data);
+    void Identify(IRoomClient* client, std::int32_t viewId, std::int32_t owner, bool mine,
+                  Array data);
     void ReceiveRpc(const RpcEventMsg& call);
     void ReceiveStream(const StreamMsg& stream);
     // Every stream goes out on the next tick, changed or not (a player has entered).

@@ -22,10 +22,11 @@ void OfflineRoomClient::JoinLobby() {
     });
 }
 
-bool OfflineRoomClient::JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options, const std::string&,
-                                         const std::vector<std::string>&) {
+bool OfflineRoomClient::JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options,
+                                         const std::string&, const std::vector<std::string>&) {
     if (!connected_ || inRoom_) {
-        engine::Log::Warning("net: join-or-create \"" + roomName + "\" ignored: not at the matchmaking stage");
+        engine::Log::Warning("net: join-or-create \"" + roomName +
+                             "\" ignored: not at the matchmaking stage");
         return false;
     }
     inRoom_ = true;
@@ -60,15 +61,22 @@ void OfflineRoomClient::Disconnect() {
     Later([this] { OnDisconnected.Invoke(DisconnectCause::ClientRequest); });
 }
 
-engine::GameObject* OfflineRoomClient::Instantiate(const std::string& prefabName, engine::Vector3 position,
-                                                   engine::Quaternion rotation, std::uint8_t group, const Array& data) {
+engine::GameObject* OfflineRoomClient::Instantiate(const std::string& prefabName,
+                                                   engine::Vector3 position,
+                                                   engine::Quaternion rotation, std::uint8_t group,
+                                                   const Array& data) {
     if (!inRoom_) {
         engine::Log::Warning("net: cannot create \"" + prefabName + "\": not in a room");
         return nullptr;
     }
     const std::int32_t viewId = kLocalActor * kViewIdsPerActor + nextViewNumber_++;
-    return BuildObject({viewId, kLocalActor, prefabName, {position.x, position.y, position.z},
-                        {rotation.x, rotation.y, rotation.z, rotation.w}, group, data},
+    return BuildObject({viewId,
+                        kLocalActor,
+                        prefabName,
+                        {position.x, position.y, position.z},
+                        {rotation.x, rotation.y, rotation.z, rotation.w},
+                        group,
+                        data},
                        true);
 }
 
@@ -85,14 +93,17 @@ void OfflineRoomClient::SetRoomProperties(const Properties& props) {
     if (!IsInRoom()) return;
     Later([this, props] {
         for (const auto& [key, value] : props) {
-            if (value.IsNil()) roomProps_.erase(key);
-            else roomProps_[key] = value;
+            if (value.IsNil())
+                roomProps_.erase(key);
+            else
+                roomProps_[key] = value;
         }
         OnRoomPropertiesChanged.Invoke(props);
     });
 }
 
-void OfflineRoomClient::SendRpc(NetworkView& view, RpcMode mode, const std::string& name, const Array& args) {
+void OfflineRoomClient::SendRpc(NetworkView& view, RpcMode mode, const std::string& name,
+                                const Array& args) {
     RpcEventMsg call{view.ViewID(), kLocalActor, name, args};
     if (mode == RpcMode::AllLocalFirst) return RouteRpc(call);
     Later([this, call = std::move(call)] { RouteRpc(call); });

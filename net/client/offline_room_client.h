@@ -19,15 +19,17 @@ public:
     bool IsInRoom() const override { return inRoom_; }
     bool InLobby() const override { return inLobby_; }
     void JoinLobby() override;
-    bool JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options, const std::string& lobby = "",
+    bool JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options,
+                          const std::string& lobby = "",
                           const std::vector<std::string>& expectedUsers = {}) override;
     void LeaveRoom() override;
     void SetNickName(const std::string& nickName) override { nickName_ = nickName; }
     const std::string& NickName() const override { return nickName_; }
     void Disconnect() override;
 
-    engine::GameObject* Instantiate(const std::string& prefabName, engine::Vector3 position, engine::Quaternion rotation,
-                                    std::uint8_t group = 0, const Array& data = {}) override;
+    engine::GameObject* Instantiate(const std::string& prefabName, engine::Vector3 position,
+                                    engine::Quaternion rotation, std::uint8_t group = 0,
+                                    const Array& data = {}) override;
     void Destroy(engine::GameObject* object) override;
 
     Player LocalPlayer() const override { return {kLocalActor, nickName_, true}; }
@@ -38,7 +40,8 @@ public:
     std::string CloudRegion() const override { return connected_ ? "offline" : ""; }
 
     void Poll() override;
-    void SendRpc(NetworkView& view, RpcMode mode, const std::string& name, const Array& args) override;
+    void SendRpc(NetworkView& view, RpcMode mode, const std::string& name,
+                 const Array& args) override;
     void SendStream(NetworkView&, std::uint8_t, const Array&) override {}  // nobody else to tell
 
 private:

@@ -43,11 +43,14 @@ struct RoomClientSettings {
 // Builds the object for a registered name; the client then places it and attaches its
 // NetworkView (a builder may add the NetworkView itself, first, so that the object's other
 // components find it, already identified, when they wake).
-using PrefabBuilder = std::function<engine::GameObject*(engine::World& world, const std::string& name)>;
+using PrefabBuilder =
+    std::function<engine::GameObject*(engine::World& world, const std::string& name)>;
 
 class PrefabRegistry {
 public:
-    void Register(const std::string& name, PrefabBuilder builder) { builders_[name] = std::move(builder); }
+    void Register(const std::string& name, PrefabBuilder builder) {
+        builders_[name] = std::move(builder);
+    }
     bool Has(const std::string& name) const { return builders_.count(name) != 0; }
     // Null (logged) for a name nobody registered or a builder that built nothing.
     engine::GameObject* Build(engine::World& world, const std::string& name) const;
@@ -69,7 +72,8 @@ public:
     virtual bool InLobby() const = 0;
     virtual void JoinLobby() = 0;
     // False when the request could not be sent (not at the matchmaking server).
-    virtual bool JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options, const std::string& lobby = "",
+    virtual bool JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options,
+                                  const std::string& lobby = "",
                                   const std::vector<std::string>& expectedUsers = {}) = 0;
     virtual void LeaveRoom() = 0;
     virtual void SetNickName(const std::string& nickName) = 0;
@@ -79,7 +83,8 @@ public:
     // Creates a networked object owned by the local player, for everyone in the room.
     // Null outside a room or for an unregistered name.
     virtual engine::GameObject* Instantiate(const std::string& prefabName, engine::Vector3 position,
-                                            engine::Quaternion rotation, std::uint8_t group = 0, const Array& data = {}) = 0;
+                                            engine::Quaternion rotation, std::uint8_t group = 0,
+                                            const Array& data = {}) = 0;
     // Removes a networked object of the local player for everyone.
     virtual void Destroy(engine::GameObject* object) = 0;
 
@@ -97,7 +102,8 @@ public:
     virtual void Poll() = 0;
 
     // Used by NetworkView.
-    virtual void SendRpc(NetworkView& view, RpcMode mode, const std::string& name, const Array& args) = 0;
+    virtual void SendRpc(NetworkView& view, RpcMode mode, const std::string& name,
+                         const Array& args) = 0;
     virtual void SendStream(NetworkView& view, std::uint8_t channel, const Array& values) = 0;
     virtual void ForgetView(NetworkView& view) = 0;
 
@@ -108,7 +114,8 @@ public:
     Signal<> OnJoinedRoom;
     Signal<> OnLeftRoom;
     Signal<std::int16_t, const std::string&> OnJoinRoomFailed;
-    Signal<const std::vector<RoomInfo>&> OnRoomListUpdate;  // changed rooms; the first is the full list
+    Signal<const std::vector<RoomInfo>&>
+        OnRoomListUpdate;  // changed rooms; the first is the full list
     Signal<const Player&> OnPlayerEnteredRoom;
     Signal<const Player&> OnPlayerLeftRoom;
     Signal<const Properties&> OnRoomPropertiesChanged;  // the keys that changed

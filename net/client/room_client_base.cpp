@@ -25,7 +25,9 @@ RoomClientBase::RoomClientBase(engine::World& world) : world_(world) {
 RoomClientBase::~RoomClientBase() {
     world_.RemoveHook(hookId_);
     for (auto& [id, view] : views_)
-        if (view) view->Identify(nullptr, view->ViewID(), view->OwnerActorNr(), view->IsMine(), view->InstantiationData());
+        if (view)
+            view->Identify(nullptr, view->ViewID(), view->OwnerActorNr(), view->IsMine(),
+                           view->InstantiationData());
 }
 
 NetworkView* RoomClientBase::FindView(std::int32_t viewId) const {
@@ -44,14 +46,16 @@ engine::GameObject* RoomClientBase::BuildObject(const ObjectCreatedMsg& object, 
     view->Identify(this, object.ViewId, object.Owner, mine, object.Data);
     go->transform()->SetPosition({object.Position.x, object.Position.y, object.Position.z});
     view->SetCreationPosition({object.Position.x, object.Position.y, object.Position.z});
-    go->transform()->SetRotation({object.Rotation.x, object.Rotation.y, object.Rotation.z, object.Rotation.w});
+    go->transform()->SetRotation(
+        {object.Rotation.x, object.Rotation.y, object.Rotation.z, object.Rotation.w});
     views_[object.ViewId] = view;
     return go;
 }
 
 void RoomClientBase::RouteRpc(const RpcEventMsg& call) {
     if (NetworkView* view = FindView(call.ViewId)) return view->ReceiveRpc(call);
-    engine::Log::Warning("net: dropped call \"" + call.Name + "\": no object " + std::to_string(call.ViewId) + " here");
+    engine::Log::Warning("net: dropped call \"" + call.Name + "\": no object " +
+                         std::to_string(call.ViewId) + " here");
 }
 
 void RoomClientBase::RouteStream(const StreamMsg& stream) {

@@ -21,18 +21,22 @@ public:
         state_->handlers.push_back({id, std::make_shared<Handler>(std::move(handler))});
         std::weak_ptr<State> weak = state_;
         return engine::Subscription([weak, id] {
-            if (auto s = weak.lock()) std::erase_if(s->handlers, [id](const Entry& e) { return e.id == id; });
+            if (auto s = weak.lock())
+                std::erase_if(s->handlers, [id](const Entry& e) { return e.id == id; });
         });
     }
 
     // The subscription ends with `owner`.
-    void Subscribe(Handler handler, engine::Component* owner) { owner->AddSubscription(Subscribe(std::move(handler))); }
+    void Subscribe(Handler handler, engine::Component* owner) {
+        owner->AddSubscription(Subscribe(std::move(handler)));
+    }
 
     void Invoke(Args... args) const {
         const auto snapshot = state_->handlers;  // handlers may unsubscribe while running
         for (const auto& e : snapshot) {
-            const bool stillSubscribed = std::any_of(state_->handlers.begin(), state_->handlers.end(),
-                                                     [&](const Entry& live) { return live.id == e.id; });
+            const bool stillSubscribed =
+                std::any_of(state_->handlers.begin(), state_->handlers.end(),
+                            [&](const Entry& live) { return live.id == e.id; });
             if (stillSubscribed) (*e.handler)(args...);
         }
     }

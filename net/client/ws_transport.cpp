@@ -67,13 +67,18 @@ struct WsTransport::Impl : std::enable_shared_from_this<Impl> {
 
     void Start(std::uint16_t port) {
         beast::get_lowest_layer(ws).expires_after(kConnectTimeout);
-        resolver.async_resolve(host, std::to_string(port), [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
-            if (ec) return self->Fail("cannot resolve " + self->host + ": " + ec.message());
-            beast::get_lowest_layer(self->ws).async_connect(results, [self](beast::error_code ec, const tcp::endpoint&) {
-                if (ec) return self->Fail("cannot connect to " + self->host + ": " + ec.message());
-                self->OnConnected();
+        resolver.async_resolve(
+            host, std::to_string(port),
+            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+                if (ec) return self->Fail("cannot resolve " + self->host + ": " + ec.message());
+                beast::get_lowest_layer(self->ws).async_connect(
+                    results, [self](beast::error_code ec, const tcp::endpoint&) {
+                        if (ec)
+                            return self->Fail("cannot connect to " + self->host + ": " +
+                                              ec.message());
+                        self->OnConnected();
+                    });
             });
-        });
     }
 
     void OnConnected() {
@@ -100,12 +105,17 @@ struct WsTransport::Impl : std::enable_shared_from_this<Impl> {
             if (ec) {
                 if (ec == websocket::error::closed) {
                     const auto& reason = self->ws.reason();
-                    return self->Fail(reason.reason.empty() ? std::string("closed by the server") : "closed by the server: " + std::string(reason.reason.data(), reason.reason.size()));
+                    return self->Fail(
+                        reason.reason.empty()
+                            ? std::string("closed by the server")
+                            : "closed by the server: " +
+                                  std::string(reason.reason.data(), reason.reason.size()));
                 }
                 return self->Fail(self->closing ? "closed" : "connection lost: " + ec.message());
             }
             const auto data = self->readBuf.cdata();
-            self->Push(TransportEvent::Kind::Frame, std::string(static_cast<const char*>(data.data()), data.size()));
+            self->Push(TransportEvent::Kind::Frame,
+                       std::string(static_cast<const char*>(data.data()), data.size()));
             self->readBuf.clear();
             if (self->readBuf.capacity() > (1 << 20)) self->readBuf.shrink_to_fit();
             self->Read();
@@ -121,12 +131,13 @@ struct WsTransport::Impl : std::enable_shared_from_this<Impl> {
             std::swap(outbox, writing);
         }
         writeInFlight = true;
-        ws.async_write(asio::buffer(writing), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->writeInFlight = false;
-            self->writing.clear();
-            if (ec) return self->Fail("connection lost: " + ec.message());
-            self->StartWrite();
-        });
+        ws.async_write(asio::buffer(writing),
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                           self->writeInFlight = false;
+                           self->writing.clear();
+                           if (ec) return self->Fail("connection lost: " + ec.message());
+                           self->StartWrite();
+                       });
     }
 
     void DoClose() {
@@ -134,13 +145,13 @@ struct WsTransport::Impl : std::enable_shared_from_this<Impl> {
         closing = true;
         tick.cancel();
         if (!open) return Fail("closed");
-        ws.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {
-            self->Fail("closed");
-        });
+        ws.async_close(websocket::close_code::normal,
+                       [self = shared_from_this()](beast::error_code) { self->Fail("closed"); });
     }
 };
 
-WsTransport::WsTransport() : context_(std::make_unique<Context>()), impl_(std::make_shared<Impl>(context_->ioc)) {}
+WsTransport::WsTransport()
+    : context_(std::make_unique<Context>()), impl_(std::make_shared<Impl>(context_->ioc)) {}
 
 WsTransport::~WsTransport() {
     if (!impl_->thread.joinable()) return;
@@ -187,7 +198,8 @@ void WsTransport::SendAt(std::string_view bytes, std::int64_t wallNanos) {
     if (impl_->writePosted || impl_->tickArmed) return;
     impl_->tickArmed = true;
     asio::post(impl_->ioc, [impl = impl_, wallNanos] {
-        impl->tick.expires_after(std::chrono::nanoseconds(std::max<std::int64_t>(0, wallNanos - WallClockNanos())));
+        impl->tick.expires_after(
+            std::chrono::nanoseconds(std::max<std::int64_t>(0, wallNanos - WallClockNanos())));
         impl->tick.async_wait([impl](beast::error_code ec) {
             {
                 std::lock_guard lock(impl->mutex);

@@ -14,7 +14,7 @@ namespace net {
 struct TransportEvent {
     enum class Kind { Opened, Frame, Closed };
     Kind EventKind = Kind::Frame;
-    std::string Data;       // the frame, or why the connection closed
+    std::string Data;      // the frame, or why the connection closed
     bool WasOpen = false;  // for Closed: the connection had been established
 };
 

@@ -17,13 +17,16 @@ bool JoinCluster(Server& server, const ServerConfig& config) {
         return false;
     }
     if (config.PublicUrl.rfind("ws://", 0) != 0 || config.PublicUrl.size() <= 5) {
-        engine::Log::Error("cluster: the public URL \"" + config.PublicUrl + "\" is not ws://HOST:PORT/");
+        engine::Log::Error("cluster: the public URL \"" + config.PublicUrl +
+                           "\" is not ws://HOST:PORT/");
         return false;
     }
     settings.PublicUrl = config.PublicUrl;
     settings.Ttl = std::chrono::milliseconds(std::max<std::uint32_t>(config.ClusterTtlMillis, 200));
-    settings.LobbyFlush = std::chrono::milliseconds(std::min<std::uint32_t>(config.ClusterLobbyFlushMillis, 1000));
-    server.SetDirectory([settings](boost::asio::io_context& ioc, RoomService& service) -> std::unique_ptr<RoomDirectory> {
+    settings.LobbyFlush =
+        std::chrono::milliseconds(std::min<std::uint32_t>(config.ClusterLobbyFlushMillis, 1000));
+    server.SetDirectory([settings](boost::asio::io_context& ioc,
+                                   RoomService& service) -> std::unique_ptr<RoomDirectory> {
         return std::make_unique<RedisDirectory>(ioc, service, settings);
     });
     return true;

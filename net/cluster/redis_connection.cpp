@@ -36,7 +36,8 @@ void OnReply(redisAsyncContext*, void* reply, void* data) {
 // hiredis's event hooks over the connection's descriptor. hiredis wants "tell me while the
 // socket is readable/writable" until it says stop; each wait is re-armed after handling.
 struct RedisConnection::Adapter : std::enable_shared_from_this<Adapter> {
-    Adapter(asio::io_context& ioc, redisAsyncContext* ac) : Descriptor(ioc, ac->c.fd), Context(ac) {}
+    Adapter(asio::io_context& ioc, redisAsyncContext* ac)
+        : Descriptor(ioc, ac->c.fd), Context(ac) {}
 
     static Adapter* Of(void* p) { return static_cast<Adapter*>(p); }
     static void AddRead(void* p) { Of(p)->Reading = true, Of(p)->ArmRead(); }
@@ -54,22 +55,24 @@ struct RedisConnection::Adapter : std::enable_shared_from_this<Adapter> {
     void ArmRead() {
         if (ReadArmed || !Context) return;
         ReadArmed = true;
-        Descriptor.async_wait(asio::posix::stream_descriptor::wait_read, [self = shared_from_this()](const boost::system::error_code& ec) {
-            self->ReadArmed = false;
-            if (ec || !self->Context || !self->Reading) return;
-            redisAsyncHandleRead(self->Context);
-            if (self->Context && self->Reading) self->ArmRead();
-        });
+        Descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
+                              [self = shared_from_this()](const boost::system::error_code& ec) {
+                                  self->ReadArmed = false;
+                                  if (ec || !self->Context || !self->Reading) return;
+                                  redisAsyncHandleRead(self->Context);
+                                  if (self->Context && self->Reading) self->ArmRead();
+                              });
     }
     void ArmWrite() {
         if (WriteArmed || !Context) return;
         WriteArmed = true;
-        Descriptor.async_wait(asio::posix::stream_descriptor::wait_write, [self = shared_from_this()](const boost::system::error_code& ec) {
-            self->WriteArmed = false;
-            if (ec || !self->Context || !self->Writing) return;
-            redisAsyncHandleWrite(self->Context);
-            if (self->Context && self->Writing) self->ArmWrite();
-        });
+        Descriptor.async_wait(asio::posix::stream_descriptor::wait_write,
+                              [self = shared_from_this()](const boost::system::error_code& ec) {
+                                  self->WriteArmed = false;
+                                  if (ec || !self->Context || !self->Writing) return;
+                                  redisAsyncHandleWrite(self->Context);
+                                  if (self->Context && self->Writing) self->ArmWrite();
+                              });
     }
 
     asio::posix::stream_descriptor Descriptor;
@@ -97,10 +100,13 @@ bool ParseRedisUrl(const std::string& url, std::string& host, std::uint16_t& por
     return true;
 }
 
-RedisConnection::RedisConnection(asio::io_context& ioc, std::string host, std::uint16_t port, bool logOutages)
+RedisConnection::RedisConnection(asio::io_context& ioc, std::string host, std::uint16_t port,
+                                 bool logOutages)
     : ioc_(ioc), host_(std::move(host)), port_(port), retryTimer_(ioc), logOutages_(logOutages) {}
 
-RedisConnection::~RedisConnection() { Stop(); }
+RedisConnection::~RedisConnection() {
+    Stop();
+}
 
 void RedisConnection::Start() {
     stopped_ = false;
@@ -125,35 +131,38 @@ void RedisConnection::Connect() {
     if (stopped_) return;
     // The name is looked up off the loop; an address literal needs no lookup at all.
     auto resolver = std::make_shared<asio::ip::tcp::resolver>(ioc_);
-    resolver->async_resolve(host_, std::to_string(port_), [this, resolver, alive = alive_](const boost::system::error_code& ec,
-                                                                                            asio::ip::tcp::resolver::results_type results) {
-        if (!*alive) return;
-        if (ec || results.empty()) return Retry("cannot resolve " + host_ + ": " + ec.message());
-        const std::string address = results.begin()->endpoint().address().to_string();
-        redisAsyncContext* c = redisAsyncConnect(address.c_str(), port_);
-        if (!c) return Retry("out of memory");
-        if (c->err) {
-            const std::string why = c->errstr;
-            redisAsyncFree(c);
-            return Retry(why);
-        }
-        context_ = c;
-        c->data = this;
-        adapter_ = std::make_shared<Adapter>(ioc_, c);
-        c->ev.data = adapter_.get();
-        c->ev.addRead = Adapter::AddRead;
-        c->ev.delRead = Adapter::DelRead;
-        c->ev.addWrite = Adapter::AddWrite;
-        c->ev.delWrite = Adapter::DelWrite;
-        c->ev.cleanup = Adapter::Cleanup;
-        redisAsyncSetConnectCallback(c, [](const redisAsyncContext* ac, int status) {
-            static_cast<RedisConnection*>(ac->data)->OnConnected(status, ac->errstr);
+    resolver->async_resolve(
+        host_, std::to_string(port_),
+        [this, resolver, alive = alive_](const boost::system::error_code& ec,
+                                         asio::ip::tcp::resolver::results_type results) {
+            if (!*alive) return;
+            if (ec || results.empty())
+                return Retry("cannot resolve " + host_ + ": " + ec.message());
+            const std::string address = results.begin()->endpoint().address().to_string();
+            redisAsyncContext* c = redisAsyncConnect(address.c_str(), port_);
+            if (!c) return Retry("out of memory");
+            if (c->err) {
+                const std::string why = c->errstr;
+                redisAsyncFree(c);
+                return Retry(why);
+            }
+            context_ = c;
+            c->data = this;
+            adapter_ = std::make_shared<Adapter>(ioc_, c);
+            c->ev.data = adapter_.get();
+            c->ev.addRead = Adapter::AddRead;
+            c->ev.delRead = Adapter::DelRead;
+            c->ev.addWrite = Adapter::AddWrite;
+            c->ev.delWrite = Adapter::DelWrite;
+            c->ev.cleanup = Adapter::Cleanup;
+            redisAsyncSetConnectCallback(c, [](const redisAsyncContext* ac, int status) {
+                static_cast<RedisConnection*>(ac->data)->OnConnected(status, ac->errstr);
+            });
+            redisAsyncSetDisconnectCallback(c, [](const redisAsyncContext* ac, int status) {
+                static_cast<RedisConnection*>(ac->data)->OnDisconnected(status, ac->errstr);
+            });
+            Adapter::AddWrite(adapter_.get());  // the connect completes when the socket is writable
         });
-        redisAsyncSetDisconnectCallback(c, [](const redisAsyncContext* ac, int status) {
-            static_cast<RedisConnection*>(ac->data)->OnDisconnected(status, ac->errstr);
-        });
-        Adapter::AddWrite(adapter_.get());  // the connect completes when the socket is writable
-    });
 }
 
 void RedisConnection::OnConnected(int status, const char* error) {
@@ -164,7 +173,9 @@ void RedisConnection::OnConnected(int status, const char* error) {
     }
     up_ = true;
     backoff_ = kFirstBackoff;
-    if (outageLogged_ && logOutages_) engine::Log::Info("cluster: Redis at " + host_ + ":" + std::to_string(port_) + " reachable again");
+    if (outageLogged_ && logOutages_)
+        engine::Log::Info("cluster: Redis at " + host_ + ":" + std::to_string(port_) +
+                          " reachable again");
     outageLogged_ = false;
     if (OnUp) OnUp();
 }
@@ -182,7 +193,8 @@ void RedisConnection::Retry(const std::string& why) {
     if (stopped_) return;
     up_ = false;
     if (!outageLogged_ && logOutages_)
-        engine::Log::Warning("cluster: Redis at " + host_ + ":" + std::to_string(port_) + " unreachable: " + why +
+        engine::Log::Warning("cluster: Redis at " + host_ + ":" + std::to_string(port_) +
+                             " unreachable: " + why +
                              "; serving on with what this server knows and retrying");
     outageLogged_ = true;
     retryTimer_.expires_after(backoff_);
@@ -192,7 +204,9 @@ void RedisConnection::Retry(const std::string& why) {
     });
 }
 
-void RedisConnection::Command(const std::vector<std::string>& args, Callback done) { Send(args, std::move(done), false); }
+void RedisConnection::Command(const std::vector<std::string>& args, Callback done) {
+    Send(args, std::move(done), false);
+}
 
 void RedisConnection::Subscribe(const std::string& channel, Callback onMessage) {
     Send({"SUBSCRIBE", channel}, std::move(onMessage), true);
@@ -209,7 +223,8 @@ void RedisConnection::Send(const std::vector<std::string>& args, Callback done, 
     lengths.reserve(args.size());
     for (const auto& a : args) argv.push_back(a.data()), lengths.push_back(a.size());
     auto* pending = new Pending{std::move(done), persistent, alive_};
-    if (redisAsyncCommandArgv(context_, OnReply, pending, static_cast<int>(argv.size()), argv.data(), lengths.data()) != REDIS_OK) {
+    if (redisAsyncCommandArgv(context_, OnReply, pending, static_cast<int>(argv.size()),
+                              argv.data(), lengths.data()) != REDIS_OK) {
         if (pending->Done) pending->Done(nullptr);
         delete pending;
     }

@@ -24,7 +24,8 @@ public:
 
     // `logOutages`: this connection says so in the log when Redis goes and comes back (a node
     // with two connections lets one of them speak).
-    RedisConnection(boost::asio::io_context& ioc, std::string host, std::uint16_t port, bool logOutages);
+    RedisConnection(boost::asio::io_context& ioc, std::string host, std::uint16_t port,
+                    bool logOutages);
     ~RedisConnection();
     RedisConnection(const RedisConnection&) = delete;
     RedisConnection& operator=(const RedisConnection&) = delete;

@@ -103,13 +103,16 @@ bool ToNumber(std::string_view s, std::uint64_t& out) {
 }
 
 std::string_view Str(const redisReply* r) {
-    return r && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS) ? std::string_view(r->str, r->len) : std::string_view();
+    return r && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS)
+               ? std::string_view(r->str, r->len)
+               : std::string_view();
 }
 
 // One listing: seq, lobby, the room as one RoomList message carries it.
 bool ParseListing(std::string_view& in, std::uint64_t& seq, std::string& lobby, RoomInfo& info) {
     std::string_view seqText, lobbyText, encoded;
-    if (!Take(in, seqText) || !Take(in, lobbyText) || !Take(in, encoded) || !ToNumber(seqText, seq)) return false;
+    if (!Take(in, seqText) || !Take(in, lobbyText) || !Take(in, encoded) || !ToNumber(seqText, seq))
+        return false;
     std::vector<ServerMessage> messages;
     std::string error;
     if (!DecodeServerFrame(encoded, messages, error) || messages.size() != 1) return false;
@@ -122,7 +125,8 @@ bool ParseListing(std::string_view& in, std::uint64_t& seq, std::string& lobby, 
 
 }  // namespace
 
-RedisDirectory::RedisDirectory(boost::asio::io_context& ioc, RoomService& service, ClusterSettings settings)
+RedisDirectory::RedisDirectory(boost::asio::io_context& ioc, RoomService& service,
+                               ClusterSettings settings)
     : ioc_(ioc),
       service_(service),
       settings_(std::move(settings)),
@@ -132,12 +136,15 @@ RedisDirectory::RedisDirectory(boost::asio::io_context& ioc, RoomService& servic
       tickTimer_(ioc),
       flushTimer_(ioc) {}
 
-RedisDirectory::~RedisDirectory() { Stop(); }
+RedisDirectory::~RedisDirectory() {
+    Stop();
+}
 
 void RedisDirectory::Start() {
     stopped_ = false;
-    engine::Log::Info("cluster: node " + nodeId_ + " at " + settings_.PublicUrl + " joins the cluster on Redis " +
-                      settings_.RedisHost + ":" + std::to_string(settings_.RedisPort));
+    engine::Log::Info("cluster: node " + nodeId_ + " at " + settings_.PublicUrl +
+                      " joins the cluster on Redis " + settings_.RedisHost + ":" +
+                      std::to_string(settings_.RedisPort));
     commands_.OnUp = [this] { OnCommandsUp(); };
     subscription_.OnUp = [this] { OnSubscriptionUp(); };
     commands_.Start();
@@ -210,13 +217,15 @@ void RedisDirectory::Reclaim() {
     Put(payload, settings_.PublicUrl);
     service_.ForEachHostedRoom([&](const std::string& lobby, const RoomInfo& info, bool listed) {
         const std::string name = info.Name;
-        commands_.Command({"EVAL", kClaimScript, "1", kClaimPrefix + name, nodeId_, claimTtl, "1", kNodePrefix},
-                          [this, name](const redisReply* r) {
-                              if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != 2) return;
-                              if (Str(r->element[0]) != nodeId_)
-                                  engine::Log::Warning("cluster: room \"" + name + "\" was created here and on node " +
-                                                       std::string(Str(r->element[0])) + " while Redis was away; both stay");
-                          });
+        commands_.Command(
+            {"EVAL", kClaimScript, "1", kClaimPrefix + name, nodeId_, claimTtl, "1", kNodePrefix},
+            [this, name](const redisReply* r) {
+                if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != 2) return;
+                if (Str(r->element[0]) != nodeId_)
+                    engine::Log::Warning(
+                        "cluster: room \"" + name + "\" was created here and on node " +
+                        std::string(Str(r->element[0])) + " while Redis was away; both stay");
+            });
         if (!listed) return;
         const std::string listing = Listing(++seq_, lobby, info);
         hset.push_back(name);
@@ -232,7 +241,8 @@ void RedisDirectory::Reclaim() {
     commands_.Command({"PUBLISH", kChannel, payload});
 }
 
-std::string RedisDirectory::Listing(std::uint64_t seq, const std::string& lobby, const RoomInfo& info) const {
+std::string RedisDirectory::Listing(std::uint64_t seq, const std::string& lobby,
+                                    const RoomInfo& info) const {
     std::string encoded;
     Encode(encoded, ServerMessage{RoomListMsg{false, {info}}});
     std::string out;
@@ -291,7 +301,8 @@ void RedisDirectory::Release(const std::string& room) {
     commands_.Command({"EVAL", kReleaseScript, "1", kClaimPrefix + room, nodeId_});
 }
 
-void RedisDirectory::Locate(const std::string& room, bool claim, std::function<void(Location)> done) {
+void RedisDirectory::Locate(const std::string& room, bool claim,
+                            std::function<void(Location)> done) {
     if (!commands_.IsUp()) return done(FromCache(room));
     // A Redis that stops answering without closing must not hold the player: after a while
     // the answer comes from what this node knows, as when Redis is down.
@@ -306,15 +317,19 @@ void RedisDirectory::Locate(const std::string& room, bool claim, std::function<v
     auto timer = std::make_shared<boost::asio::steady_timer>(ioc_, kPatience);
     timer->async_wait([this, room, give, alive = alive_](const boost::system::error_code& ec) {
         if (ec || !*alive) return;
-        engine::Log::Warning("cluster: Redis did not answer for room \"" + room + "\" within 1 s; deciding from what this node knows");
+        engine::Log::Warning("cluster: Redis did not answer for room \"" + room +
+                             "\" within 1 s; deciding from what this node knows");
         give(FromCache(room));
     });
     const std::string claimTtl = std::to_string((settings_.Ttl * 20).count());
-    commands_.Command({"EVAL", kClaimScript, "1", kClaimPrefix + room, nodeId_, claimTtl, claim ? "1" : "0", kNodePrefix},
+    commands_.Command({"EVAL", kClaimScript, "1", kClaimPrefix + room, nodeId_, claimTtl,
+                       claim ? "1" : "0", kNodePrefix},
                       [this, room, give, timer](const redisReply* r) {
                           timer->cancel();
-                          if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != 2) return give(FromCache(room));
-                          const std::string_view owner = Str(r->element[0]), url = Str(r->element[1]);
+                          if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != 2)
+                              return give(FromCache(room));
+                          const std::string_view owner = Str(r->element[0]),
+                                                 url = Str(r->element[1]);
                           if (!owner.empty() && owner != nodeId_ && !url.empty())
                               return give({Location::Where::Elsewhere, std::string(url)});
                           // Just after Redis came back, the room's own node may not have claimed
@@ -336,7 +351,8 @@ void RedisDirectory::Locate(const std::string& room, bool claim, std::function<v
 RoomDirectory::Location RedisDirectory::FromCache(const std::string& room) const {
     for (const auto& [id, node] : nodes_) {
         auto it = node.Rooms.find(room);
-        if (it != node.Rooms.end() && !it->second.Info.RemovedFromList) return {Location::Where::Elsewhere, node.Url};
+        if (it != node.Rooms.end() && !it->second.Info.RemovedFromList)
+            return {Location::Where::Elsewhere, node.Url};
     }
     return {Location::Where::Here, ""};
 }
@@ -362,7 +378,8 @@ void RedisDirectory::Withdraw(std::function<void()> done) {
     commands_.Command({"DEL", kNodePrefix + nodeId_, kRoomsPrefix + nodeId_});
     commands_.Command({"SREM", kNodes, nodeId_});
     if (keys > 0) commands_.Command(release);
-    commands_.Command({"PUBLISH", kChannel, payload}, [done = std::move(done)](const redisReply*) { done(); });
+    commands_.Command({"PUBLISH", kChannel, payload},
+                      [done = std::move(done)](const redisReply*) { done(); });
 }
 
 // ---- the other nodes
@@ -380,34 +397,38 @@ void RedisDirectory::OnSubscriptionUp() {
 }
 
 void RedisDirectory::PollNodes() {
-    commands_.Command({"EVAL", kLiveNodesScript, "1", kNodes, kNodePrefix}, [this](const redisReply* r) {
-        if (!r || r->type != REDIS_REPLY_ARRAY) return;
-        std::unordered_map<std::string, std::string> live;
-        for (std::size_t i = 0; i + 1 < r->elements; i += 2) live.emplace(Str(r->element[i]), Str(r->element[i + 1]));
-        live.erase(nodeId_);
-        Changes changes;
-        // Just after (re)connecting, the others may not have registered again yet.
-        if (std::chrono::steady_clock::now() - upSince_ > settings_.Ttl) {
-            std::vector<std::string> dead;
-            for (const auto& [id, node] : nodes_)
-                if (live.count(id) == 0) dead.push_back(id);
-            for (const auto& id : dead) DropNode(id, changes);
-        }
-        for (const auto& [id, url] : live) {
-            Node& node = nodes_[id];
-            node.Url = url;
-            if (!node.NeedsSnapshot) continue;
-            node.NeedsSnapshot = false;
-            commands_.Command({"HGETALL", kRoomsPrefix + id}, [this, id = id](const redisReply* all) {
-                if (!all || all->type != REDIS_REPLY_ARRAY) {
-                    if (auto it = nodes_.find(id); it != nodes_.end()) it->second.NeedsSnapshot = true;
-                    return;
-                }
-                ApplySnapshot(id, all);
-            });
-        }
-        Tell(changes);
-    });
+    commands_.Command(
+        {"EVAL", kLiveNodesScript, "1", kNodes, kNodePrefix}, [this](const redisReply* r) {
+            if (!r || r->type != REDIS_REPLY_ARRAY) return;
+            std::unordered_map<std::string, std::string> live;
+            for (std::size_t i = 0; i + 1 < r->elements; i += 2)
+                live.emplace(Str(r->element[i]), Str(r->element[i + 1]));
+            live.erase(nodeId_);
+            Changes changes;
+            // Just after (re)connecting, the others may not have registered again yet.
+            if (std::chrono::steady_clock::now() - upSince_ > settings_.Ttl) {
+                std::vector<std::string> dead;
+                for (const auto& [id, node] : nodes_)
+                    if (live.count(id) == 0) dead.push_back(id);
+                for (const auto& id : dead) DropNode(id, changes);
+            }
+            for (const auto& [id, url] : live) {
+                Node& node = nodes_[id];
+                node.Url = url;
+                if (!node.NeedsSnapshot) continue;
+                node.NeedsSnapshot = false;
+                commands_.Command({"HGETALL", kRoomsPrefix + id},
+                                  [this, id = id](const redisReply* all) {
+                                      if (!all || all->type != REDIS_REPLY_ARRAY) {
+                                          if (auto it = nodes_.find(id); it != nodes_.end())
+                                              it->second.NeedsSnapshot = true;
+                                          return;
+                                      }
+                                      ApplySnapshot(id, all);
+                                  });
+            }
+            Tell(changes);
+        });
 }
 
 void RedisDirectory::ApplySnapshot(const std::string& id, const redisReply* all) {
@@ -481,8 +502,8 @@ void RedisDirectory::DropNode(const std::string& id, Changes& changes) {
         changes[entry.Lobby].push_back(std::move(gone));
         ++listed;
     }
-    engine::Log::Info("cluster: node " + id + " at " + it->second.Url + " is gone; its " + std::to_string(listed) +
-                      " listed rooms leave the lobby");
+    engine::Log::Info("cluster: node " + id + " at " + it->second.Url + " is gone; its " +
+                      std::to_string(listed) + " listed rooms leave the lobby");
     nodes_.erase(it);
 }
 
@@ -491,7 +512,8 @@ void RedisDirectory::Tell(Changes& changes) {
         if (!rooms.empty()) service_.RemoteRoomsChanged(lobby, rooms);
 }
 
-void RedisDirectory::ForEachRemote(const std::string& lobby, const std::function<void(const RoomInfo&)>& f) const {
+void RedisDirectory::ForEachRemote(const std::string& lobby,
+                                   const std::function<void(const RoomInfo&)>& f) const {
     for (const auto& [id, node] : nodes_)
         for (const auto& [name, entry] : node.Rooms)
             if (!entry.Info.RemovedFromList && entry.Lobby == lobby) f(entry.Info);

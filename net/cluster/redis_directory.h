@@ -52,7 +52,8 @@ public:
     void Locate(const std::string& room, bool claim, std::function<void(Location)> done) override;
     void Publish(const std::string& lobby, const RoomInfo& info) override;
     void Release(const std::string& room) override;
-    void ForEachRemote(const std::string& lobby, const std::function<void(const RoomInfo&)>& f) const override;
+    void ForEachRemote(const std::string& lobby,
+                       const std::function<void(const RoomInfo&)>& f) const override;
     void Withdraw(std::function<void()> done) override;
 
 private:

@@ -12,107 +12,217 @@ namespace {
 // ---- the wire layout: each message and record is an array of its fields in this order.
 // One list serves the encoder, the decoder and the field counter.
 
-template <class V> void Fields(V& v, RoomOptions& m) {
+template <class V>
+void Fields(V& v, RoomOptions& m) {
     v(m.IsVisible), v(m.IsOpen), v(m.MaxPlayers), v(m.CustomRoomProperties),
         v(m.CustomRoomPropertiesForLobby), v(m.EmptyRoomTtl), v(m.PlayerTtl),
         v(m.CleanupCacheOnLeave), v(m.BroadcastPropsChangeToAll);
 }
-template <class V> void Fields(V& v, RoomInfo& m) {
-    v(m.Name), v(m.PlayerCount), v(m.MaxPlayers), v(m.IsOpen), v(m.IsVisible),
-        v(m.RemovedFromList), v(m.CustomProperties);
+template <class V>
+void Fields(V& v, RoomInfo& m) {
+    v(m.Name), v(m.PlayerCount), v(m.MaxPlayers), v(m.IsOpen), v(m.IsVisible), v(m.RemovedFromList),
+        v(m.CustomProperties);
 }
-template <class V> void Fields(V& v, PlayerInfo& m) { v(m.ActorNumber), v(m.NickName); }
+template <class V>
+void Fields(V& v, PlayerInfo& m) {
+    v(m.ActorNumber), v(m.NickName);
+}
 
-template <class V> void Fields(V& v, SetNickNameMsg& m) { v(m.NickName); }
-template <class V> void Fields(V& v, JoinLobbyMsg& m) { v(m.Lobby); }
-template <class V> void Fields(V&, LeaveLobbyMsg&) {}
-template <class V> void Fields(V& v, JoinOrCreateRoomMsg& m) {
+template <class V>
+void Fields(V& v, SetNickNameMsg& m) {
+    v(m.NickName);
+}
+template <class V>
+void Fields(V& v, JoinLobbyMsg& m) {
+    v(m.Lobby);
+}
+template <class V>
+void Fields(V&, LeaveLobbyMsg&) {}
+template <class V>
+void Fields(V& v, JoinOrCreateRoomMsg& m) {
     v(m.RoomName), v(m.Options), v(m.Lobby), v(m.ExpectedUsers);
 }
-template <class V> void Fields(V&, LeaveRoomMsg&) {}
-template <class V> void Fields(V& v, RejoinRoomMsg& m) { v(m.RoomName), v(m.ActorNumber), v(m.Secret); }
-template <class V> void Fields(V& v, SetRoomPropertiesMsg& m) { v(m.Props); }
-template <class V> void Fields(V& v, SetRoomStateMsg& m) {
+template <class V>
+void Fields(V&, LeaveRoomMsg&) {}
+template <class V>
+void Fields(V& v, RejoinRoomMsg& m) {
+    v(m.RoomName), v(m.ActorNumber), v(m.Secret);
+}
+template <class V>
+void Fields(V& v, SetRoomPropertiesMsg& m) {
+    v(m.Props);
+}
+template <class V>
+void Fields(V& v, SetRoomStateMsg& m) {
     v(m.IsOpen), v(m.IsVisible), v(m.MaxPlayers);
 }
-template <class V> void Fields(V& v, InstantiateMsg& m) {
+template <class V>
+void Fields(V& v, InstantiateMsg& m) {
     v(m.ViewId), v(m.PrefabName), v(m.Position), v(m.Rotation), v(m.Group), v(m.Data);
 }
-template <class V> void Fields(V& v, DestroyMsg& m) { v(m.ViewId); }
-template <class V> void Fields(V& v, RpcMsg& m) { v(m.ViewId), v(m.Mode), v(m.Name), v(m.Args); }
-template <class V> void Fields(V& v, StreamMsg& m) { v(m.ViewId), v(m.Channel), v(m.Values); }
-template <class V> void Fields(V& v, PingMsg& m) { v(m.Token); }
+template <class V>
+void Fields(V& v, DestroyMsg& m) {
+    v(m.ViewId);
+}
+template <class V>
+void Fields(V& v, RpcMsg& m) {
+    v(m.ViewId), v(m.Mode), v(m.Name), v(m.Args);
+}
+template <class V>
+void Fields(V& v, StreamMsg& m) {
+    v(m.ViewId), v(m.Channel), v(m.Values);
+}
+template <class V>
+void Fields(V& v, PingMsg& m) {
+    v(m.Token);
+}
 
-template <class V> void Fields(V& v, WelcomeMsg& m) { v(m.ProtocolVersion), v(m.ServerName); }
-template <class V> void Fields(V& v, JoinedLobbyMsg& m) { v(m.Lobby); }
-template <class V> void Fields(V&, LeftLobbyMsg&) {}
-template <class V> void Fields(V& v, RoomListMsg& m) { v(m.Full), v(m.Rooms); }
-template <class V> void Fields(V& v, JoinedRoomMsg& m) {
+template <class V>
+void Fields(V& v, WelcomeMsg& m) {
+    v(m.ProtocolVersion), v(m.ServerName);
+}
+template <class V>
+void Fields(V& v, JoinedLobbyMsg& m) {
+    v(m.Lobby);
+}
+template <class V>
+void Fields(V&, LeftLobbyMsg&) {}
+template <class V>
+void Fields(V& v, RoomListMsg& m) {
+    v(m.Full), v(m.Rooms);
+}
+template <class V>
+void Fields(V& v, JoinedRoomMsg& m) {
     v(m.RoomName), v(m.ActorNumber), v(m.Created), v(m.MaxPlayers), v(m.IsOpen), v(m.IsVisible),
         v(m.Props), v(m.Players), v(m.TickPhase), v(m.RejoinSecret), v(m.MasterActor);
 }
-template <class V> void Fields(V& v, JoinRoomFailedMsg& m) { v(m.Code), v(m.Message); }
-template <class V> void Fields(V&, LeftRoomMsg&) {}
-template <class V> void Fields(V& v, PlayerEnteredMsg& m) {
+template <class V>
+void Fields(V& v, JoinRoomFailedMsg& m) {
+    v(m.Code), v(m.Message);
+}
+template <class V>
+void Fields(V&, LeftRoomMsg&) {}
+template <class V>
+void Fields(V& v, PlayerEnteredMsg& m) {
     v(m.Player.ActorNumber), v(m.Player.NickName);
 }
-template <class V> void Fields(V& v, PlayerLeftMsg& m) { v(m.ActorNumber); }
-template <class V> void Fields(V& v, NickChangedMsg& m) { v(m.ActorNumber), v(m.NickName); }
-template <class V> void Fields(V& v, RoomPropertiesChangedMsg& m) { v(m.Sender), v(m.Props); }
-template <class V> void Fields(V& v, PlayerInactiveMsg& m) { v(m.ActorNumber); }
-template <class V> void Fields(V& v, PlayerReturnedMsg& m) {
+template <class V>
+void Fields(V& v, PlayerLeftMsg& m) {
+    v(m.ActorNumber);
+}
+template <class V>
+void Fields(V& v, NickChangedMsg& m) {
+    v(m.ActorNumber), v(m.NickName);
+}
+template <class V>
+void Fields(V& v, RoomPropertiesChangedMsg& m) {
+    v(m.Sender), v(m.Props);
+}
+template <class V>
+void Fields(V& v, PlayerInactiveMsg& m) {
+    v(m.ActorNumber);
+}
+template <class V>
+void Fields(V& v, PlayerReturnedMsg& m) {
     v(m.Player.ActorNumber), v(m.Player.NickName);
 }
-template <class V> void Fields(V& v, RedirectMsg& m) { v(m.Url), v(m.RoomName); }
-template <class V> void Fields(V& v, RoomStateChangedMsg& m) {
+template <class V>
+void Fields(V& v, RedirectMsg& m) {
+    v(m.Url), v(m.RoomName);
+}
+template <class V>
+void Fields(V& v, RoomStateChangedMsg& m) {
     v(m.IsOpen), v(m.IsVisible), v(m.MaxPlayers), v(m.MasterActor);
 }
-template <class V> void Fields(V& v, ObjectCreatedMsg& m) {
-    v(m.ViewId), v(m.Owner), v(m.PrefabName), v(m.Position), v(m.Rotation), v(m.Group),
-        v(m.Data);
+template <class V>
+void Fields(V& v, ObjectCreatedMsg& m) {
+    v(m.ViewId), v(m.Owner), v(m.PrefabName), v(m.Position), v(m.Rotation), v(m.Group), v(m.Data);
 }
-template <class V> void Fields(V& v, ObjectDestroyedMsg& m) { v(m.ViewId); }
-template <class V> void Fields(V& v, RpcEventMsg& m) {
+template <class V>
+void Fields(V& v, ObjectDestroyedMsg& m) {
+    v(m.ViewId);
+}
+template <class V>
+void Fields(V& v, RpcEventMsg& m) {
     v(m.ViewId), v(m.Sender), v(m.Name), v(m.Args);
 }
-template <class V> void Fields(V& v, PongMsg& m) { v(m.Token); }
-template <class V> void Fields(V& v, ErrorMsg& m) { v(m.Code), v(m.Message); }
+template <class V>
+void Fields(V& v, PongMsg& m) {
+    v(m.Token);
+}
+template <class V>
+void Fields(V& v, ErrorMsg& m) {
+    v(m.Code), v(m.Message);
+}
 
-template <class M> constexpr MessageType kTypeOf = MessageType::Error;
-template <> constexpr MessageType kTypeOf<SetNickNameMsg> = MessageType::SetNickName;
-template <> constexpr MessageType kTypeOf<JoinLobbyMsg> = MessageType::JoinLobby;
-template <> constexpr MessageType kTypeOf<LeaveLobbyMsg> = MessageType::LeaveLobby;
-template <> constexpr MessageType kTypeOf<JoinOrCreateRoomMsg> = MessageType::JoinOrCreateRoom;
-template <> constexpr MessageType kTypeOf<LeaveRoomMsg> = MessageType::LeaveRoom;
-template <> constexpr MessageType kTypeOf<SetRoomPropertiesMsg> = MessageType::SetRoomProperties;
-template <> constexpr MessageType kTypeOf<SetRoomStateMsg> = MessageType::SetRoomState;
-template <> constexpr MessageType kTypeOf<RejoinRoomMsg> = MessageType::RejoinRoom;
-template <> constexpr MessageType kTypeOf<InstantiateMsg> = MessageType::Instantiate;
-template <> constexpr MessageType kTypeOf<DestroyMsg> = MessageType::Destroy;
-template <> constexpr MessageType kTypeOf<RpcMsg> = MessageType::Rpc;
-template <> constexpr MessageType kTypeOf<StreamMsg> = MessageType::Stream;
-template <> constexpr MessageType kTypeOf<PingMsg> = MessageType::Ping;
-template <> constexpr MessageType kTypeOf<WelcomeMsg> = MessageType::Welcome;
-template <> constexpr MessageType kTypeOf<JoinedLobbyMsg> = MessageType::JoinedLobby;
-template <> constexpr MessageType kTypeOf<LeftLobbyMsg> = MessageType::LeftLobby;
-template <> constexpr MessageType kTypeOf<RoomListMsg> = MessageType::RoomList;
-template <> constexpr MessageType kTypeOf<JoinedRoomMsg> = MessageType::JoinedRoom;
-template <> constexpr MessageType kTypeOf<JoinRoomFailedMsg> = MessageType::JoinRoomFailed;
-template <> constexpr MessageType kTypeOf<LeftRoomMsg> = MessageType::LeftRoom;
-template <> constexpr MessageType kTypeOf<PlayerEnteredMsg> = MessageType::PlayerEntered;
-template <> constexpr MessageType kTypeOf<PlayerLeftMsg> = MessageType::PlayerLeft;
-template <> constexpr MessageType kTypeOf<NickChangedMsg> = MessageType::NickChanged;
+template <class M>
+constexpr MessageType kTypeOf = MessageType::Error;
+template <>
+constexpr MessageType kTypeOf<SetNickNameMsg> = MessageType::SetNickName;
+template <>
+constexpr MessageType kTypeOf<JoinLobbyMsg> = MessageType::JoinLobby;
+template <>
+constexpr MessageType kTypeOf<LeaveLobbyMsg> = MessageType::LeaveLobby;
+template <>
+constexpr MessageType kTypeOf<JoinOrCreateRoomMsg> = MessageType::JoinOrCreateRoom;
+template <>
+constexpr MessageType kTypeOf<LeaveRoomMsg> = MessageType::LeaveRoom;
+template <>
+constexpr MessageType kTypeOf<SetRoomPropertiesMsg> = MessageType::SetRoomProperties;
+template <>
+constexpr MessageType kTypeOf<SetRoomStateMsg> = MessageType::SetRoomState;
+template <>
+constexpr MessageType kTypeOf<RejoinRoomMsg> = MessageType::RejoinRoom;
+template <>
+constexpr MessageType kTypeOf<InstantiateMsg> = MessageType::Instantiate;
+template <>
+constexpr MessageType kTypeOf<DestroyMsg> = MessageType::Destroy;
+template <>
+constexpr MessageType kTypeOf<RpcMsg> = MessageType::Rpc;
+template <>
+constexpr MessageType kTypeOf<StreamMsg> = MessageType::Stream;
+template <>
+constexpr MessageType kTypeOf<PingMsg> = MessageType::Ping;
+template <>
+constexpr MessageType kTypeOf<WelcomeMsg> = MessageType::Welcome;
+template <>
+constexpr MessageType kTypeOf<JoinedLobbyMsg> = MessageType::JoinedLobby;
+template <>
+constexpr MessageType kTypeOf<LeftLobbyMsg> = MessageType::LeftLobby;
+template <>
+constexpr MessageType kTypeOf<RoomListMsg> = MessageType::RoomList;
+template <>
+constexpr MessageType kTypeOf<JoinedRoomMsg> = MessageType::JoinedRoom;
+template <>
+constexpr MessageType kTypeOf<JoinRoomFailedMsg> = MessageType::JoinRoomFailed;
+template <>
+constexpr MessageType kTypeOf<LeftRoomMsg> = MessageType::LeftRoom;
+template <>
+constexpr MessageType kTypeOf<PlayerEnteredMsg> = MessageType::PlayerEntered;
+template <>
+constexpr MessageType kTypeOf<PlayerLeftMsg> = MessageType::PlayerLeft;
+template <>
+constexpr MessageType kTypeOf<NickChangedMsg> = MessageType::NickChanged;
 template <>
 constexpr MessageType kTypeOf<RoomPropertiesChangedMsg> = MessageType::RoomPropertiesChanged;
-template <> constexpr MessageType kTypeOf<RoomStateChangedMsg> = MessageType::RoomStateChanged;
-template <> constexpr MessageType kTypeOf<PlayerInactiveMsg> = MessageType::PlayerInactive;
-template <> constexpr MessageType kTypeOf<PlayerReturnedMsg> = MessageType::PlayerReturned;
-template <> constexpr MessageType kTypeOf<RedirectMsg> = MessageType::Redirect;
-template <> constexpr MessageType kTypeOf<ObjectCreatedMsg> = MessageType::ObjectCreated;
-template <> constexpr MessageType kTypeOf<ObjectDestroyedMsg> = MessageType::ObjectDestroyed;
-template <> constexpr MessageType kTypeOf<RpcEventMsg> = MessageType::RpcEvent;
-template <> constexpr MessageType kTypeOf<PongMsg> = MessageType::Pong;
-template <> constexpr MessageType kTypeOf<ErrorMsg> = MessageType::Error;
+template <>
+constexpr MessageType kTypeOf<RoomStateChangedMsg> = MessageType::RoomStateChanged;
+template <>
+constexpr MessageType kTypeOf<PlayerInactiveMsg> = MessageType::PlayerInactive;
+template <>
+constexpr MessageType kTypeOf<PlayerReturnedMsg> = MessageType::PlayerReturned;
+template <>
+constexpr MessageType kTypeOf<RedirectMsg> = MessageType::Redirect;
+template <>
+constexpr MessageType kTypeOf<ObjectCreatedMsg> = MessageType::ObjectCreated;
+template <>
+constexpr MessageType kTypeOf<ObjectDestroyedMsg> = MessageType::ObjectDestroyed;
+template <>
+constexpr MessageType kTypeOf<RpcEventMsg> = MessageType::RpcEvent;
+template <>
+constexpr MessageType kTypeOf<PongMsg> = MessageType::Pong;
+template <>
+constexpr MessageType kTypeOf<ErrorMsg> = MessageType::Error;
 
 // ---- encoder
 
@@ -124,10 +234,14 @@ using Packer = msgpack::packer<Sink>;
 
 struct Counter {
     std::uint32_t count = 0;
-    template <class T> void operator()(const T&) { ++count; }
+    template <class T>
+    void operator()(const T&) {
+        ++count;
+    }
 };
 
-template <class M> std::uint32_t FieldCount(const M& m) {
+template <class M>
+std::uint32_t FieldCount(const M& m) {
     Counter counter;
     Fields(counter, const_cast<M&>(m));
     return counter.count;
@@ -141,11 +255,13 @@ void PackValue(Packer& p, const Value& value);
 constexpr double kTwoTo64 = 18446744073709551616.0;
 
 // A float64 (0xcb) or float32 (0xca) written byte for byte, big-endian as the format has it.
-template <class Bits, class F> void PackRawFloat(Packer& p, F value, unsigned char marker) {
+template <class Bits, class F>
+void PackRawFloat(Packer& p, F value, unsigned char marker) {
     Bits bits;
     std::memcpy(&bits, &value, sizeof bits);
     char bytes[1 + sizeof bits] = {static_cast<char>(marker)};
-    for (std::size_t i = 0; i < sizeof bits; ++i) bytes[1 + i] = static_cast<char>(bits >> (8 * (sizeof bits - 1 - i)));
+    for (std::size_t i = 0; i < sizeof bits; ++i)
+        bytes[1 + i] = static_cast<char>(bits >> (8 * (sizeof bits - 1 - i)));
     p.pack_bin_body(bytes, sizeof bytes);
 }
 
@@ -162,7 +278,9 @@ void PackFloat(Packer& p, float f) {
 struct Writer {
     Packer& p;
 
-    void operator()(const std::string& s) { p.pack_str(s.size()), p.pack_str_body(s.data(), s.size()); }
+    void operator()(const std::string& s) {
+        p.pack_str(s.size()), p.pack_str_body(s.data(), s.size());
+    }
     void operator()(bool b) { b ? p.pack_true() : p.pack_false(); }
     void operator()(std::uint8_t i) { p.pack_uint8(i); }
     void operator()(std::int16_t i) { p.pack_int16(i); }
@@ -183,17 +301,19 @@ struct Writer {
         p.pack_array(static_cast<std::uint32_t>(list.size()));
         for (const auto& s : list) (*this)(s);
     }
-    void operator()(const Vector3& v) { p.pack_array(3), PackFloat(p, v.x), PackFloat(p, v.y), PackFloat(p, v.z); }
+    void operator()(const Vector3& v) {
+        p.pack_array(3), PackFloat(p, v.x), PackFloat(p, v.y), PackFloat(p, v.z);
+    }
     void operator()(const Quaternion& q) {
         p.pack_array(4), PackFloat(p, q.x), PackFloat(p, q.y), PackFloat(p, q.z), PackFloat(p, q.w);
     }
-    template <class R> void operator()(const std::vector<R>& records) {
+    template <class R>
+    void operator()(const std::vector<R>& records) {
         p.pack_array(static_cast<std::uint32_t>(records.size()));
         for (const auto& r : records) (*this)(r);
     }
     template <class R>
-        requires(std::is_class_v<R>)
-    void operator()(const R& record) {
+    requires(std::is_class_v<R>) void operator()(const R& record) {
         p.pack_array(FieldCount(record));
         Fields(*this, const_cast<R&>(record));
     }
@@ -201,22 +321,36 @@ struct Writer {
 
 void PackValue(Packer& p, const Value& value) {
     switch (value.GetType()) {
-        case Value::Type::Nil: p.pack_nil(); break;
-        case Value::Type::Bool: value.AsBool() ? p.pack_true() : p.pack_false(); break;
-        case Value::Type::Int: p.pack_int64(value.AsInt()); break;
-        case Value::Type::Double: PackDouble(p, value.AsDouble()); break;
-        case Value::Type::String: Writer{p}(value.AsString()); break;
+        case Value::Type::Nil:
+            p.pack_nil();
+            break;
+        case Value::Type::Bool:
+            value.AsBool() ? p.pack_true() : p.pack_false();
+            break;
+        case Value::Type::Int:
+            p.pack_int64(value.AsInt());
+            break;
+        case Value::Type::Double:
+            PackDouble(p, value.AsDouble());
+            break;
+        case Value::Type::String:
+            Writer{p}(value.AsString());
+            break;
         case Value::Type::Binary: {
             const Binary& b = value.AsBinary();
             p.pack_bin(static_cast<std::uint32_t>(b.size()));
-            p.pack_bin_body(reinterpret_cast<const char*>(b.data()), static_cast<std::uint32_t>(b.size()));
+            p.pack_bin_body(reinterpret_cast<const char*>(b.data()),
+                            static_cast<std::uint32_t>(b.size()));
             break;
         }
-        case Value::Type::Array: Writer{p}(value.AsArray()); break;
+        case Value::Type::Array:
+            Writer{p}(value.AsArray());
+            break;
     }
 }
 
-template <class M> void EncodeMessage(std::string& frame, const M& m) {
+template <class M>
+void EncodeMessage(std::string& frame, const M& m) {
     Sink sink{frame};
     Packer p(sink);
     Writer writer{p};
@@ -239,10 +373,14 @@ bool IsUtf8(const char* data, std::size_t size) {
         }
         std::size_t n;
         unsigned cp, min;
-        if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F, min = 0x80;
-        else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F, min = 0x800;
-        else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07, min = 0x10000;
-        else return false;
+        if ((c & 0xE0) == 0xC0)
+            n = 2, cp = c & 0x1F, min = 0x80;
+        else if ((c & 0xF0) == 0xE0)
+            n = 3, cp = c & 0x0F, min = 0x800;
+        else if ((c & 0xF8) == 0xF0)
+            n = 4, cp = c & 0x07, min = 0x10000;
+        else
+            return false;
         if (i + n > size) return false;
         for (std::size_t k = 1; k < n; ++k) {
             if ((s[i + k] & 0xC0) != 0x80) return false;
@@ -257,15 +395,21 @@ bool IsUtf8(const char* data, std::size_t size) {
 // Why `o` is not a value, or nullptr when it is one.
 const char* ToValue(const msgpack::object& o, Value& out) {
     switch (o.type) {
-        case msgpack::type::NIL: out = Value(); return nullptr;
-        case msgpack::type::BOOLEAN: out = Value(o.via.boolean); return nullptr;
+        case msgpack::type::NIL:
+            out = Value();
+            return nullptr;
+        case msgpack::type::BOOLEAN:
+            out = Value(o.via.boolean);
+            return nullptr;
         case msgpack::type::POSITIVE_INTEGER:
             if (o.via.u64 > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
                 out = Value(static_cast<double>(o.via.u64));
             else
                 out = Value(static_cast<std::int64_t>(o.via.u64));
             return nullptr;
-        case msgpack::type::NEGATIVE_INTEGER: out = Value(o.via.i64); return nullptr;
+        case msgpack::type::NEGATIVE_INTEGER:
+            out = Value(o.via.i64);
+            return nullptr;
         case msgpack::type::FLOAT32:
         case msgpack::type::FLOAT64:
             if (!std::isfinite(o.via.f64)) return "not a finite number";
@@ -287,7 +431,8 @@ const char* ToValue(const msgpack::object& o, Value& out) {
             out = Value(std::move(items));
             return nullptr;
         }
-        default: return "a map or extension is not a value";
+        default:
+            return "a map or extension is not a value";
     }
 }
 
@@ -316,7 +461,8 @@ public:
     void operator()(RpcMode& m) {
         std::uint8_t raw = 0;
         ReadInt(raw);
-        if (ok_ && raw > static_cast<std::uint8_t>(RpcMode::AllBufferedViaServer)) return Fail("unknown call mode");
+        if (ok_ && raw > static_cast<std::uint8_t>(RpcMode::AllBufferedViaServer))
+            return Fail("unknown call mode");
         m = static_cast<RpcMode>(raw);
     }
     void operator()(Value& v) {
@@ -338,7 +484,8 @@ public:
             const auto& kv = o->via.map.ptr[i];
             Value v;
             if (kv.key.type != msgpack::type::STR) return Fail("property key is not a string");
-            if (!IsUtf8(kv.key.via.str.ptr, kv.key.via.str.size)) return Fail("property key is not valid UTF-8");
+            if (!IsUtf8(kv.key.via.str.ptr, kv.key.via.str.size))
+                return Fail("property key is not valid UTF-8");
             if (const char* why = ToValue(kv.val, v)) return FailKey(kv.key, why);
             props[std::string(kv.key.via.str.ptr, kv.key.via.str.size)] = std::move(v);
         }
@@ -355,15 +502,16 @@ public:
     }
     void operator()(Vector3& v) { ReadFloats({&v.x, &v.y, &v.z}); }
     void operator()(Quaternion& q) { ReadFloats({&q.x, &q.y, &q.z, &q.w}); }
-    template <class R> void operator()(std::vector<R>& records) {
+    template <class R>
+    void operator()(std::vector<R>& records) {
         const auto* o = Next("array of records", msgpack::type::ARRAY);
         if (!o) return;
         records.resize(o->via.array.size);
-        for (std::uint32_t i = 0; i < o->via.array.size && ok_; ++i) ReadRecord(o->via.array.ptr[i], records[i]);
+        for (std::uint32_t i = 0; i < o->via.array.size && ok_; ++i)
+            ReadRecord(o->via.array.ptr[i], records[i]);
     }
     template <class R>
-        requires(std::is_class_v<R>)
-    void operator()(R& record) {
+    requires(std::is_class_v<R>) void operator()(R& record) {
         if (const auto* o = Next("record", msgpack::type::ARRAY)) ReadRecord(*o, record);
     }
 
@@ -385,7 +533,8 @@ private:
         }
         return o;
     }
-    template <class I> void ReadInt(I& out) {
+    template <class I>
+    void ReadInt(I& out) {
         const auto* o = Next("integer");
         if (!o) return;
         std::int64_t v = 0;
@@ -397,7 +546,8 @@ private:
         else
             return Fail("wrong type");
         if (v < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
-            (v > 0 && static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<I>::max())))
+            (v > 0 && static_cast<std::uint64_t>(v) >
+                          static_cast<std::uint64_t>(std::numeric_limits<I>::max())))
             return Fail("integer out of range");
         out = static_cast<I>(v);
     }
@@ -416,7 +566,8 @@ private:
             *t = static_cast<float>(d);
         }
     }
-    template <class R> void ReadRecord(const msgpack::object& o, R& record) {
+    template <class R>
+    void ReadRecord(const msgpack::object& o, R& record) {
         if (o.type != msgpack::type::ARRAY) return Fail("record is not an array");
         Reader inner(o, error_, what_);
         Fields(inner, record);
@@ -425,14 +576,17 @@ private:
     // Names the property whose value is bad, cut short: it goes into a reply and a log line.
     void FailKey(const msgpack::object& key, const char* why) {
         std::size_t n = std::min<std::size_t>(key.via.str.size, 40);
-        while (n > 0 && n < key.via.str.size && (static_cast<unsigned char>(key.via.str.ptr[n]) & 0xC0) == 0x80) --n;
+        while (n > 0 && n < key.via.str.size &&
+               (static_cast<unsigned char>(key.via.str.ptr[n]) & 0xC0) == 0x80)
+            --n;
         const std::string name(key.via.str.ptr, n);
         Fail(("property \"" + name + "\": " + why).c_str());
     }
     void Fail(const char* why) {
         if (!ok_) return;
         ok_ = false;
-        error_ = std::string(what_) + " field " + std::to_string(index_) + " (" + current_ + "): " + why;
+        error_ =
+            std::string(what_) + " field " + std::to_string(index_) + " (" + current_ + "): " + why;
     }
 
     const msgpack::object* items_;
@@ -455,53 +609,95 @@ bool ReadMessage(const msgpack::object& array, std::vector<Variant>& out, std::s
     return true;
 }
 
-bool ReadClient(MessageType type, const msgpack::object& a, std::vector<ClientMessage>& out, std::string& error) {
+bool ReadClient(MessageType type, const msgpack::object& a, std::vector<ClientMessage>& out,
+                std::string& error) {
     switch (type) {
-        case MessageType::SetNickName: return ReadMessage<SetNickNameMsg>(a, out, error);
-        case MessageType::JoinLobby: return ReadMessage<JoinLobbyMsg>(a, out, error);
-        case MessageType::LeaveLobby: return ReadMessage<LeaveLobbyMsg>(a, out, error);
-        case MessageType::JoinOrCreateRoom: return ReadMessage<JoinOrCreateRoomMsg>(a, out, error);
-        case MessageType::LeaveRoom: return ReadMessage<LeaveRoomMsg>(a, out, error);
-        case MessageType::SetRoomProperties: return ReadMessage<SetRoomPropertiesMsg>(a, out, error);
-        case MessageType::SetRoomState: return ReadMessage<SetRoomStateMsg>(a, out, error);
-        case MessageType::RejoinRoom: return ReadMessage<RejoinRoomMsg>(a, out, error);
-        case MessageType::Instantiate: return ReadMessage<InstantiateMsg>(a, out, error);
-        case MessageType::Destroy: return ReadMessage<DestroyMsg>(a, out, error);
-        case MessageType::Rpc: return ReadMessage<RpcMsg>(a, out, error);
-        case MessageType::Stream: return ReadMessage<StreamMsg>(a, out, error);
-        case MessageType::Ping: return ReadMessage<PingMsg>(a, out, error);
-        default: error = "unknown message type " + std::to_string(static_cast<int>(type)); return false;
+        case MessageType::SetNickName:
+            return ReadMessage<SetNickNameMsg>(a, out, error);
+        case MessageType::JoinLobby:
+            return ReadMessage<JoinLobbyMsg>(a, out, error);
+        case MessageType::LeaveLobby:
+            return ReadMessage<LeaveLobbyMsg>(a, out, error);
+        case MessageType::JoinOrCreateRoom:
+            return ReadMessage<JoinOrCreateRoomMsg>(a, out, error);
+        case MessageType::LeaveRoom:
+            return ReadMessage<LeaveRoomMsg>(a, out, error);
+        case MessageType::SetRoomProperties:
+            return ReadMessage<SetRoomPropertiesMsg>(a, out, error);
+        case MessageType::SetRoomState:
+            return ReadMessage<SetRoomStateMsg>(a, out, error);
+        case MessageType::RejoinRoom:
+            return ReadMessage<RejoinRoomMsg>(a, out, error);
+        case MessageType::Instantiate:
+            return ReadMessage<InstantiateMsg>(a, out, error);
+        case MessageType::Destroy:
+            return ReadMessage<DestroyMsg>(a, out, error);
+        case MessageType::Rpc:
+            return ReadMessage<RpcMsg>(a, out, error);
+        case MessageType::Stream:
+            return ReadMessage<StreamMsg>(a, out, error);
+        case MessageType::Ping:
+            return ReadMessage<PingMsg>(a, out, error);
+        default:
+            error = "unknown message type " + std::to_string(static_cast<int>(type));
+            return false;
     }
 }
 
-bool ReadServer(MessageType type, const msgpack::object& a, std::vector<ServerMessage>& out, std::string& error) {
+bool ReadServer(MessageType type, const msgpack::object& a, std::vector<ServerMessage>& out,
+                std::string& error) {
     switch (type) {
-        case MessageType::Welcome: return ReadMessage<WelcomeMsg>(a, out, error);
-        case MessageType::JoinedLobby: return ReadMessage<JoinedLobbyMsg>(a, out, error);
-        case MessageType::LeftLobby: return ReadMessage<LeftLobbyMsg>(a, out, error);
-        case MessageType::RoomList: return ReadMessage<RoomListMsg>(a, out, error);
-        case MessageType::JoinedRoom: return ReadMessage<JoinedRoomMsg>(a, out, error);
-        case MessageType::JoinRoomFailed: return ReadMessage<JoinRoomFailedMsg>(a, out, error);
-        case MessageType::LeftRoom: return ReadMessage<LeftRoomMsg>(a, out, error);
-        case MessageType::PlayerEntered: return ReadMessage<PlayerEnteredMsg>(a, out, error);
-        case MessageType::PlayerLeft: return ReadMessage<PlayerLeftMsg>(a, out, error);
-        case MessageType::NickChanged: return ReadMessage<NickChangedMsg>(a, out, error);
-        case MessageType::RoomPropertiesChanged: return ReadMessage<RoomPropertiesChangedMsg>(a, out, error);
-        case MessageType::RoomStateChanged: return ReadMessage<RoomStateChangedMsg>(a, out, error);
-        case MessageType::PlayerInactive: return ReadMessage<PlayerInactiveMsg>(a, out, error);
-        case MessageType::PlayerReturned: return ReadMessage<PlayerReturnedMsg>(a, out, error);
-        case MessageType::Redirect: return ReadMessage<RedirectMsg>(a, out, error);
-        case MessageType::ObjectCreated: return ReadMessage<ObjectCreatedMsg>(a, out, error);
-        case MessageType::ObjectDestroyed: return ReadMessage<ObjectDestroyedMsg>(a, out, error);
-        case MessageType::RpcEvent: return ReadMessage<RpcEventMsg>(a, out, error);
-        case MessageType::Stream: return ReadMessage<StreamMsg>(a, out, error);
-        case MessageType::Pong: return ReadMessage<PongMsg>(a, out, error);
-        case MessageType::Error: return ReadMessage<ErrorMsg>(a, out, error);
-        default: error = "unknown message type " + std::to_string(static_cast<int>(type)); return false;
+        case MessageType::Welcome:
+            return ReadMessage<WelcomeMsg>(a, out, error);
+        case MessageType::JoinedLobby:
+            return ReadMessage<JoinedLobbyMsg>(a, out, error);
+        case MessageType::LeftLobby:
+            return ReadMessage<LeftLobbyMsg>(a, out, error);
+        case MessageType::RoomList:
+            return ReadMessage<RoomListMsg>(a, out, error);
+        case MessageType::JoinedRoom:
+            return ReadMessage<JoinedRoomMsg>(a, out, error);
+        case MessageType::JoinRoomFailed:
+            return ReadMessage<JoinRoomFailedMsg>(a, out, error);
+        case MessageType::LeftRoom:
+            return ReadMessage<LeftRoomMsg>(a, out, error);
+        case MessageType::PlayerEntered:
+            return ReadMessage<PlayerEnteredMsg>(a, out, error);
+        case MessageType::PlayerLeft:
+            return ReadMessage<PlayerLeftMsg>(a, out, error);
+        case MessageType::NickChanged:
+            return ReadMessage<NickChangedMsg>(a, out, error);
+        case MessageType::RoomPropertiesChanged:
+            return ReadMessage<RoomPropertiesChangedMsg>(a, out, error);
+        case MessageType::RoomStateChanged:
+            return ReadMessage<RoomStateChangedMsg>(a, out, error);
+        case MessageType::PlayerInactive:
+            return ReadMessage<PlayerInactiveMsg>(a, out, error);
+        case MessageType::PlayerReturned:
+            return ReadMessage<PlayerReturnedMsg>(a, out, error);
+        case MessageType::Redirect:
+            return ReadMessage<RedirectMsg>(a, out, error);
+        case MessageType::ObjectCreated:
+            return ReadMessage<ObjectCreatedMsg>(a, out, error);
+        case MessageType::ObjectDestroyed:
+            return ReadMessage<ObjectDestroyedMsg>(a, out, error);
+        case MessageType::RpcEvent:
+            return ReadMessage<RpcEventMsg>(a, out, error);
+        case MessageType::Stream:
+            return ReadMessage<StreamMsg>(a, out, error);
+        case MessageType::Pong:
+            return ReadMessage<PongMsg>(a, out, error);
+        case MessageType::Error:
+            return ReadMessage<ErrorMsg>(a, out, error);
+        default:
+            error = "unknown message type " + std::to_string(static_cast<int>(type));
+            return false;
     }
 }
 
-bool ReferenceAll(msgpack::type::object_type, std::size_t, void*) { return true; }
+bool ReferenceAll(msgpack::type::object_type, std::size_t, void*) {
+    return true;
+}
 
 template <class Variant, class ReadFn>
 bool DecodeFrame(std::string_view frame, std::vector<Variant>& out, std::string& error,
@@ -523,9 +719,11 @@ bool DecodeFrame(std::string_view frame, std::vector<Variant>& out, std::string&
     std::size_t offset = 0;
     try {
         while (offset < frame.size()) {
-            msgpack::object o = msgpack::unpack(zone, frame.data(), frame.size(), offset, ReferenceAll, nullptr, limit);
+            msgpack::object o = msgpack::unpack(zone, frame.data(), frame.size(), offset,
+                                                ReferenceAll, nullptr, limit);
             if (o.type != msgpack::type::ARRAY || o.via.array.size == 0 ||
-                o.via.array.ptr[0].type != msgpack::type::POSITIVE_INTEGER || o.via.array.ptr[0].via.u64 > 255) {
+                o.via.array.ptr[0].type != msgpack::type::POSITIVE_INTEGER ||
+                o.via.array.ptr[0].via.u64 > 255) {
                 error = "message is not an array starting with its type";
                 out.clear();
                 return false;
@@ -579,39 +777,72 @@ MessageType TypeOf(const ServerMessage& message) {
 
 const char* ToString(MessageType type) {
     switch (type) {
-        case MessageType::SetNickName: return "SetNickName";
-        case MessageType::JoinLobby: return "JoinLobby";
-        case MessageType::LeaveLobby: return "LeaveLobby";
-        case MessageType::JoinOrCreateRoom: return "JoinOrCreateRoom";
-        case MessageType::LeaveRoom: return "LeaveRoom";
-        case MessageType::SetRoomProperties: return "SetRoomProperties";
-        case MessageType::SetRoomState: return "SetRoomState";
-        case MessageType::RejoinRoom: return "RejoinRoom";
-        case MessageType::Instantiate: return "Instantiate";
-        case MessageType::Destroy: return "Destroy";
-        case MessageType::Rpc: return "Rpc";
-        case MessageType::Stream: return "Stream";
-        case MessageType::Ping: return "Ping";
-        case MessageType::Welcome: return "Welcome";
-        case MessageType::JoinedLobby: return "JoinedLobby";
-        case MessageType::LeftLobby: return "LeftLobby";
-        case MessageType::RoomList: return "RoomList";
-        case MessageType::JoinedRoom: return "JoinedRoom";
-        case MessageType::JoinRoomFailed: return "JoinRoomFailed";
-        case MessageType::LeftRoom: return "LeftRoom";
-        case MessageType::PlayerEntered: return "PlayerEntered";
-        case MessageType::PlayerLeft: return "PlayerLeft";
-        case MessageType::NickChanged: return "NickChanged";
-        case MessageType::RoomPropertiesChanged: return "RoomPropertiesChanged";
-        case MessageType::RoomStateChanged: return "RoomStateChanged";
-        case MessageType::PlayerInactive: return "PlayerInactive";
-        case MessageType::PlayerReturned: return "PlayerReturned";
-        case MessageType::Redirect: return "Redirect";
-        case MessageType::ObjectCreated: return "ObjectCreated";
-        case MessageType::ObjectDestroyed: return "ObjectDestroyed";
-        case MessageType::RpcEvent: return "RpcEvent";
-        case MessageType::Pong: return "Pong";
-        case MessageType::Error: return "Error";
+        case MessageType::SetNickName:
+            return "SetNickName";
+        case MessageType::JoinLobby:
+            return "JoinLobby";
+        case MessageType::LeaveLobby:
+            return "LeaveLobby";
+        case MessageType::JoinOrCreateRoom:
+            return "JoinOrCreateRoom";
+        case MessageType::LeaveRoom:
+            return "LeaveRoom";
+        case MessageType::SetRoomProperties:
+            return "SetRoomProperties";
+        case MessageType::SetRoomState:
+            return "SetRoomState";
+        case MessageType::RejoinRoom:
+            return "RejoinRoom";
+        case MessageType::Instantiate:
+            return "Instantiate";
+        case MessageType::Destroy:
+            return "Destroy";
+        case MessageType::Rpc:
+            return "Rpc";
+        case MessageType::Stream:
+            return "Stream";
+        case MessageType::Ping:
+            return "Ping";
+        case MessageType::Welcome:
+            return "Welcome";
+        case MessageType::JoinedLobby:
+            return "JoinedLobby";
+        case MessageType::LeftLobby:
+            return "LeftLobby";
+        case MessageType::RoomList:
+            return "RoomList";
+        case MessageType::JoinedRoom:
+            return "JoinedRoom";
+        case MessageType::JoinRoomFailed:
+            return "JoinRoomFailed";
+        case MessageType::LeftRoom:
+            return "LeftRoom";
+        case MessageType::PlayerEntered:
+            return "PlayerEntered";
+        case MessageType::PlayerLeft:
+            return "PlayerLeft";
+        case MessageType::NickChanged:
+            return "NickChanged";
+        case MessageType::RoomPropertiesChanged:
+            return "RoomPropertiesChanged";
+        case MessageType::RoomStateChanged:
+            return "RoomStateChanged";
+        case MessageType::PlayerInactive:
+            return "PlayerInactive";
+        case MessageType::PlayerReturned:
+            return "PlayerReturned";
+        case MessageType::Redirect:
+            return "Redirect";
+        case MessageType::ObjectCreated:
+            return "ObjectCreated";
+        case MessageType::ObjectDestroyed:
+            return "ObjectDestroyed";
+        case MessageType::RpcEvent:
+            return "RpcEvent";
+        case MessageType::Pong:
+            return "Pong";
+        case MessageType::Error:
+            return "Error";
     }
     return "unknown";
 }

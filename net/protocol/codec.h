@@ -28,10 +28,10 @@ void EncodeValue(std::string& out, const Value& value);
 // Decodes a whole frame. On any malformed message the frame is refused whole: returns false,
 // leaves `out` empty and says why in `error`. `maxItems` bounds the elements of any one array
 // or map so a hostile length field cannot make the decoder allocate much.
-bool DecodeClientFrame(std::string_view frame, std::vector<ClientMessage>& out,
-                       std::string& error, std::size_t maxItems = 65536);
-bool DecodeServerFrame(std::string_view frame, std::vector<ServerMessage>& out,
-                       std::string& error, std::size_t maxItems = 1 << 20);
+bool DecodeClientFrame(std::string_view frame, std::vector<ClientMessage>& out, std::string& error,
+                       std::size_t maxItems = 65536);
+bool DecodeServerFrame(std::string_view frame, std::vector<ServerMessage>& out, std::string& error,
+                       std::size_t maxItems = 1 << 20);
 
 MessageType TypeOf(const ClientMessage& message);
 MessageType TypeOf(const ServerMessage& message);

@@ -64,8 +64,8 @@ enum class ErrorCode : std::int16_t {
     AlreadyInRoom = 4,
     NotInRoom = 5,
     RoomExhausted = 6,
-    RoomNotFound = 7,   // rejoin: no room of that name
-    RejoinRefused = 8,  // rejoin: no such player waiting, a wrong secret, or its time ran out
+    RoomNotFound = 7,       // rejoin: no room of that name
+    RejoinRefused = 8,      // rejoin: no such player waiting, a wrong secret, or its time ran out
     ServerUnavailable = 9,  // the room's server is shutting down or cannot be reached
     NotOwner = 10,
     UnknownObject = 11,
@@ -73,10 +73,10 @@ enum class ErrorCode : std::int16_t {
     MalformedFrame = 13,
     KeptCallCapReached = 14,
     ViewIdRefused = 15,
-    NotMaster = 16,         // room state and lobby-shown properties: the room master's alone
-    RoomLimit = 17,         // the room would hold more than a joiner may be sent, or its caps
-    MemberLimit = 18,       // the member's own share of objects or kept calls is used up
-    RoomCreationLimit = 19, // too many rooms created by this client lately, or on the server
+    NotMaster = 16,          // room state and lobby-shown properties: the room master's alone
+    RoomLimit = 17,          // the room would hold more than a joiner may be sent, or its caps
+    MemberLimit = 18,        // the member's own share of objects or kept calls is used up
+    RoomCreationLimit = 19,  // too many rooms created by this client lately, or on the server
 };
 
 struct Vector3 {
@@ -287,7 +287,7 @@ using ServerMessage =
     std::variant<WelcomeMsg, JoinedLobbyMsg, LeftLobbyMsg, RoomListMsg, JoinedRoomMsg,
                  JoinRoomFailedMsg, LeftRoomMsg, PlayerEnteredMsg, PlayerLeftMsg, NickChangedMsg,
                  RoomPropertiesChangedMsg, RoomStateChangedMsg, ObjectCreatedMsg,
-                 ObjectDestroyedMsg, RpcEventMsg, StreamMsg, PongMsg, ErrorMsg,
-                 PlayerInactiveMsg, PlayerReturnedMsg, RedirectMsg>;
+                 ObjectDestroyedMsg, RpcEventMsg, StreamMsg, PongMsg, ErrorMsg, PlayerInactiveMsg,
+                 PlayerReturnedMsg, RedirectMsg>;
 
 }  // namespace net

@@ -16,10 +16,12 @@ std::uint32_t RoomTickPhase(std::uint64_t n) {
 
 std::int64_t TickPhaseNanos(std::uint32_t phase, std::int64_t periodNanos) {
     if (periodNanos <= 0) return 0;
-    return static_cast<std::int64_t>(static_cast<double>(phase % kTickPhaseUnits) / kTickPhaseUnits * static_cast<double>(periodNanos));
+    return static_cast<std::int64_t>(static_cast<double>(phase % kTickPhaseUnits) /
+                                     kTickPhaseUnits * static_cast<double>(periodNanos));
 }
 
-std::int64_t NextSendTickNanos(std::int64_t wallNanos, std::int64_t periodNanos, std::int64_t phaseNanos) {
+std::int64_t NextSendTickNanos(std::int64_t wallNanos, std::int64_t periodNanos,
+                               std::int64_t phaseNanos) {
     if (periodNanos <= 0) return wallNanos;
     std::int64_t since = (wallNanos - phaseNanos) % periodNanos;
     if (since < 0) since += periodNanos;

@@ -19,7 +19,8 @@ std::uint32_t RoomTickPhase(std::uint64_t n);
 // A phase in 65536ths of a tick as nanoseconds of a tick of `periodNanos`.
 std::int64_t TickPhaseNanos(std::uint32_t phase, std::int64_t periodNanos);
 // The first tick strictly after `wallNanos` (nanoseconds since the Unix epoch).
-std::int64_t NextSendTickNanos(std::int64_t wallNanos, std::int64_t periodNanos, std::int64_t phaseNanos);
+std::int64_t NextSendTickNanos(std::int64_t wallNanos, std::int64_t periodNanos,
+                               std::int64_t phaseNanos);
 // The system clock in nanoseconds since the Unix epoch.
 std::int64_t WallClockNanos();
 

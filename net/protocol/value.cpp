@@ -42,16 +42,21 @@ const Array& Value::AsArray() const {
 
 std::string Value::ToString() const {
     switch (GetType()) {
-        case Type::Nil: return "nil";
-        case Type::Bool: return AsBool() ? "true" : "false";
-        case Type::Int: return std::to_string(AsInt());
+        case Type::Nil:
+            return "nil";
+        case Type::Bool:
+            return AsBool() ? "true" : "false";
+        case Type::Int:
+            return std::to_string(AsInt());
         case Type::Double: {
             char buf[32];
             std::snprintf(buf, sizeof buf, "%g", AsDouble());
             return buf;
         }
-        case Type::String: return "\"" + AsString() + "\"";
-        case Type::Binary: return "bin(" + std::to_string(AsBinary().size()) + ")";
+        case Type::String:
+            return "\"" + AsString() + "\"";
+        case Type::Binary:
+            return "bin(" + std::to_string(AsBinary().size()) + ")";
         case Type::Array: {
             std::string out = "[";
             for (size_t i = 0; i < AsArray().size(); ++i) {
@@ -66,13 +71,20 @@ std::string Value::ToString() const {
 
 const char* ToString(Value::Type type) {
     switch (type) {
-        case Value::Type::Nil: return "nil";
-        case Value::Type::Bool: return "bool";
-        case Value::Type::Int: return "int";
-        case Value::Type::Double: return "float";
-        case Value::Type::String: return "string";
-        case Value::Type::Binary: return "binary";
-        case Value::Type::Array: return "array";
+        case Value::Type::Nil:
+            return "nil";
+        case Value::Type::Bool:
+            return "bool";
+        case Value::Type::Int:
+            return "int";
+        case Value::Type::Double:
+            return "float";
+        case Value::Type::String:
+            return "string";
+        case Value::Type::Binary:
+            return "binary";
+        case Value::Type::Array:
+            return "array";
     }
     return "?";
 }

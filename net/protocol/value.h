@@ -25,11 +25,10 @@ public:
     Value() = default;
     Value(Nil) {}
     template <class T>
-        requires std::same_as<T, bool>
-    Value(T b) : storage_(b) {}
+    requires std::same_as<T, bool> Value(T b) : storage_(b) {}
     template <class T>
-        requires(std::integral<T> && !std::same_as<T, bool>)
-    Value(T i) : storage_(static_cast<std::int64_t>(i)) {}
+    requires(std::integral<T> && !std::same_as<T, bool>) Value(T i)
+        : storage_(static_cast<std::int64_t>(i)) {}
     Value(float f) : storage_(static_cast<double>(f)) {}
     Value(double d) : storage_(d) {}
     Value(const char* s) : storage_(std::string(s)) {}

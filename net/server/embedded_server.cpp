@@ -3,15 +3,23 @@
 namespace net {
 
 EmbeddedServer::EmbeddedServer(std::filesystem::path dataDir)
-    : server_(std::make_unique<Server>(dataDir.empty() ? ServerConfig{} : ServerConfig::Load(dataDir))) {}
+    : server_(std::make_unique<Server>(dataDir.empty() ? ServerConfig{}
+                                                       : ServerConfig::Load(dataDir))) {}
 
-EmbeddedServer::EmbeddedServer(ServerConfig config) : server_(std::make_unique<Server>(std::move(config))) {}
+EmbeddedServer::EmbeddedServer(ServerConfig config)
+    : server_(std::make_unique<Server>(std::move(config))) {}
 
-EmbeddedServer::~EmbeddedServer() { Stop(); }
+EmbeddedServer::~EmbeddedServer() {
+    Stop();
+}
 
-std::uint16_t EmbeddedServer::Start(std::uint16_t port) { return server_->Start(Host(), port); }
+std::uint16_t EmbeddedServer::Start(std::uint16_t port) {
+    return server_->Start(Host(), port);
+}
 
-void EmbeddedServer::Stop() { server_->Stop(); }
+void EmbeddedServer::Stop() {
+    server_->Stop();
+}
 
 std::string EmbeddedServer::Url() const {
     if (!IsRunning()) return "";

@@ -111,14 +111,18 @@ std::string ToCsv(const std::vector<std::vector<std::string>>& rows) {
     return csv;
 }
 
-HttpHandler MakeVersionSheetHandler(std::string sheetId, std::vector<std::vector<std::string>> rows) {
-    return [sheetId = std::move(sheetId), csv = ToCsv(rows)](const HttpRequest& request) -> std::optional<HttpResponse> {
+HttpHandler MakeVersionSheetHandler(std::string sheetId,
+                                    std::vector<std::vector<std::string>> rows) {
+    return [sheetId = std::move(sheetId),
+            csv = ToCsv(rows)](const HttpRequest& request) -> std::optional<HttpResponse> {
         static const std::string prefix = "/spreadsheets/d/", suffix = "/gviz/tq";
         const std::string& path = request.Path;
-        if (path.size() <= prefix.size() + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
+        if (path.size() <= prefix.size() + suffix.size() ||
+            path.compare(0, prefix.size(), prefix) != 0 ||
             path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
             return std::nullopt;
-        const std::string id = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+        const std::string id =
+            path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
         if (id.find('/') != std::string::npos) return std::nullopt;
         if (!sheetId.empty() && id != sheetId) return Status(404, "no such sheet\n");
         HttpResponse response;
@@ -129,23 +133,25 @@ HttpHandler MakeVersionSheetHandler(std::string sheetId, std::vector<std::vector
 }
 
 HttpHandler MakeFileAliasHandler(std::vector<std::pair<std::string, fs::path>> aliases) {
-    return [aliases = std::move(aliases)](const HttpRequest& request) -> std::optional<HttpResponse> {
-        for (const auto& [urlPath, file] : aliases) {
-            if (request.Path != urlPath) continue;
-            std::error_code ec;
-            if (!fs::is_regular_file(file, ec)) return std::nullopt;
-            HttpResponse response;
-            response.ContentType = ContentTypeOf(file);
-            response.File = file;
-            return response;
-        }
-        return std::nullopt;
-    };
+    return
+        [aliases = std::move(aliases)](const HttpRequest& request) -> std::optional<HttpResponse> {
+            for (const auto& [urlPath, file] : aliases) {
+                if (request.Path != urlPath) continue;
+                std::error_code ec;
+                if (!fs::is_regular_file(file, ec)) return std::nullopt;
+                HttpResponse response;
+                response.ContentType = ContentTypeOf(file);
+                response.File = file;
+                return response;
+            }
+            return std::nullopt;
+        };
 }
 
 HttpHandler MakePrefixedFolderHandler(std::string prefix, fs::path folder) {
     HttpHandler files = MakeStaticFileHandler(std::move(folder));
-    return [prefix = std::move(prefix), files](const HttpRequest& request) -> std::optional<HttpResponse> {
+    return [prefix = std::move(prefix),
+            files](const HttpRequest& request) -> std::optional<HttpResponse> {
         const std::string& path = request.Path;
         if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
         if (path.size() == prefix.size()) return Status(404, "not found\n");

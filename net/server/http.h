@@ -42,13 +42,15 @@ bool ParseHttpTarget(const std::string& target, HttpRequest& out);
 HttpHandler MakeStaticFileHandler(std::filesystem::path root);
 
 // "/spreadsheets/d/<id>/gviz/tq": the version sheet as CSV, every cell double-quoted.
-HttpHandler MakeVersionSheetHandler(std::string sheetId, std::vector<std::vector<std::string>> rows);
+HttpHandler MakeVersionSheetHandler(std::string sheetId,
+                                    std::vector<std::vector<std::string>> rows);
 
 std::string ToCsv(const std::vector<std::vector<std::string>>& rows);
 
 // Fixed URL paths answered from files wherever they lie, e.g. shipped assets the files folder
 // does not hold. A path whose file is missing lets the next handler try.
-HttpHandler MakeFileAliasHandler(std::vector<std::pair<std::string, std::filesystem::path>> aliases);
+HttpHandler MakeFileAliasHandler(
+    std::vector<std::pair<std::string, std::filesystem::path>> aliases);
 // A folder served below a URL prefix ("/site/<file>"); an address ending in "/" gives the
 // folder's index.html. Addresses outside the prefix are left to the next handler.
 HttpHandler MakePrefixedFolderHandler(std::string prefix, std::filesystem::path folder);

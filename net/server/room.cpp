@@ -44,7 +44,8 @@ void Room::AddObject(NetObject object) {
     byViewId_[viewId] = objects_.emplace(nextSequence_++, std::move(object)).first;
 }
 
-void Room::Release(std::int32_t actor, std::size_t objects, std::size_t keptCalls, std::size_t bytes) {
+void Room::Release(std::int32_t actor, std::size_t objects, std::size_t keptCalls,
+                   std::size_t bytes) {
     auto it = usage_.find(actor);
     if (it == usage_.end()) return;
     MemberUsage& u = it->second;
@@ -161,7 +162,9 @@ std::vector<PlayerInfo> Room::Players() const {
     for (const Peer* p : Members) players.push_back({p->Actor, p->NickName});
     for (const auto& [actor, p] : Inactive) players.push_back({actor, p.NickName});
     // Actor numbers are handed out in joining order and never reused.
-    std::sort(players.begin(), players.end(), [](const PlayerInfo& a, const PlayerInfo& b) { return a.ActorNumber < b.ActorNumber; });
+    std::sort(players.begin(), players.end(), [](const PlayerInfo& a, const PlayerInfo& b) {
+        return a.ActorNumber < b.ActorNumber;
+    });
     return players;
 }
 

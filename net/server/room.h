@@ -16,7 +16,8 @@ namespace net {
 // Refills continuously at `rate` per second up to `burst`.
 class TokenBucket {
 public:
-    TokenBucket(double rate, double burst, double now) : rate_(rate), burst_(burst), tokens_(burst), last_(now) {}
+    TokenBucket(double rate, double burst, double now)
+        : rate_(rate), burst_(burst), tokens_(burst), last_(now) {}
     bool Take(double amount, double now);
 
 private:
@@ -41,9 +42,14 @@ private:
 };
 
 struct Peer {
-    Peer(PeerId id, PeerLink* link, std::string remote, std::string address, const ServerConfig& c, double now)
-        : Id(id), Link(link), Remote(std::move(remote)), Address(std::move(address)),
-          Messages(c.FloodMessagesPerSecond, c.FloodBurstMessages, now), Bytes(c.FloodBytesPerSecond, c.FloodBurstBytes, now),
+    Peer(PeerId id, PeerLink* link, std::string remote, std::string address, const ServerConfig& c,
+         double now)
+        : Id(id),
+          Link(link),
+          Remote(std::move(remote)),
+          Address(std::move(address)),
+          Messages(c.FloodMessagesPerSecond, c.FloodBurstMessages, now),
+          Bytes(c.FloodBytesPerSecond, c.FloodBurstBytes, now),
           RoomsCreated(c.RoomsCreatedPerMinute / 60.0, c.RoomsCreatedPerMinute, now) {}
     PeerId Id = 0;
     PeerLink* Link = nullptr;
@@ -103,11 +109,14 @@ public:
     std::int32_t PickMaster() const;
     const MemberUsage& UsageOf(std::int32_t actor) const;
     // Bytes a joiner is sent: JoinedRoom's properties and players, objects and kept calls.
-    std::size_t StateBytes() const { return PropertiesBytes + objectBytes_ + kPlayerBytes * PlayerCount(); }
+    std::size_t StateBytes() const {
+        return PropertiesBytes + objectBytes_ + kPlayerBytes * PlayerCount();
+    }
     // What one more player adds to JoinedRoom at most (its number and a nickname of 128 bytes).
     static constexpr std::size_t kPlayerBytes = 160;
     // Objects in creation order.
-    template <class F> void ForEachObject(F&& f) {
+    template <class F>
+    void ForEachObject(F&& f) {
         for (auto& [seq, object] : objects_) f(object);
     }
     std::size_t ObjectCount() const { return objects_.size(); }
@@ -125,9 +134,9 @@ public:
     std::vector<Peer*> Members;  // the active players; a returning one goes to the end
     std::map<std::int32_t, InactivePlayer> Inactive;  // by actor number
     std::int32_t NextActor = 1;
-    std::int32_t Master = 0;  // the only member that may change the room's state
+    std::int32_t Master = 0;          // the only member that may change the room's state
     std::size_t PropertiesBytes = 0;  // CustomRoomProperties, encoded
-    std::uint32_t TickPhase = 0;  // when its clients send, in 65536ths of a tick
+    std::uint32_t TickPhase = 0;      // when its clients send, in 65536ths of a tick
     std::size_t KeptCount = 0;
     std::uint64_t MessagesIn = 0;  // received from its members: the status page's rate
     // The room's current burst of relayed messages: how many members it has heard from, and
@@ -137,7 +146,8 @@ public:
         double Start = -1;
         std::uint32_t Heard = 0, Expected = 0;
     } CurrentBurst;
-    double EmptySince = -1;  // >= 0 while empty (nobody active or inactive) and waiting out its time to live
+    double EmptySince =
+        -1;  // >= 0 while empty (nobody active or inactive) and waiting out its time to live
 
 private:
     void Release(std::int32_t actor, std::size_t objects, std::size_t keptCalls, std::size_t bytes);

@@ -30,7 +30,11 @@ bool IsValidText(std::string_view s, std::size_t maxBytes) {
     if (s.size() > maxBytes) return false;
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        std::size_t n = c < 0x80           ? 1
+                        : (c >> 5) == 0x6  ? 2
+                        : (c >> 4) == 0xE  ? 3
+                        : (c >> 3) == 0x1E ? 4
+                                           : 0;
         if (n == 0 || i + n > s.size() || (n == 1 && c < 0x20)) return false;
         for (std::size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
@@ -46,7 +50,9 @@ std::string Clip(std::string_view s, std::size_t n = 64) {
     return std::string(s.substr(0, n)) + "...";
 }
 
-std::string Client(const Peer& peer) { return "client " + std::to_string(peer.Id); }
+std::string Client(const Peer& peer) {
+    return "client " + std::to_string(peer.Id);
+}
 
 // "203.0.113.5:41000" -> "203.0.113.5"; IPv6 addresses carry colons of their own.
 std::string AddressOf(const std::string& remote) {
@@ -92,7 +98,8 @@ std::string NewRejoinSecret() {
     }
     if (got < bytes.size()) {
         std::random_device device;
-        for (std::size_t i = got; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(device());
+        for (std::size_t i = got; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(device());
     }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string secret;
@@ -135,7 +142,8 @@ PeerId RoomService::Connect(PeerLink* link, std::string remote) {
         auto& last = refusedAddressLog_[address];
         if (last == 0 || now - last >= 60) {
             last = now;
-            engine::Log::Warning("net: connection from " + remote + " refused: " + std::to_string(config_.MaxConnectionsPerAddress) +
+            engine::Log::Warning("net: connection from " + remote +
+                                 " refused: " + std::to_string(config_.MaxConnectionsPerAddress) +
                                  " connections from that address already");
         }
         if (refusedAddressLog_.size() > 4096) refusedAddressLog_.clear();
@@ -143,7 +151,8 @@ PeerId RoomService::Connect(PeerLink* link, std::string remote) {
         return 0;
     }
     ++open;
-    auto peer = std::make_unique<Peer>(nextPeerId_++, link, std::move(remote), std::move(address), config_, now);
+    auto peer = std::make_unique<Peer>(nextPeerId_++, link, std::move(remote), std::move(address),
+                                       config_, now);
     Peer& p = *peer;
     peers_.emplace(p.Id, std::move(peer));
     engine::Log::Info("net: " + Client(p) + " connected from " + p.Remote);
@@ -151,7 +160,9 @@ PeerId RoomService::Connect(PeerLink* link, std::string remote) {
     return p.Id;
 }
 
-void RoomService::Disconnect(PeerId id, std::string_view reason) { Disconnect(id, reason, true); }
+void RoomService::Disconnect(PeerId id, std::string_view reason) {
+    Disconnect(id, reason, true);
+}
 
 void RoomService::Disconnect(PeerId id, std::string_view reason, bool lost) {
     auto it = peers_.find(id);
@@ -163,7 +174,8 @@ void RoomService::Disconnect(PeerId id, std::string_view reason, bool lost) {
     engine::Log::Info("net: " + Client(peer) + " disconnected (" + std::string(reason) + ")" +
                       (heldBack.empty() ? "" : "; not logged: " + heldBack));
     auto open = connectionsPerAddress_.find(peer.Address);
-    if (open != connectionsPerAddress_.end() && --open->second == 0) connectionsPerAddress_.erase(open);
+    if (open != connectionsPerAddress_.end() && --open->second == 0)
+        connectionsPerAddress_.erase(open);
     peers_.erase(it);
 }
 
@@ -180,8 +192,12 @@ bool RoomService::CheckFlood(Peer& peer, double messages, double bytes) {
     const bool bytesOk = peer.Bytes.Take(bytes, now);
     if (messagesOk && bytesOk) return true;
     metrics_.Dropped(DropCause::Flood);
-    Drop(peer, messagesOk ? "flood: more than " + std::to_string(static_cast<long>(config_.FloodBytesPerSecond)) + " bytes/s"
-                          : "flood: more than " + std::to_string(static_cast<long>(config_.FloodMessagesPerSecond)) + " messages/s");
+    Drop(peer, messagesOk
+                   ? "flood: more than " +
+                         std::to_string(static_cast<long>(config_.FloodBytesPerSecond)) + " bytes/s"
+                   : "flood: more than " +
+                         std::to_string(static_cast<long>(config_.FloodMessagesPerSecond)) +
+                         " messages/s");
     return false;
 }
 
@@ -197,9 +213,11 @@ void RoomService::Receive(PeerId id, std::string_view frame) {
     std::string error;
     if (!DecodeClientFrame(frame, decoded_, error, config_.MaxFrameBytes)) {
         ++stats_.RefusedFrames;
-        return Refuse(peer, ErrorCode::MalformedFrame, "malformed frame of " + std::to_string(frame.size()) + " bytes: " + error);
+        return Refuse(peer, ErrorCode::MalformedFrame,
+                      "malformed frame of " + std::to_string(frame.size()) + " bytes: " + error);
     }
-    if (decoded_.size() > 1 && !CheckFlood(peer, static_cast<double>(decoded_.size() - 1), 0)) return;
+    if (decoded_.size() > 1 && !CheckFlood(peer, static_cast<double>(decoded_.size() - 1), 0))
+        return;
     stats_.ReceivedMessages += decoded_.size();
     metrics_.MessagesIn.Add(decoded_.size());
     if (peer.CurrentRoom) peer.CurrentRoom->MessagesIn += decoded_.size();
@@ -209,7 +227,8 @@ void RoomService::Receive(PeerId id, std::string_view frame) {
     bool relays = false;
     for (auto& message : messages) {
         if (peers_.find(id) == peers_.end()) return;
-        relays = relays || std::holds_alternative<StreamMsg>(message) || std::holds_alternative<RpcMsg>(message);
+        relays = relays || std::holds_alternative<StreamMsg>(message) ||
+                 std::holds_alternative<RpcMsg>(message);
         Handle(peer, message);
     }
     messages.clear();
@@ -237,7 +256,9 @@ void RoomService::NoteBurst(Peer& peer) {
     // Heard counts up by one, so the burst is complete exactly once. A burst of less than half
     // the room is not the room in step but a few senders that happened close together: flushing
     // for them would cut every member's hold short.
-    if (burst.Expected < 2 || burst.Heard != burst.Expected || burst.Expected * 2 < peer.CurrentRoom->Members.size()) return;
+    if (burst.Expected < 2 || burst.Heard != burst.Expected ||
+        burst.Expected * 2 < peer.CurrentRoom->Members.size())
+        return;
     for (Peer* member : peer.CurrentRoom->Members) member->Link->FlushSoon();
 }
 
@@ -252,7 +273,8 @@ void RoomService::RefuseOversizeFrame(PeerId id, std::size_t bytes) {
     if (it == peers_.end()) return;
     ++stats_.RefusedFrames;
     Refuse(*it->second, ErrorCode::FrameTooLarge,
-           "frame of " + std::to_string(bytes) + " bytes over the limit of " + std::to_string(config_.MaxFrameBytes));
+           "frame of " + std::to_string(bytes) + " bytes over the limit of " +
+               std::to_string(config_.MaxFrameBytes));
 }
 
 void RoomService::Refuse(Peer& peer, ErrorCode code, const std::string& why) {
@@ -260,8 +282,8 @@ void RoomService::Refuse(Peer& peer, ErrorCode code, const std::string& why) {
     metrics_.Refused(static_cast<int>(code));
     const std::string kind = "refusals of code " + std::to_string(static_cast<int>(code));
     if (peer.Logs.First(kind))
-        engine::Log::Warning("net: refused from " + Client(peer) + ": " + why + " (further " + kind +
-                             " from this client are counted, not logged)");
+        engine::Log::Warning("net: refused from " + Client(peer) + ": " + why + " (further " +
+                             kind + " from this client are counted, not logged)");
     SendMessage(peer, ErrorMsg{static_cast<std::int16_t>(code), why});
 }
 
@@ -269,19 +291,32 @@ void RoomService::Handle(Peer& peer, ClientMessage& message) {
     std::visit(
         [&](auto& m) {
             using M = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<M, SetNickNameMsg>) OnSetNickName(peer, m);
-            else if constexpr (std::is_same_v<M, JoinLobbyMsg>) OnJoinLobby(peer, m);
-            else if constexpr (std::is_same_v<M, LeaveLobbyMsg>) OnLeaveLobby(peer);
-            else if constexpr (std::is_same_v<M, JoinOrCreateRoomMsg>) OnJoinOrCreate(peer, m);
-            else if constexpr (std::is_same_v<M, LeaveRoomMsg>) OnLeaveRoom(peer);
-            else if constexpr (std::is_same_v<M, RejoinRoomMsg>) OnRejoinRoom(peer, m);
-            else if constexpr (std::is_same_v<M, SetRoomPropertiesMsg>) OnSetRoomProperties(peer, m);
-            else if constexpr (std::is_same_v<M, SetRoomStateMsg>) OnSetRoomState(peer, m);
-            else if constexpr (std::is_same_v<M, InstantiateMsg>) OnInstantiate(peer, m);
-            else if constexpr (std::is_same_v<M, DestroyMsg>) OnDestroy(peer, m);
-            else if constexpr (std::is_same_v<M, RpcMsg>) OnRpc(peer, m);
-            else if constexpr (std::is_same_v<M, StreamMsg>) OnStream(peer, m);
-            else if constexpr (std::is_same_v<M, PingMsg>) SendMessage(peer, PongMsg{m.Token});
+            if constexpr (std::is_same_v<M, SetNickNameMsg>)
+                OnSetNickName(peer, m);
+            else if constexpr (std::is_same_v<M, JoinLobbyMsg>)
+                OnJoinLobby(peer, m);
+            else if constexpr (std::is_same_v<M, LeaveLobbyMsg>)
+                OnLeaveLobby(peer);
+            else if constexpr (std::is_same_v<M, JoinOrCreateRoomMsg>)
+                OnJoinOrCreate(peer, m);
+            else if constexpr (std::is_same_v<M, LeaveRoomMsg>)
+                OnLeaveRoom(peer);
+            else if constexpr (std::is_same_v<M, RejoinRoomMsg>)
+                OnRejoinRoom(peer, m);
+            else if constexpr (std::is_same_v<M, SetRoomPropertiesMsg>)
+                OnSetRoomProperties(peer, m);
+            else if constexpr (std::is_same_v<M, SetRoomStateMsg>)
+                OnSetRoomState(peer, m);
+            else if constexpr (std::is_same_v<M, InstantiateMsg>)
+                OnInstantiate(peer, m);
+            else if constexpr (std::is_same_v<M, DestroyMsg>)
+                OnDestroy(peer, m);
+            else if constexpr (std::is_same_v<M, RpcMsg>)
+                OnRpc(peer, m);
+            else if constexpr (std::is_same_v<M, StreamMsg>)
+                OnStream(peer, m);
+            else if constexpr (std::is_same_v<M, PingMsg>)
+                SendMessage(peer, PongMsg{m.Token});
         },
         message);
 }
@@ -325,14 +360,18 @@ void RoomService::PublishRoom(const Room& room, bool removed) {
 
 void RoomService::OnSetNickName(Peer& peer, SetNickNameMsg& m) {
     if (!IsValidText(m.NickName, kMaxNameBytes))
-        return Refuse(peer, ErrorCode::InvalidRequest, "nickname is not UTF-8 text of at most 128 bytes");
+        return Refuse(peer, ErrorCode::InvalidRequest,
+                      "nickname is not UTF-8 text of at most 128 bytes");
     peer.NickName = std::move(m.NickName);
-    if (peer.CurrentRoom) Broadcast(*peer.CurrentRoom, NickChangedMsg{peer.Actor, peer.NickName}, &peer);
+    if (peer.CurrentRoom)
+        Broadcast(*peer.CurrentRoom, NickChangedMsg{peer.Actor, peer.NickName}, &peer);
 }
 
 void RoomService::OnJoinLobby(Peer& peer, JoinLobbyMsg& m) {
-    if (peer.CurrentRoom) return Refuse(peer, ErrorCode::AlreadyInRoom, "cannot join a lobby while in a room");
-    if (!IsValidText(m.Lobby, kMaxNameBytes)) return Refuse(peer, ErrorCode::InvalidRequest, "bad lobby name");
+    if (peer.CurrentRoom)
+        return Refuse(peer, ErrorCode::AlreadyInRoom, "cannot join a lobby while in a room");
+    if (!IsValidText(m.Lobby, kMaxNameBytes))
+        return Refuse(peer, ErrorCode::InvalidRequest, "bad lobby name");
     RemoveFromLobby(peer);
     peer.Lobby = m.Lobby;
     lobbies_[m.Lobby].push_back(&peer);
@@ -369,19 +408,22 @@ const std::string& RoomService::LobbyPage(const std::string& lobby) {
 }
 
 void RoomService::RemoteRoomsChanged(const std::string& lobby, const std::vector<RoomInfo>& rooms) {
-    lobbyPages_.erase(lobby);  // the next joiner's page shows the other servers' rooms as they are now
+    lobbyPages_.erase(
+        lobby);  // the next joiner's page shows the other servers' rooms as they are now
     auto it = lobbies_.find(lobby);
     if (it == lobbies_.end() || it->second.empty()) return;
     RoomListMsg list{false, {}};
     for (const RoomInfo& info : rooms)
-        if (rooms_.count(info.Name) == 0) list.Rooms.push_back(info);  // this server's own room wins
+        if (rooms_.count(info.Name) == 0)
+            list.Rooms.push_back(info);  // this server's own room wins
     if (list.Rooms.empty()) return;
     scratch_.clear();
     Encode(scratch_, list);
     for (Peer* member : it->second) Send(*member, scratch_);
 }
 
-void RoomService::ForEachHostedRoom(const std::function<void(const std::string&, const RoomInfo&, bool)>& f) const {
+void RoomService::ForEachHostedRoom(
+    const std::function<void(const std::string&, const RoomInfo&, bool)>& f) const {
     for (const auto& [name, room] : rooms_) {
         const bool listed = room->Options.IsVisible && room->EmptySince < 0;
         f(room->Lobby, room->Info(!listed), listed);
@@ -415,33 +457,51 @@ void RoomService::FailJoin(Peer& peer, ErrorCode code, const std::string& why) {
 }
 
 void RoomService::OnJoinOrCreate(Peer& peer, JoinOrCreateRoomMsg& m) {
-    if (peer.CurrentRoom) return FailJoin(peer, ErrorCode::AlreadyInRoom, "already in room \"" + peer.CurrentRoom->Name + "\"");
-    if (m.RoomName.empty() || !IsValidText(m.RoomName, kMaxNameBytes) || !IsValidText(m.Lobby, kMaxNameBytes))
-        return FailJoin(peer, ErrorCode::InvalidRequest, "room and lobby names must be UTF-8 text of 1 to 128 bytes");
+    if (peer.CurrentRoom)
+        return FailJoin(peer, ErrorCode::AlreadyInRoom,
+                        "already in room \"" + peer.CurrentRoom->Name + "\"");
+    if (m.RoomName.empty() || !IsValidText(m.RoomName, kMaxNameBytes) ||
+        !IsValidText(m.Lobby, kMaxNameBytes))
+        return FailJoin(peer, ErrorCode::InvalidRequest,
+                        "room and lobby names must be UTF-8 text of 1 to 128 bytes");
     auto it = rooms_.find(m.RoomName);
     if (it != rooms_.end()) return JoinExisting(peer, *it->second);
-    if (draining_) return FailJoin(peer, ErrorCode::ServerUnavailable, "this server is shutting down and takes no new rooms");
+    if (draining_)
+        return FailJoin(peer, ErrorCode::ServerUnavailable,
+                        "this server is shutting down and takes no new rooms");
     if (directory_) return LocateAndJoin(peer, m);
     CreateRoom(peer, m);
 }
 
 void RoomService::JoinExisting(Peer& peer, Room& room) {
-    if (!room.Options.IsOpen) return FailJoin(peer, ErrorCode::RoomClosed, "room \"" + room.Name + "\" is closed");
-    if (room.IsFull()) return FailJoin(peer, ErrorCode::RoomFull, "room \"" + room.Name + "\" is full");
+    if (!room.Options.IsOpen)
+        return FailJoin(peer, ErrorCode::RoomClosed, "room \"" + room.Name + "\" is closed");
+    if (room.IsFull())
+        return FailJoin(peer, ErrorCode::RoomFull, "room \"" + room.Name + "\" is full");
     if (room.StateBytes() + Room::kPlayerBytes > config_.MaxRoomStateBytes)
-        return FailJoin(peer, ErrorCode::RoomLimit, "room \"" + room.Name + "\" holds too much for one more player");
+        return FailJoin(peer, ErrorCode::RoomLimit,
+                        "room \"" + room.Name + "\" holds too much for one more player");
     const std::int32_t actor = room.TakeActorNumber();
-    if (actor == 0) return FailJoin(peer, ErrorCode::RoomExhausted, "room \"" + room.Name + "\" has no actor number free");
+    if (actor == 0)
+        return FailJoin(peer, ErrorCode::RoomExhausted,
+                        "room \"" + room.Name + "\" has no actor number free");
     EnterRoom(peer, room, actor, false);
 }
 
 bool RoomService::CreateRoom(Peer& peer, JoinOrCreateRoomMsg& m) {
     if (config_.MaxRooms != 0 && rooms_.size() >= config_.MaxRooms)
-        return FailJoin(peer, ErrorCode::RoomCreationLimit, "the server holds its maximum of " + std::to_string(config_.MaxRooms) + " rooms"), false;
-    if (const std::string why = CheckNewRoom(m.Options); !why.empty()) return FailJoin(peer, ErrorCode::RoomLimit, why), false;
+        return FailJoin(peer, ErrorCode::RoomCreationLimit,
+                        "the server holds its maximum of " + std::to_string(config_.MaxRooms) +
+                            " rooms"),
+               false;
+    if (const std::string why = CheckNewRoom(m.Options); !why.empty())
+        return FailJoin(peer, ErrorCode::RoomLimit, why), false;
     if (!peer.RoomsCreated.Take(1, clock_()))
         return FailJoin(peer, ErrorCode::RoomCreationLimit,
-                        "more than " + std::to_string(static_cast<long>(config_.RoomsCreatedPerMinute)) + " rooms created per minute"), false;
+                        "more than " +
+                            std::to_string(static_cast<long>(config_.RoomsCreatedPerMinute)) +
+                            " rooms created per minute"),
+               false;
     // Longer times are cut to the server's caps rather than refused: the room still works.
     m.Options.EmptyRoomTtl = std::clamp(m.Options.EmptyRoomTtl, 0, config_.MaxEmptyRoomTtlMillis);
     m.Options.PlayerTtl = std::min(m.Options.PlayerTtl, config_.MaxPlayerTtlMillis);
@@ -455,76 +515,92 @@ bool RoomService::CreateRoom(Peer& peer, JoinOrCreateRoomMsg& m) {
 }
 
 void RoomService::LocateAndJoin(Peer& peer, JoinOrCreateRoomMsg& m) {
-    if (peer.Locating) return FailJoin(peer, ErrorCode::InvalidRequest, "a join of this client is already on its way");
+    if (peer.Locating)
+        return FailJoin(peer, ErrorCode::InvalidRequest,
+                        "a join of this client is already on its way");
     peer.Locating = true;
     const std::string name = m.RoomName;  // m moves into the answer's handler
-    directory_->Locate(name, true, [this, id = peer.Id, m = std::move(m)](RoomDirectory::Location where) mutable {
-        auto found = peers_.find(id);
-        Peer* p = found == peers_.end() ? nullptr : found->second.get();
-        if (p) p->Locating = false;
-        auto room = rooms_.find(m.RoomName);
-        if (!p || p->CurrentRoom) {
-            // Claimed for a client that went: the name is free again.
-            if (where.At == RoomDirectory::Location::Where::Here && room == rooms_.end()) directory_->Release(m.RoomName);
-            return;
-        }
-        if (room != rooms_.end()) return JoinExisting(*p, *room->second);
-        switch (where.At) {
-            case RoomDirectory::Location::Where::Here:
-                if (draining_) {
+    directory_->Locate(
+        name, true, [this, id = peer.Id, m = std::move(m)](RoomDirectory::Location where) mutable {
+            auto found = peers_.find(id);
+            Peer* p = found == peers_.end() ? nullptr : found->second.get();
+            if (p) p->Locating = false;
+            auto room = rooms_.find(m.RoomName);
+            if (!p || p->CurrentRoom) {
+                // Claimed for a client that went: the name is free again.
+                if (where.At == RoomDirectory::Location::Where::Here && room == rooms_.end())
                     directory_->Release(m.RoomName);
-                    return FailJoin(*p, ErrorCode::ServerUnavailable, "this server is shutting down and takes no new rooms");
-                }
-                // A room refused by the limits leaves its name free again.
-                if (!CreateRoom(*p, m)) directory_->Release(m.RoomName);
                 return;
-            case RoomDirectory::Location::Where::Elsewhere:
-                engine::Log::Info("net: " + Client(*p) + " sent to " + where.Url + " for room \"" + m.RoomName + "\"");
-                return SendMessage(*p, RedirectMsg{where.Url, m.RoomName});
-            case RoomDirectory::Location::Where::Unavailable:
-                return FailJoin(*p, ErrorCode::ServerUnavailable, "the server of room \"" + m.RoomName + "\" cannot be reached");
-        }
-    });
+            }
+            if (room != rooms_.end()) return JoinExisting(*p, *room->second);
+            switch (where.At) {
+                case RoomDirectory::Location::Where::Here:
+                    if (draining_) {
+                        directory_->Release(m.RoomName);
+                        return FailJoin(*p, ErrorCode::ServerUnavailable,
+                                        "this server is shutting down and takes no new rooms");
+                    }
+                    // A room refused by the limits leaves its name free again.
+                    if (!CreateRoom(*p, m)) directory_->Release(m.RoomName);
+                    return;
+                case RoomDirectory::Location::Where::Elsewhere:
+                    engine::Log::Info("net: " + Client(*p) + " sent to " + where.Url +
+                                      " for room \"" + m.RoomName + "\"");
+                    return SendMessage(*p, RedirectMsg{where.Url, m.RoomName});
+                case RoomDirectory::Location::Where::Unavailable:
+                    return FailJoin(*p, ErrorCode::ServerUnavailable,
+                                    "the server of room \"" + m.RoomName + "\" cannot be reached");
+            }
+        });
 }
 
 void RoomService::LocateAndRejoin(Peer& peer, RejoinRoomMsg& m) {
-    if (peer.Locating) return FailJoin(peer, ErrorCode::InvalidRequest, "a join of this client is already on its way");
+    if (peer.Locating)
+        return FailJoin(peer, ErrorCode::InvalidRequest,
+                        "a join of this client is already on its way");
     peer.Locating = true;
     const std::string name = m.RoomName;  // m moves into the answer's handler
-    directory_->Locate(name, false, [this, id = peer.Id, m = std::move(m)](RoomDirectory::Location where) mutable {
-        auto found = peers_.find(id);
-        if (found == peers_.end()) return;
-        Peer& p = *found->second;
-        p.Locating = false;
-        if (p.CurrentRoom) return;
-        if (rooms_.count(m.RoomName) != 0) return OnRejoinRoom(p, m);
-        if (where.At == RoomDirectory::Location::Where::Elsewhere) return SendMessage(p, RedirectMsg{where.Url, m.RoomName});
-        FailJoin(p, ErrorCode::RoomNotFound, "no room \"" + m.RoomName + "\" to rejoin");
-    });
+    directory_->Locate(
+        name, false, [this, id = peer.Id, m = std::move(m)](RoomDirectory::Location where) mutable {
+            auto found = peers_.find(id);
+            if (found == peers_.end()) return;
+            Peer& p = *found->second;
+            p.Locating = false;
+            if (p.CurrentRoom) return;
+            if (rooms_.count(m.RoomName) != 0) return OnRejoinRoom(p, m);
+            if (where.At == RoomDirectory::Location::Where::Elsewhere)
+                return SendMessage(p, RedirectMsg{where.Url, m.RoomName});
+            FailJoin(p, ErrorCode::RoomNotFound, "no room \"" + m.RoomName + "\" to rejoin");
+        });
 }
 
 // Why a room with these options may not be created, or "".
 std::string RoomService::CheckNewRoom(const RoomOptions& options) const {
     const auto& shownKeys = options.CustomRoomPropertiesForLobby;
     if (config_.MaxLobbyProperties != 0 && shownKeys.size() > config_.MaxLobbyProperties)
-        return "customRoomPropertiesForLobby: more than " + std::to_string(config_.MaxLobbyProperties) + " keys";
+        return "customRoomPropertiesForLobby: more than " +
+               std::to_string(config_.MaxLobbyProperties) + " keys";
     for (const auto& key : shownKeys)
-        if (!IsValidText(key, kMaxNameBytes)) return "customRoomPropertiesForLobby: a key is not UTF-8 text of at most 128 bytes";
+        if (!IsValidText(key, kMaxNameBytes))
+            return "customRoomPropertiesForLobby: a key is not UTF-8 text of at most 128 bytes";
     return CheckProperties(options, options.CustomRoomProperties);
 }
 
 // Why a room may not hold these properties, or "".
-std::string RoomService::CheckProperties(const RoomOptions& options, const Properties& props) const {
+std::string RoomService::CheckProperties(const RoomOptions& options,
+                                         const Properties& props) const {
     if (config_.MaxRoomProperties != 0 && props.size() > config_.MaxRoomProperties)
-        return "customRoomProperties: more than " + std::to_string(config_.MaxRoomProperties) + " properties";
+        return "customRoomProperties: more than " + std::to_string(config_.MaxRoomProperties) +
+               " properties";
     if (PropertiesBytes(props) > config_.MaxRoomPropertiesBytes)
-        return "customRoomProperties: more than " + std::to_string(config_.MaxRoomPropertiesBytes) + " bytes";
+        return "customRoomProperties: more than " + std::to_string(config_.MaxRoomPropertiesBytes) +
+               " bytes";
     RoomOptions shown;
     shown.CustomRoomProperties = props;
     shown.CustomRoomPropertiesForLobby = options.CustomRoomPropertiesForLobby;
     if (PropertiesBytes(ShownInLobby(shown)) > config_.MaxLobbyPropertiesBytes)
-        return "customRoomPropertiesForLobby: the shown properties take more than " + std::to_string(config_.MaxLobbyPropertiesBytes) +
-               " bytes";
+        return "customRoomPropertiesForLobby: the shown properties take more than " +
+               std::to_string(config_.MaxLobbyPropertiesBytes) + " bytes";
     return {};
 }
 
@@ -532,22 +608,24 @@ void RoomService::EnterRoom(Peer& peer, Room& room, std::int32_t actor, bool cre
     RemoveFromLobby(peer);
     peer.CurrentRoom = &room;
     peer.Actor = actor;
-    if (room.Master == 0) room.Master = actor;  // the creator, or the first back in a room of inactive players
+    if (room.Master == 0)
+        room.Master = actor;  // the creator, or the first back in a room of inactive players
     peer.RejoinSecret = room.Options.PlayerTtl > 0 ? NewRejoinSecret() : std::string();
     room.Members.push_back(&peer);
     room.EmptySince = -1;
     if (peer.Logs.First("room entries and leaves", kRoomLogLines))
-        engine::Log::Info("net: " + Client(peer) + " " + (created ? "created" : "joined") + " room \"" + room.Name +
-                      "\" as actor " + std::to_string(peer.Actor));
+        engine::Log::Info("net: " + Client(peer) + " " + (created ? "created" : "joined") +
+                          " room \"" + room.Name + "\" as actor " + std::to_string(peer.Actor));
     SendRoomState(peer, room, created);
     Broadcast(room, PlayerEnteredMsg{{peer.Actor, peer.NickName}}, &peer);
     if (room.Options.IsVisible) PublishRoom(room, false);
 }
 
 void RoomService::SendRoomState(Peer& peer, Room& room, bool created) {
-    SendMessage(peer, JoinedRoomMsg{room.Name, peer.Actor, created, room.Options.MaxPlayers, room.Options.IsOpen,
-                                    room.Options.IsVisible, room.Options.CustomRoomProperties, room.Players(), room.TickPhase,
-                                    peer.RejoinSecret, room.Master});
+    SendMessage(peer, JoinedRoomMsg{room.Name, peer.Actor, created, room.Options.MaxPlayers,
+                                    room.Options.IsOpen, room.Options.IsVisible,
+                                    room.Options.CustomRoomProperties, room.Players(),
+                                    room.TickPhase, peer.RejoinSecret, room.Master});
     // The joiner gets each object followed at once by its kept calls, in the order they were sent.
     room.ForEachObject([&](NetObject& object) {
         Send(peer, object.Encoded);
@@ -571,10 +649,12 @@ void RoomService::LeaveRoom(Peer& peer, bool tellPeer, bool lost) {
     peer.RejoinSecret.clear();
     if (lost && room.Options.PlayerTtl > 0) {
         // The others keep seeing the player; its objects and kept calls wait with it.
-        room.Inactive[actor] = InactivePlayer{peer.NickName, std::move(secret), clock_() + room.Options.PlayerTtl / 1000.0};
+        room.Inactive[actor] = InactivePlayer{peer.NickName, std::move(secret),
+                                              clock_() + room.Options.PlayerTtl / 1000.0};
         if (peer.Logs.First("room entries and leaves", kRoomLogLines))
-            engine::Log::Info("net: " + Client(peer) + " is inactive in room \"" + room.Name + "\": actor " +
-                          std::to_string(actor) + " is kept for " + std::to_string(room.Options.PlayerTtl) + " ms");
+            engine::Log::Info("net: " + Client(peer) + " is inactive in room \"" + room.Name +
+                              "\": actor " + std::to_string(actor) + " is kept for " +
+                              std::to_string(room.Options.PlayerTtl) + " ms");
         Broadcast(room, PlayerInactiveMsg{actor}, nullptr);
         if (room.Master == actor) HandOnMaster(room);
         return;
@@ -590,9 +670,13 @@ void RoomService::HandOnMaster(Room& room) {
     const std::int32_t was = room.Master;
     room.Master = 0;
     for (Peer* member : room.Members)
-        if (member->Actor != was && (room.Master == 0 || member->Actor < room.Master)) room.Master = member->Actor;
+        if (member->Actor != was && (room.Master == 0 || member->Actor < room.Master))
+            room.Master = member->Actor;
     if (room.Master != 0)
-        Broadcast(room, RoomStateChangedMsg{room.Options.IsOpen, room.Options.IsVisible, room.Options.MaxPlayers, room.Master}, nullptr);
+        Broadcast(room,
+                  RoomStateChangedMsg{room.Options.IsOpen, room.Options.IsVisible,
+                                      room.Options.MaxPlayers, room.Master},
+                  nullptr);
 }
 
 void RoomService::RemovePlayer(Room& room, std::int32_t actor) {
@@ -624,12 +708,16 @@ void RoomService::RemovePlayer(Room& room, std::int32_t actor) {
 }
 
 void RoomService::OnRejoinRoom(Peer& peer, RejoinRoomMsg& m) {
-    if (peer.CurrentRoom) return FailJoin(peer, ErrorCode::AlreadyInRoom, "already in room \"" + peer.CurrentRoom->Name + "\"");
+    if (peer.CurrentRoom)
+        return FailJoin(peer, ErrorCode::AlreadyInRoom,
+                        "already in room \"" + peer.CurrentRoom->Name + "\"");
     if (m.RoomName.empty() || !IsValidText(m.RoomName, kMaxNameBytes))
-        return FailJoin(peer, ErrorCode::InvalidRequest, "room names must be UTF-8 text of 1 to 128 bytes");
+        return FailJoin(peer, ErrorCode::InvalidRequest,
+                        "room names must be UTF-8 text of 1 to 128 bytes");
     auto it = rooms_.find(m.RoomName);
     if (it == rooms_.end() && directory_) return LocateAndRejoin(peer, m);
-    if (it == rooms_.end()) return FailJoin(peer, ErrorCode::RoomNotFound, "no room \"" + m.RoomName + "\" to rejoin");
+    if (it == rooms_.end())
+        return FailJoin(peer, ErrorCode::RoomNotFound, "no room \"" + m.RoomName + "\" to rejoin");
     Room& room = *it->second;
     const std::int32_t actor = m.ActorNumber;
 
@@ -640,20 +728,27 @@ void RoomService::OnRejoinRoom(Peer& peer, RejoinRoomMsg& m) {
     for (Peer* member : room.Members)
         if (member->Actor == actor) current = member;
     const std::string* expected = inactive != room.Inactive.end() ? &inactive->second.RejoinSecret
-                                  : current                      ? &current->RejoinSecret
-                                                                 : nullptr;
+                                  : current                       ? &current->RejoinSecret
+                                                                  : nullptr;
     const char* refusal = nullptr;
-    if (room.Options.PlayerTtl <= 0) refusal = "the room keeps no lost players";
-    else if (!expected) refusal = "no such player";
-    else if (!SecretMatches(*expected, m.Secret)) refusal = "wrong secret";
-    else if (inactive != room.Inactive.end() && clock_() >= inactive->second.Until) refusal = "its time ran out";
+    if (room.Options.PlayerTtl <= 0)
+        refusal = "the room keeps no lost players";
+    else if (!expected)
+        refusal = "no such player";
+    else if (!SecretMatches(*expected, m.Secret))
+        refusal = "wrong secret";
+    else if (inactive != room.Inactive.end() && clock_() >= inactive->second.Until)
+        refusal = "its time ran out";
     if (refusal) {
         // The client is not told which check failed.
         if (peer.Logs.First("rejoin refusals"))
-            engine::Log::Info("net: " + Client(peer) + " rejoin of actor " + std::to_string(actor) + " refused: " + refusal +
-                              " (further rejoin refusals from this client are counted, not logged)");
-        return FailJoin(peer, ErrorCode::RejoinRefused,
-                        "cannot rejoin room \"" + room.Name + "\" as actor " + std::to_string(actor));
+            engine::Log::Info(
+                "net: " + Client(peer) + " rejoin of actor " + std::to_string(actor) +
+                " refused: " + refusal +
+                " (further rejoin refusals from this client are counted, not logged)");
+        return FailJoin(
+            peer, ErrorCode::RejoinRefused,
+            "cannot rejoin room \"" + room.Name + "\" as actor " + std::to_string(actor));
     }
 
     std::string nickName;
@@ -663,8 +758,8 @@ void RoomService::OnRejoinRoom(Peer& peer, RejoinRoomMsg& m) {
         current->Actor = 0;
         current->RejoinSecret.clear();
         nickName = current->NickName;
-        engine::Log::Info("net: " + Client(peer) + " takes actor " + std::to_string(actor) + " of room \"" + room.Name +
-                          "\" over from " + Client(*current));
+        engine::Log::Info("net: " + Client(peer) + " takes actor " + std::to_string(actor) +
+                          " of room \"" + room.Name + "\" over from " + Client(*current));
         SendMessage(*current, LeftRoomMsg{});
     } else {
         nickName = std::move(inactive->second.NickName);
@@ -677,7 +772,8 @@ void RoomService::OnRejoinRoom(Peer& peer, RejoinRoomMsg& m) {
     peer.RejoinSecret = NewRejoinSecret();  // a fresh one: the old proof is spent
     room.Members.push_back(&peer);
     if (room.Master == 0) room.Master = actor;
-    engine::Log::Info("net: " + Client(peer) + " rejoined room \"" + room.Name + "\" as actor " + std::to_string(actor));
+    engine::Log::Info("net: " + Client(peer) + " rejoined room \"" + room.Name + "\" as actor " +
+                      std::to_string(actor));
     SendRoomState(peer, room, false);
     Broadcast(room, PlayerReturnedMsg{{actor, peer.NickName}}, &peer);
 }
@@ -700,7 +796,8 @@ void RoomService::Tick() {
         if (it == rooms_.end()) continue;  // removed when an earlier one left
         Room& room = *it->second;
         if (room.Inactive.erase(actor) == 0) continue;
-        engine::Log::Info("net: actor " + std::to_string(actor) + " of room \"" + name + "\" did not come back in time");
+        engine::Log::Info("net: actor " + std::to_string(actor) + " of room \"" + name +
+                          "\" did not come back in time");
         RemovePlayer(room, actor);
     }
 
@@ -713,7 +810,8 @@ void RoomService::Tick() {
 }
 
 void RoomService::OnSetRoomProperties(Peer& peer, SetRoomPropertiesMsg& m) {
-    if (!peer.CurrentRoom) return Refuse(peer, ErrorCode::NotInRoom, "room properties: not in a room");
+    if (!peer.CurrentRoom)
+        return Refuse(peer, ErrorCode::NotInRoom, "room properties: not in a room");
     Room& room = *peer.CurrentRoom;
     bool lobbyChanged = false;
     const auto& shown = room.Options.CustomRoomPropertiesForLobby;
@@ -721,18 +819,23 @@ void RoomService::OnSetRoomProperties(Peer& peer, SetRoomPropertiesMsg& m) {
     for (const auto& [key, value] : m.Props) {
         const bool inLobby = std::find(shown.begin(), shown.end(), key) != shown.end();
         if (inLobby && peer.Actor != room.Master)
-            return Refuse(peer, ErrorCode::NotMaster, "room properties: \"" + Clip(key) +
-                                                          "\" is shown in the lobby; only the room master may change it");
+            return Refuse(peer, ErrorCode::NotMaster,
+                          "room properties: \"" + Clip(key) +
+                              "\" is shown in the lobby; only the room master may change it");
         lobbyChanged |= inLobby;
-        if (value.IsNil()) next.erase(key);
-        else next[key] = value;
+        if (value.IsNil())
+            next.erase(key);
+        else
+            next[key] = value;
     }
     if (const std::string why = CheckProperties(room.Options, next); !why.empty())
         return Refuse(peer, ErrorCode::RoomLimit, "room properties: " + why);
     const std::size_t nextBytes = PropertiesBytes(next);
     if (nextBytes > room.PropertiesBytes &&
-        room.StateBytes() - room.PropertiesBytes + nextBytes + PlayersReserve(room) > config_.MaxRoomStateBytes)
-        return Refuse(peer, ErrorCode::RoomLimit, "room properties: the room would hold more than a joiner may be sent");
+        room.StateBytes() - room.PropertiesBytes + nextBytes + PlayersReserve(room) >
+            config_.MaxRoomStateBytes)
+        return Refuse(peer, ErrorCode::RoomLimit,
+                      "room properties: the room would hold more than a joiner may be sent");
     room.Options.CustomRoomProperties = std::move(next);
     room.PropertiesBytes = nextBytes;
     const Peer* except = room.Options.BroadcastPropsChangeToAll ? nullptr : &peer;
@@ -744,15 +847,24 @@ void RoomService::OnSetRoomState(Peer& peer, SetRoomStateMsg& m) {
     if (!peer.CurrentRoom) return Refuse(peer, ErrorCode::NotInRoom, "room state: not in a room");
     Room& room = *peer.CurrentRoom;
     if (peer.Actor != room.Master)
-        return Refuse(peer, ErrorCode::NotMaster, "room state: only the room master (actor " + std::to_string(room.Master) + ") may change it");
-    if ((!m.IsOpen.IsNil() && !m.IsOpen.IsBool()) || (!m.IsVisible.IsNil() && !m.IsVisible.IsBool()) ||
-        (!m.MaxPlayers.IsNil() && (!m.MaxPlayers.IsInt() || m.MaxPlayers.AsInt() < 0 || m.MaxPlayers.AsInt() > 255)))
-        return Refuse(peer, ErrorCode::InvalidRequest, "room state: open and listed are bools, the limit 0 to 255");
+        return Refuse(peer, ErrorCode::NotMaster,
+                      "room state: only the room master (actor " + std::to_string(room.Master) +
+                          ") may change it");
+    if ((!m.IsOpen.IsNil() && !m.IsOpen.IsBool()) ||
+        (!m.IsVisible.IsNil() && !m.IsVisible.IsBool()) ||
+        (!m.MaxPlayers.IsNil() &&
+         (!m.MaxPlayers.IsInt() || m.MaxPlayers.AsInt() < 0 || m.MaxPlayers.AsInt() > 255)))
+        return Refuse(peer, ErrorCode::InvalidRequest,
+                      "room state: open and listed are bools, the limit 0 to 255");
     const bool wasVisible = room.Options.IsVisible;
     if (m.IsOpen.IsBool()) room.Options.IsOpen = m.IsOpen.AsBool();
     if (m.IsVisible.IsBool()) room.Options.IsVisible = m.IsVisible.AsBool();
-    if (m.MaxPlayers.IsInt()) room.Options.MaxPlayers = static_cast<std::uint8_t>(m.MaxPlayers.AsInt());
-    Broadcast(room, RoomStateChangedMsg{room.Options.IsOpen, room.Options.IsVisible, room.Options.MaxPlayers, room.Master}, nullptr);
+    if (m.MaxPlayers.IsInt())
+        room.Options.MaxPlayers = static_cast<std::uint8_t>(m.MaxPlayers.AsInt());
+    Broadcast(room,
+              RoomStateChangedMsg{room.Options.IsOpen, room.Options.IsVisible,
+                                  room.Options.MaxPlayers, room.Master},
+              nullptr);
     if (wasVisible || room.Options.IsVisible) PublishRoom(room, !room.Options.IsVisible);
 }
 
@@ -761,22 +873,30 @@ void RoomService::OnSetRoomState(Peer& peer, SetRoomStateMsg& m) {
 void RoomService::OnInstantiate(Peer& peer, InstantiateMsg& m) {
     if (!peer.CurrentRoom) return Refuse(peer, ErrorCode::NotInRoom, "instantiate: not in a room");
     Room& room = *peer.CurrentRoom;
-    if (m.ViewId / kViewIdsPerActor != peer.Actor || m.ViewId % kViewIdsPerActor == 0 || room.FindObject(m.ViewId))
-        return Refuse(peer, ErrorCode::ViewIdRefused, "instantiate: object id " + std::to_string(m.ViewId) +
-                                                          " is not a free id of actor " + std::to_string(peer.Actor));
+    if (m.ViewId / kViewIdsPerActor != peer.Actor || m.ViewId % kViewIdsPerActor == 0 ||
+        room.FindObject(m.ViewId))
+        return Refuse(peer, ErrorCode::ViewIdRefused,
+                      "instantiate: object id " + std::to_string(m.ViewId) +
+                          " is not a free id of actor " + std::to_string(peer.Actor));
     if (m.PrefabName.empty() || !IsValidText(m.PrefabName, kMaxNameBytes))
         return Refuse(peer, ErrorCode::InvalidRequest, "instantiate: bad registered name");
     if (room.ObjectCount() >= config_.MaxObjectsPerRoom)
-        return Refuse(peer, ErrorCode::RoomLimit, "instantiate: the room holds its maximum of " + std::to_string(config_.MaxObjectsPerRoom) + " objects");
+        return Refuse(peer, ErrorCode::RoomLimit,
+                      "instantiate: the room holds its maximum of " +
+                          std::to_string(config_.MaxObjectsPerRoom) + " objects");
     const MemberUsage& mine = room.UsageOf(peer.Actor);
     if (config_.MaxObjectsPerMember != 0 && mine.Objects >= config_.MaxObjectsPerMember)
-        return Refuse(peer, ErrorCode::MemberLimit, "instantiate: a member may own at most " + std::to_string(config_.MaxObjectsPerMember) + " objects");
+        return Refuse(peer, ErrorCode::MemberLimit,
+                      "instantiate: a member may own at most " +
+                          std::to_string(config_.MaxObjectsPerMember) + " objects");
     NetObject object;
     object.Created = ObjectCreatedMsg{m.ViewId,   peer.Actor, std::move(m.PrefabName), m.Position,
                                       m.Rotation, m.Group,    std::move(m.Data)};
     Encode(object.Encoded, object.Created);
     if (const char* why = CheckGrowth(room, mine, object.Encoded.size()))
-        return Refuse(peer, std::string_view(why).starts_with("a member") ? ErrorCode::MemberLimit : ErrorCode::RoomLimit,
+        return Refuse(peer,
+                      std::string_view(why).starts_with("a member") ? ErrorCode::MemberLimit
+                                                                    : ErrorCode::RoomLimit,
                       std::string("instantiate: ") + why);
     BroadcastEncoded(room, object.Encoded, &peer);
     room.AddObject(std::move(object));
@@ -786,10 +906,13 @@ void RoomService::OnDestroy(Peer& peer, DestroyMsg& m) {
     if (!peer.CurrentRoom) return Refuse(peer, ErrorCode::NotInRoom, "destroy: not in a room");
     Room& room = *peer.CurrentRoom;
     NetObject* object = room.FindObject(m.ViewId);
-    if (!object) return Refuse(peer, ErrorCode::UnknownObject, "destroy: no object " + std::to_string(m.ViewId) + " in the room");
+    if (!object)
+        return Refuse(peer, ErrorCode::UnknownObject,
+                      "destroy: no object " + std::to_string(m.ViewId) + " in the room");
     if (object->Created.Owner != peer.Actor && object->Created.Owner != 0)
-        return Refuse(peer, ErrorCode::NotOwner, "destroy: object " + std::to_string(m.ViewId) + " belongs to actor " +
-                                                     std::to_string(object->Created.Owner));
+        return Refuse(peer, ErrorCode::NotOwner,
+                      "destroy: object " + std::to_string(m.ViewId) + " belongs to actor " +
+                          std::to_string(object->Created.Owner));
     room.RemoveObject(m.ViewId);
     Broadcast(room, ObjectDestroyedMsg{m.ViewId}, &peer);
 }
@@ -799,28 +922,37 @@ void RoomService::OnRpc(Peer& peer, RpcMsg& m) {
     Room& room = *peer.CurrentRoom;
     NetObject* object = room.FindObject(m.ViewId);
     if (!object)
-        return Refuse(peer, ErrorCode::UnknownObject, "call \"" + Clip(m.Name) + "\" for object " + std::to_string(m.ViewId) + " not in the room");
+        return Refuse(peer, ErrorCode::UnknownObject,
+                      "call \"" + Clip(m.Name) + "\" for object " + std::to_string(m.ViewId) +
+                          " not in the room");
     const bool keep = m.Mode == RpcMode::AllBufferedViaServer;
     const MemberUsage& mine = room.UsageOf(peer.Actor);
     if (keep && room.KeptCount >= config_.MaxKeptCallsPerRoom)
-        return Refuse(peer, ErrorCode::KeptCallCapReached, "kept call \"" + Clip(m.Name) + "\" refused: the room keeps at most " +
-                                                               std::to_string(config_.MaxKeptCallsPerRoom) + " calls");
-    if (keep && config_.MaxKeptCallsPerMember != 0 && mine.KeptCalls >= config_.MaxKeptCallsPerMember)
-        return Refuse(peer, ErrorCode::MemberLimit, "kept call \"" + Clip(m.Name) + "\" refused: a member may have at most " +
-                                                        std::to_string(config_.MaxKeptCallsPerMember) + " calls kept");
+        return Refuse(peer, ErrorCode::KeptCallCapReached,
+                      "kept call \"" + Clip(m.Name) + "\" refused: the room keeps at most " +
+                          std::to_string(config_.MaxKeptCallsPerRoom) + " calls");
+    if (keep && config_.MaxKeptCallsPerMember != 0 &&
+        mine.KeptCalls >= config_.MaxKeptCallsPerMember)
+        return Refuse(peer, ErrorCode::MemberLimit,
+                      "kept call \"" + Clip(m.Name) + "\" refused: a member may have at most " +
+                          std::to_string(config_.MaxKeptCallsPerMember) + " calls kept");
     scratch_.clear();
     Encode(scratch_, RpcEventMsg{m.ViewId, peer.Actor, m.Name, std::move(m.Args)});
     if (keep)
         if (const char* why = CheckGrowth(room, mine, scratch_.size()))
-            return Refuse(peer, std::string_view(why).starts_with("a member") ? ErrorCode::MemberLimit : ErrorCode::RoomLimit,
+            return Refuse(peer,
+                          std::string_view(why).starts_with("a member") ? ErrorCode::MemberLimit
+                                                                        : ErrorCode::RoomLimit,
                           "kept call \"" + Clip(m.Name) + "\" refused: " + why);
     BroadcastEncoded(room, scratch_, m.Mode == RpcMode::AllLocalFirst ? &peer : nullptr);
     if (keep) room.AddKeptCall(*object, {peer.Actor, scratch_});
 }
 
 // Why `bytes` more kept by the room for this member are refused, or nullptr.
-const char* RoomService::CheckGrowth(const Room& room, const MemberUsage& member, std::size_t bytes) const {
-    if (member.Bytes + bytes > config_.MaxMemberStateBytes) return "a member's objects and kept calls are at their byte limit";
+const char* RoomService::CheckGrowth(const Room& room, const MemberUsage& member,
+                                     std::size_t bytes) const {
+    if (member.Bytes + bytes > config_.MaxMemberStateBytes)
+        return "a member's objects and kept calls are at their byte limit";
     if (room.StateBytes() + bytes + PlayersReserve(room) > config_.MaxRoomStateBytes)
         return "the room would hold more than a joiner may be sent";
     return nullptr;
@@ -830,10 +962,13 @@ void RoomService::OnStream(Peer& peer, StreamMsg& m) {
     if (!peer.CurrentRoom) return Refuse(peer, ErrorCode::NotInRoom, "stream: not in a room");
     Room& room = *peer.CurrentRoom;
     NetObject* object = room.FindObject(m.ViewId);
-    if (!object) return Refuse(peer, ErrorCode::UnknownObject, "stream for object " + std::to_string(m.ViewId) + " not in the room");
+    if (!object)
+        return Refuse(peer, ErrorCode::UnknownObject,
+                      "stream for object " + std::to_string(m.ViewId) + " not in the room");
     if (object->Created.Owner != peer.Actor)
-        return Refuse(peer, ErrorCode::NotOwner, "stream write to object " + std::to_string(m.ViewId) + " of actor " +
-                                                     std::to_string(object->Created.Owner));
+        return Refuse(peer, ErrorCode::NotOwner,
+                      "stream write to object " + std::to_string(m.ViewId) + " of actor " +
+                          std::to_string(object->Created.Owner));
     Broadcast(room, std::move(m), &peer);
 }
 

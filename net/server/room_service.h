@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "net/protocol/messages.h"
-#include "net/server/room_directory.h"
 #include "net/server/metrics.h"
+#include "net/server/room_directory.h"
 #include "net/server/server_config.h"
 
 namespace net {
@@ -59,8 +59,8 @@ struct RoomSummary {
     std::string City;  // the room property ServerConfig::StatusCityProperty names, when a string
     std::uint32_t Players = 0, Inactive = 0, MaxPlayers = 0;  // MaxPlayers 0: no limit
     bool Open = true, Listed = true;
-    std::uint64_t MessagesIn = 0;       // received from its members since it opened
-    double MessagesInPerSecond = 0;     // over the status page's last interval
+    std::uint64_t MessagesIn = 0;    // received from its members since it opened
+    double MessagesInPerSecond = 0;  // over the status page's last interval
 };
 
 class Room;
@@ -98,7 +98,8 @@ public:
     // Rooms of other servers changed in `lobby`: its members here hear of it.
     void RemoteRoomsChanged(const std::string& lobby, const std::vector<RoomInfo>& rooms);
     // Every room hosted here, with its lobby listing (`listed` false for an unlisted room).
-    void ForEachHostedRoom(const std::function<void(const std::string& lobby, const RoomInfo& info, bool listed)>& f) const;
+    void ForEachHostedRoom(const std::function<void(const std::string& lobby, const RoomInfo& info,
+                                                    bool listed)>& f) const;
     bool HostsRoom(const std::string& name) const { return rooms_.count(name) != 0; }
     // The server is stopping: no new rooms from now on.
     void BeginDrain() { draining_ = true; }

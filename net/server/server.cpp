@@ -14,7 +14,8 @@ namespace net {
 namespace {
 
 double SteadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -128,7 +129,8 @@ void Server::Drain(std::chrono::milliseconds timeout) {
     auto future = finished->get_future();
     asio::post(s.ioc, [&s, finished] { s.Drain([finished] { finished->set_value(); }); });
     if (future.wait_for(timeout) != std::future_status::ready)
-        engine::Log::Warning("net: draining took longer than " + std::to_string(timeout.count()) + " ms; stopping anyway");
+        engine::Log::Warning("net: draining took longer than " + std::to_string(timeout.count()) +
+                             " ms; stopping anyway");
     else
         engine::Log::Info("net: drained: no new rooms, listings withdrawn, clients told");
 }

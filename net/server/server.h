@@ -42,7 +42,8 @@ public:
 
     // Makes the server a node of a cluster: Start builds the directory for its IO loop and
     // room service and starts it there; Stop stops it. Set it before Start.
-    using DirectoryFactory = std::function<std::unique_ptr<RoomDirectory>(boost::asio::io_context&, RoomService&)>;
+    using DirectoryFactory =
+        std::function<std::unique_ptr<RoomDirectory>(boost::asio::io_context&, RoomService&)>;
     void SetDirectory(DirectoryFactory factory);
 
     // Binds host:port (0 picks a free port) and starts the IO thread. Returns the bound port,

@@ -96,7 +96,8 @@ struct ServerConfig {
     // A file that cannot be read is logged and the defaults are kept.
     // `configFile`, when given, is read in place of dataDir/server.json (an installed server
     // keeps its settings under /etc and its files in its data folder).
-    static ServerConfig Load(const std::filesystem::path& dataDir, const std::filesystem::path& configFile = {});
+    static ServerConfig Load(const std::filesystem::path& dataDir,
+                             const std::filesystem::path& configFile = {});
     // Settings that contradict each other are brought in line (logged): a room must fit what a
     // joiner may be sent.
     void Settle();

@@ -155,7 +155,8 @@ void ServerCore::ShedOutgoing() {
     for (WsSession* s : sessions)
         if (!s->Gone() && (!worst || s->Waiting() > worst->Waiting())) worst = s;
     if (worst)
-        worst->DropSlow("too slow: the server's output budget of " + std::to_string(config.MaxOutgoingBytesTotal) +
+        worst->DropSlow("too slow: the server's output budget of " +
+                        std::to_string(config.MaxOutgoingBytesTotal) +
                         " bytes is used up and this client has the most waiting");
 }
 

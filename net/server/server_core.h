@@ -100,7 +100,7 @@ struct ServerCore {
     std::uint64_t writtenFrames = 0;
     std::function<std::unique_ptr<RoomDirectory>(asio::io_context&, RoomService&)> directoryFactory;
     std::unique_ptr<RoomDirectory> directory;  // null for a lone server
-    std::size_t outgoingBytes = 0;  // held for all clients, written or waiting
+    std::size_t outgoingBytes = 0;             // held for all clients, written or waiting
     bool draining = false, stopped = false;
 
     asio::io_context ioc{1};

@@ -19,8 +19,9 @@ constexpr std::size_t kKeepBufferBytes = 256 * 1024;
 constexpr auto kInStepFor = std::chrono::milliseconds(300);
 
 bool IsNormalClose(const beast::error_code& ec) {
-    return ec == websocket::error::closed || ec == asio::error::eof || ec == asio::error::connection_reset ||
-           ec == asio::error::operation_aborted || ec == asio::error::broken_pipe;
+    return ec == websocket::error::closed || ec == asio::error::eof ||
+           ec == asio::error::connection_reset || ec == asio::error::operation_aborted ||
+           ec == asio::error::broken_pipe;
 }
 
 websocket::stream_base::timeout Timeouts(std::chrono::milliseconds handshake) {
@@ -81,7 +82,8 @@ void WsSession::CountControlFrames() {
 void WsSession::Deliver(std::string_view bytes) {
     if (gone_) return;
     if (pending_.size() + bytes.size() > server_.config.MaxOutgoingBytes)
-        return DropSlow("too slow: more than " + std::to_string(server_.config.MaxOutgoingBytes) + " bytes waiting");
+        return DropSlow("too slow: more than " + std::to_string(server_.config.MaxOutgoingBytes) +
+                        " bytes waiting");
     if (pending_.empty()) pendingSince_ = server_.lastInput;
     pending_.append(bytes);
     server_.outgoingBytes += bytes.size();
@@ -121,8 +123,10 @@ void WsSession::CloseWith(CloseCode code, std::string_view reason) {
     if (closeTimer_) return;  // closing already
     gone_ = true;
     closeCode_ = code;
-    closeReason_ = std::make_unique<std::string>(reason.substr(0, 120));  // a close reason holds 123 bytes
-    closeTimer_ = std::make_unique<Timer>(server_.ioc, std::chrono::milliseconds(server_.config.CloseGraceMillis));
+    closeReason_ =
+        std::make_unique<std::string>(reason.substr(0, 120));  // a close reason holds 123 bytes
+    closeTimer_ = std::make_unique<Timer>(
+        server_.ioc, std::chrono::milliseconds(server_.config.CloseGraceMillis));
     closeTimer_->async_wait([self = shared_from_this()](beast::error_code ec) {
         if (ec) return;
         beast::error_code ignored;
@@ -166,8 +170,10 @@ void WsSession::OnAccept(beast::error_code ec) {
 }
 
 void WsSession::DoRead() {
-    const std::size_t chunk = readBuf_.size() == 0 ? std::max(kFirstReadChunk, readBuf_.capacity()) : kReadChunk;
-    ws_.async_read_some(readBuf_, chunk, beast::bind_front_handler(&WsSession::OnRead, shared_from_this()));
+    const std::size_t chunk =
+        readBuf_.size() == 0 ? std::max(kFirstReadChunk, readBuf_.capacity()) : kReadChunk;
+    ws_.async_read_some(readBuf_, chunk,
+                        beast::bind_front_handler(&WsSession::OnRead, shared_from_this()));
 }
 
 void WsSession::OnRead(beast::error_code ec, std::size_t) {
@@ -193,7 +199,8 @@ void WsSession::OnRead(beast::error_code ec, std::size_t) {
             discardedBytes_ = 0;
         } else {
             const auto data = readBuf_.cdata();
-            server_.service.Receive(id_, std::string_view(static_cast<const char*>(data.data()), data.size()));
+            server_.service.Receive(
+                id_, std::string_view(static_cast<const char*>(data.data()), data.size()));
         }
         readBuf_.clear();
         if (readBuf_.capacity() > kKeepBufferBytes) readBuf_.shrink_to_fit();
@@ -208,7 +215,8 @@ void WsSession::StartWrite() {
     ++server_.writtenFrames;
     NoteWrite();
     std::swap(pending_, outgoing_);
-    ws_.async_write(asio::buffer(outgoing_), beast::bind_front_handler(&WsSession::OnWrite, shared_from_this()));
+    ws_.async_write(asio::buffer(outgoing_),
+                    beast::bind_front_handler(&WsSession::OnWrite, shared_from_this()));
 }
 
 void WsSession::OnWrite(beast::error_code ec, std::size_t) {
@@ -228,8 +236,10 @@ void WsSession::OnWrite(beast::error_code ec, std::size_t) {
 void WsSession::DoClose() {
     const auto reason = std::move(closeReason_);
     // The client's answer to the close frame is waited for no longer than the grace.
-    ws_.set_option(Timeouts(std::chrono::milliseconds(std::max<std::uint32_t>(1, server_.config.CloseGraceMillis))));
-    ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_), reason ? *reason : std::string()),
+    ws_.set_option(Timeouts(
+        std::chrono::milliseconds(std::max<std::uint32_t>(1, server_.config.CloseGraceMillis))));
+    ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_),
+                                            reason ? *reason : std::string()),
                     [self = shared_from_this()](beast::error_code) {
                         if (self->closeTimer_) self->closeTimer_->cancel();
                         beast::error_code ignored;

@@ -64,14 +64,16 @@ private:
     void Uncount();
     void Lost(const beast::error_code& ec);
 
-    beast::websocket::stream<Socket, false> ws_;  // no permessage-deflate: frames are small MessagePack
+    beast::websocket::stream<Socket, false>
+        ws_;  // no permessage-deflate: frames are small MessagePack
     detail::ServerCore& server_;
     std::string remote_;
     PeerId id_ = 0;
     beast::flat_buffer readBuf_;
     std::string pending_, outgoing_;
-    std::unique_ptr<std::string> closeReason_;  // while a close waits for the last write; rare, so kept off idle connections
-    std::unique_ptr<Timer> closeTimer_;         // cuts a close that takes too long
+    std::unique_ptr<std::string>
+        closeReason_;  // while a close waits for the last write; rare, so kept off idle connections
+    std::unique_ptr<Timer> closeTimer_;  // cuts a close that takes too long
     CloseCode closeCode_ = CloseCode::Flood;
     std::size_t discardedBytes_ = 0;
     std::size_t controlBytes_ = 0, controlFrames_ = 0;  // read, not yet counted as sent
@@ -80,7 +82,8 @@ private:
     std::uint32_t holdMicros_ = 0;   // the hold when the first message came
     std::uint32_t quietMicros_ = 0;  // and the quiet wait (0: none)
     std::chrono::steady_clock::time_point inStepUntil_;
-    bool writing_ = false, queued_ = false, gone_ = false, discarding_ = false, controlPosted_ = false;
+    bool writing_ = false, queued_ = false, gone_ = false, discarding_ = false,
+         controlPosted_ = false;
     bool counted_ = true;  // its output counts in the server's total
 };
 

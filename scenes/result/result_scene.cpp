@@ -52,7 +52,8 @@ struct Builder {
                      Color color, float radius = 0) {
         return ui::CreateImage(parent, name, size, position, color, radius);
     }
-    static ui::LabelStyle Style(int fontSize, ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
+    static ui::LabelStyle Style(int fontSize,
+                                ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
         return {fontSize, TEXT, alignment, Color::Clear(), true};
     }
     ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text,
@@ -252,8 +253,9 @@ void BuildControls(Builder& b, GameObject* root, game::ResultUIManager& m) {
             &m);
         return button;
     };
-    bind(game::Localize(b.TextButton(root, "Save", "保存", {114, 64}, {-186, -400}, ACCENT), "Save"),
-         &game::ResultUIManager::DownloadScreenShot);
+    bind(
+        game::Localize(b.TextButton(root, "Save", "保存", {114, 64}, {-186, -400}, ACCENT), "Save"),
+        &game::ResultUIManager::DownloadScreenShot);
     m.SNSShareButton_ =
         bind(game::Localize(b.TextButton(root, "Share", "シェア", {114, 64}, {-62, -400}), "Share"),
              &game::ResultUIManager::ShareCurrentSparkerImage);
@@ -284,9 +286,9 @@ void BuildControls(Builder& b, GameObject* root, game::ResultUIManager& m) {
     m.SaveFailedNoticeEnglish_ = "The picture could not be saved";
     m.ShareUnavailableNoticeEnglish_ = "No app here can share it\nThe text was copied";
     // The manager writes the notice in the selected language each time it shows it.
-    m.DownloadNotifyText_ = game::Localize(
-        b.Label(notice->gameObject(), "Text", m.SavedNotice_, {420, 84}, {0, 0}, 26),
-        m.SavedNoticeEnglish_);
+    m.DownloadNotifyText_ =
+        game::Localize(b.Label(notice->gameObject(), "Text", m.SavedNotice_, {420, 84}, {0, 0}, 26),
+                       m.SavedNoticeEnglish_);
     notice->gameObject()->AddComponent<ui::CanvasGroup>()->SetAlpha(0);
     m.DownloadNotify_ = notice;
 }
@@ -317,8 +319,8 @@ game::ResultUIManager* BuildResultScene(engine::World& world) {
         const bool english = game::IsEnglish(world);
         if (auto site = platform->config.SitePageUrl(english ? "en/index.html" : "index.html");
             !site.empty())
-            m->ConfirmationURLTable_.list.emplace_back(english ? "Yomibi website" : "よみび 公式サイト",
-                                                       site);
+            m->ConfirmationURLTable_.list.emplace_back(
+                english ? "Yomibi website" : "よみび 公式サイト", site);
         m->ConfirmationURLTable_.list.emplace_back("Google Play", platform->config.StorePageUrl());
     }
 
@@ -342,7 +344,8 @@ game::ResultUIManager* BuildResultScene(engine::World& world) {
     m->SparklerRawImage_ = raw;
 
     // Shown instead of the picture when the visit took none.
-    auto* none = b.Label(root, "NoPictures", "この訪問の写真はありません", {440, 120}, {0, 120}, 28);
+    auto* none =
+        b.Label(root, "NoPictures", "この訪問の写真はありません", {440, 120}, {0, 120}, 28);
     none->color = {0.75f, 0.77f, 0.85f, 1};
     game::Localize(none, "No pictures from this visit");
     none->gameObject()->SetActive(false);

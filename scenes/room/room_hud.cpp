@@ -22,8 +22,8 @@
 #include "game/ui/hud/name_plate_layout.h"
 #include "game/ui/widgets/localized_text.h"
 #include "game/ui/widgets/play_sound_button.h"
-#include "game/ui/widgets/slider_sound.h"
 #include "game/ui/widgets/scene_button.h"
+#include "game/ui/widgets/slider_sound.h"
 #include "game/weather/weather_hud.h"
 #include "game/weather/weather_renderer.h"
 #include "scenes/room/room_scene.h"
@@ -62,7 +62,8 @@ template <class F>
 ui::Button* TextButton(GameObject* parent, const std::string& name, const std::string& text,
                        Vector2 size, Vector2 position, Color color, int fontSize,
                        engine::Component* owner, F onClick) {
-    auto* button = ui::CreateTextButton(parent, name, text, size, position, color, 16, Style(fontSize));
+    auto* button =
+        ui::CreateTextButton(parent, name, text, size, position, color, 16, Style(fontSize));
     button->gameObject()->AddComponent<game::PlaySoundButton>();
     button->onClick.Subscribe(onClick, owner);
     return button;
@@ -183,7 +184,8 @@ GameObject* BuildRoomHud(World& world) {
     hud->FPSTest_ = Label(root, "FPS", "", {90, 26}, {205, 450}, 15, ui::TextAnchor::MiddleRight);
     // The city's weather under the room bar, on the left clear of the to-result button.
     if (auto* weather = game::AddWeatherDisplay(world, root))
-        if (auto* rt = weather->gameObject()->GetComponent<ui::RectTransform>()) rt->SetAnchoredPosition({16, -82});
+        if (auto* rt = weather->gameObject()->GetComponent<ui::RectTransform>())
+            rt->SetAnchoredPosition({16, -82});
 
     auto* toResult =
         TextButton(root, "ToResultButton", "結果へ", {132, 50}, {184, 378}, ACCENT, 22, hud, [] {});
@@ -199,8 +201,8 @@ GameObject* BuildRoomHud(World& world) {
     hud->ToResultButton = toResult->gameObject();
 
     // Below the weather panel, so the humidity stays readable while the notice shows.
-    hud->ScreenShotNotify_ = Notice(root, "ScreenShotNotify", "写真を撮りました",
-                                    "Picture taken", {300, 52}, {0, 288}, ACCENT);
+    hud->ScreenShotNotify_ = Notice(root, "ScreenShotNotify", "写真を撮りました", "Picture taken",
+                                    {300, 52}, {0, 288}, ACCENT);
     Notice(root, "IgnitionHint", "ほかの人の花火から火をもらおう",
            "Get a light from someone else's sparkler", {470, 56}, {0, 222},
            {0.1f, 0.12f, 0.25f, 0.85f});
@@ -221,14 +223,14 @@ GameObject* BuildRoomHud(World& world) {
 
     // The bottom row: toggles either side of the capture button.
     const float y = -418;
-    auto* slow = TextButton(root, "SlowButton", "スロー", {96, 72}, {-216, y}, BUTTON, 20, hud,
-                            [hudRef] {
-                                if (hudRef) hudRef->SwitchSlowPlay();
-                            });
-    auto* plates = TextButton(root, "NameTagButton", "名前", {96, 72}, {-108, y}, BUTTON, 20, hud,
-                              [hudRef] {
-                                  if (hudRef) hudRef->SwitchVisibleNameTag();
-                              });
+    auto* slow =
+        TextButton(root, "SlowButton", "スロー", {96, 72}, {-216, y}, BUTTON, 20, hud, [hudRef] {
+            if (hudRef) hudRef->SwitchSlowPlay();
+        });
+    auto* plates =
+        TextButton(root, "NameTagButton", "名前", {96, 72}, {-108, y}, BUTTON, 20, hud, [hudRef] {
+            if (hudRef) hudRef->SwitchVisibleNameTag();
+        });
     hud->SlowState_ = ToggleState(slow);
     hud->NameTagState_ = ToggleState(plates);
     game::Localize(slow, "Slow");
@@ -250,9 +252,9 @@ GameObject* BuildRoomHud(World& world) {
                               }),
                    "Info");
 
-    hud->DeletePicture = PicturePanel(root, "DeletePicture",
-                                      "写真がいっぱいです。\n1枚えらんで消してください",
-                                      "Too many pictures.\nPick one to delete");
+    hud->DeletePicture =
+        PicturePanel(root, "DeletePicture", "写真がいっぱいです。\n1枚えらんで消してください",
+                     "Too many pictures.\nPick one to delete");
     hud->CapturedPicture = PicturePanel(root, "CapturedPicture", "撮った写真", "Your pictures");
 
     BuildGoHome(world);

@@ -31,7 +31,6 @@
 #include "scenes/room/room_sounds.h"
 #include "scenes/sparkler/sparkler_prefab.h"
 
-
 namespace scenes {
 
 using engine::Color;
@@ -234,10 +233,8 @@ void BuildRoomScene(World& world) {
           {Kind::Rect, {-0.45f, 0.1f, 0.9f, 0.05f}, {0.2f, 0.2f, 0.22f, 1}},
           {Kind::Rect, {-0.42f, 0.24f, 0.84f, 0.04f}, {0.15f, 0.2f, 0.3f, 1}}},
          5);
-    GameObject* spare0 =
-        BuildSpare(world, "NextSparkler0", RoomLayout::SPARE0);
-    GameObject* spare1 =
-        BuildSpare(world, "NextSparkler1", RoomLayout::SPARE1);
+    GameObject* spare0 = BuildSpare(world, "NextSparkler0", RoomLayout::SPARE0);
+    GameObject* spare1 = BuildSpare(world, "NextSparkler1", RoomLayout::SPARE1);
 
     GameObject* capture = world.CreateGameObject("SNSManager");
     auto* sns = capture->AddComponent<game::SNSManager>();

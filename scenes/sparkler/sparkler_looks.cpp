@@ -18,14 +18,16 @@ using engine::Color;
 namespace {
 
 // Hue of each look's sparks (0..1).
-constexpr float LOOK_HUES[] = {0.07f, 0.02f, 0.12f, 0.95f, 0.55f, 0.78f, 0.33f, 0.62f, 0.09f, 0.47f};
+constexpr float LOOK_HUES[] = {0.07f, 0.02f, 0.12f, 0.95f, 0.55f,
+                               0.78f, 0.33f, 0.62f, 0.09f, 0.47f};
 
 Color Hue(float h, float s, float v, float a = 1) {
     return Color::HSVToRGB(h - std::floor(h), s, v, a);
 }
 
 game::GradientRef Trail(Color head, Color tail) {
-    return std::make_shared<engine::Gradient>(engine::Gradient({{head, 0}, {tail, 1}}, {{head.a, 0}, {head.a * 0.5f, 0.4f}, {0, 1}}));
+    return std::make_shared<engine::Gradient>(
+        engine::Gradient({{head, 0}, {tail, 1}}, {{head.a, 0}, {head.a * 0.5f, 0.4f}, {0, 1}}));
 }
 
 game::SparklerBaseParam Stage(float hue, int slot) {

@@ -30,8 +30,8 @@ public:
     }
 };
 
-engine::ui::Text* Label(engine::World& world, engine::Transform* parent, const char* name, int size, float y,
-                        const char* text) {
+engine::ui::Text* Label(engine::World& world, engine::Transform* parent, const char* name, int size,
+                        float y, const char* text) {
     engine::GameObject* go = world.CreateGameObject(name, parent);
     auto* rect = go->AddComponent<engine::ui::RectTransform>();
     rect->sizeDelta = {240, static_cast<float>(size) + 8};
@@ -49,7 +49,8 @@ engine::ui::Text* Label(engine::World& world, engine::Transform* parent, const c
 
 }  // namespace
 
-NamePlate BuildNamePlate(engine::World& world, engine::Transform* parent, const std::string& tag, float drop) {
+NamePlate BuildNamePlate(engine::World& world, engine::Transform* parent, const std::string& tag,
+                         float drop) {
     NamePlate parts;
     parts.plate = world.CreateGameObject("NamePlate", parent);
     parts.plate->tag = tag;
@@ -73,7 +74,8 @@ NamePlate BuildNamePlate(engine::World& world, engine::Transform* parent, const 
 engine::GameObject* BuildNamePlate(engine::World& world, engine::Transform* parent,
                                    game::SparklerController& controller) {
     // Below the ball.
-    NamePlate parts = BuildNamePlate(world, parent, game::SparklerController::NAME_PLATE_TAG, 0.55f);
+    NamePlate parts =
+        BuildNamePlate(world, parent, game::SparklerController::NAME_PLATE_TAG, 0.55f);
     controller.CanvasGroup_ = parts.group;
     controller.PlayerNameTagText_ = parts.nameTag;
     controller.PlayerNameText_ = parts.name;

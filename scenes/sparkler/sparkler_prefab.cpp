@@ -5,18 +5,19 @@
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_filter.h"
 #include "game/services/game_layers.h"
+#include "game/sparkler/hand/fire_sparkler.h"
 #include "game/sparkler/sparkler_controller.h"
 #include "game/sparkler/sparkler_particle_info.h"
 #include "net/client/network_view.h"
 #include "scenes/sparkler/sparkler_parts.h"
 #include "scenes/sparkler/stick_renderer.h"
-#include "game/sparkler/hand/fire_sparkler.h"
 
 namespace scenes {
 
 namespace {
 
-engine::AudioSource* AddSound(engine::GameObject* go, std::shared_ptr<engine::AudioClip> clip, bool loop) {
+engine::AudioSource* AddSound(engine::GameObject* go, std::shared_ptr<engine::AudioClip> clip,
+                              bool loop) {
     auto* source = go->AddComponent<engine::AudioSource>();
     source->clip = std::move(clip);
     source->loop = loop;
@@ -42,18 +43,22 @@ engine::AnimatorControllerPtr ModelAnimation() {
     // While held or burning the ball hangs still at the tip. Every stage message restarts this
     // state, and one pass is as long as a stage, so its normalized time tells a joining screen
     // how far the current stage has gone.
-    controller->AddState("Burn", MODEL_BURN_LENGTH, false).AddCurve(engine::AnimationCurve::Constant(0), [](engine::GameObject& go, float y) {
-        if (auto* ball = go.transform()->Find("Tip/Ball")) ball->localPosition.y = y;
-    });
+    controller->AddState("Burn", MODEL_BURN_LENGTH, false)
+        .AddCurve(engine::AnimationCurve::Constant(0), [](engine::GameObject& go, float y) {
+            if (auto* ball = go.transform()->Find("Tip/Ball")) ball->localPosition.y = y;
+        });
     // The ball drops off and falls away; the end of the fall ends the burn.
     controller->AddState("Drop", DROP_LENGTH, false)
         .AddEvent(1.0f, game::SparklerParticleInfo::HOOK_END)
-        .AddCurve(engine::AnimationCurve({{0, 0}, {0.15f, -0.05f}, {1, -3.5f}}, engine::CurveInterpolation::Smooth),
+        .AddCurve(engine::AnimationCurve({{0, 0}, {0.15f, -0.05f}, {1, -3.5f}},
+                                         engine::CurveInterpolation::Smooth),
                   [](engine::GameObject& go, float y) {
                       if (auto* ball = go.transform()->Find("Tip/Ball")) ball->localPosition.y = y;
                   });
-    controller->AddAnyStateTransition("Drop").When(engine::AnimatorConditionMode::If, game::SparklerController::IS_DROP);
-    controller->AddTransition("Drop", "Burn").When(engine::AnimatorConditionMode::IfNot, game::SparklerController::IS_DROP);
+    controller->AddAnyStateTransition("Drop").When(engine::AnimatorConditionMode::If,
+                                                   game::SparklerController::IS_DROP);
+    controller->AddTransition("Drop", "Burn")
+        .When(engine::AnimatorConditionMode::IfNot, game::SparklerController::IS_DROP);
     controller->defaultState = "Burn";
     return controller;
 }
@@ -117,7 +122,8 @@ engine::GameObject* BuildSparkler(engine::World& world) {
     engine::GameObject* ball = world.CreateGameObject("Ball", tip->transform());
     controller->CenterSparkler = detail::BuildBall(world, ball->transform());
     for (int slot = 0; slot < 5; ++slot)
-        controller->StateSparklers.push_back(detail::BuildStageGroup(world, ball->transform(), slot, controller));
+        controller->StateSparklers.push_back(
+            detail::BuildStageGroup(world, ball->transform(), slot, controller));
     auto* fire = tip->AddComponent<game::FireSparkler>();
     fire->SparklerController_ = controller;
     fire->SphereCollider_ = flame;
@@ -127,7 +133,8 @@ engine::GameObject* BuildSparkler(engine::World& world) {
     controller->SparklerSound_ = AddSound(root, CrackleClip(), true);
     engine::GameObject* sounds = world.CreateGameObject("Sounds", root->transform());
     controller->AudioDropSparkler_ = AddSound(sounds, DropClip(), false);
-    controller->AudioFireEndSparkler_ = AddSound(world.CreateGameObject("FireEnd", sounds->transform()), FireEndClip(), false);
+    controller->AudioFireEndSparkler_ =
+        AddSound(world.CreateGameObject("FireEnd", sounds->transform()), FireEndClip(), false);
     if (auto* until = AddSound(tip, CrackleClip(), true)) {
         until->volume = 0.4f;
         fire->UntilFire_ = until;

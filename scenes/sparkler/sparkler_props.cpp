@@ -20,7 +20,8 @@ engine::Texture2DPtr BurnMap() {
     auto texture = std::make_shared<engine::Texture2D>(2, 64);
     for (int y = 0; y < 64; ++y) {
         const float v = static_cast<float>(y) / 63.0f;
-        const engine::Color c = v < 0.5f ? engine::Color(0.15f, 0.12f, 0.1f) : engine::Color::White();
+        const engine::Color c =
+            v < 0.5f ? engine::Color(0.15f, 0.12f, 0.1f) : engine::Color::White();
         for (int x = 0; x < 2; ++x) texture->SetPixel(x, y, c);
     }
     texture->Apply();
@@ -66,20 +67,22 @@ engine::GameObject* BuildSparklerProp(engine::World& world) {
 
     engine::GameObject* flash = world.CreateGameObject("SparklerAnim", root->transform());
     auto flashAnim = std::make_shared<engine::AnimatorController>();
-    flashAnim->AddState("Light", 0.4f, false).AddCurve(engine::AnimationCurve({{0, 1.6f}, {1, 1}}), [](engine::GameObject& go, float s) {
-        go.transform()->localScale = {s, s, 1};
-    });
+    flashAnim->AddState("Light", 0.4f, false)
+        .AddCurve(engine::AnimationCurve({{0, 1.6f}, {1, 1}}), [](engine::GameObject& go, float s) {
+            go.transform()->localScale = {s, s, 1};
+        });
     flash->AddComponent<engine::Animator>(flashAnim);
     prop->sparklerAnim = flash;
 
-    prop->smokeParticles = detail::MakeSystem(world, root->transform(), "Smoke", [](engine::ParticleSystem& s) {
-        s.main.startColor = engine::Color(0.5f, 0.5f, 0.55f, 0.1f);
-        s.main.startSpeed = 0.25f;
-        s.main.startLifetime = 2.0f;
-        s.main.startSize = 0.15f;
-        s.emission.rateOverTime = 4;
-        s.main.playOnAwake = false;
-    });
+    prop->smokeParticles =
+        detail::MakeSystem(world, root->transform(), "Smoke", [](engine::ParticleSystem& s) {
+            s.main.startColor = engine::Color(0.5f, 0.5f, 0.55f, 0.1f);
+            s.main.startSpeed = 0.25f;
+            s.main.startLifetime = 2.0f;
+            s.main.startSize = 0.15f;
+            s.emission.rateOverTime = 4;
+            s.main.playOnAwake = false;
+        });
 
     engine::GameObject* glow = world.CreateGameObject("BurnGlowTop", root->transform());
     detail::MakeSystem(world, glow->transform(), "Glow", [](engine::ParticleSystem& s) {

@@ -30,7 +30,8 @@ std::shared_ptr<engine::AudioClip> MakeClip(const char* name, float seconds) {
 }
 
 // Noise shaped by an envelope, softened by a one-pole filter (0: none, near 1: dull).
-void Hiss(engine::AudioClip& clip, uint32_t seed, float dull, float gain, float (*envelope)(float)) {
+void Hiss(engine::AudioClip& clip, uint32_t seed, float dull, float gain,
+          float (*envelope)(float)) {
     Noise noise{seed};
     float smooth = 0;
     const float n = static_cast<float>(clip.samples.size());
@@ -48,7 +49,8 @@ std::shared_ptr<engine::AudioClip> CrackleClip() {
     // Sharp pops at irregular moments, each a short decaying click.
     Noise noise{99};
     for (int pop = 0; pop < 70; ++pop) {
-        const size_t at = static_cast<size_t>((noise.Next() * 0.5f + 0.5f) * (clip->samples.size() - 400));
+        const size_t at =
+            static_cast<size_t>((noise.Next() * 0.5f + 0.5f) * (clip->samples.size() - 400));
         const float loud = 0.25f + 0.35f * (noise.Next() * 0.5f + 0.5f);
         for (size_t k = 0; k < 400 && at + k < clip->samples.size(); ++k)
             clip->samples[at + k] += noise.Next() * loud * std::exp(-static_cast<float>(k) / 40.0f);
@@ -58,7 +60,8 @@ std::shared_ptr<engine::AudioClip> CrackleClip() {
 
 std::shared_ptr<engine::AudioClip> DropClip() {
     auto clip = MakeClip("SparklerDrop", 0.7f);
-    Hiss(*clip, 3, 0.3f, 0.5f, [](float t) { return std::exp(-5 * t) * (t < 0.02f ? t / 0.02f : 1.0f); });
+    Hiss(*clip, 3, 0.3f, 0.5f,
+         [](float t) { return std::exp(-5 * t) * (t < 0.02f ? t / 0.02f : 1.0f); });
     return clip;
 }
 

@@ -38,11 +38,12 @@ ParticleSystem* MakeSystem(engine::World& world, engine::Transform* parent, cons
 }
 
 engine::Gradient FadingTrail(Color color) {
-    return engine::Gradient({{color, 0}, {color * 0.6f + Color(0.4f, 0.1f, 0, 0), 1}}, {{color.a, 0}, {0, 1}});
+    return engine::Gradient({{color, 0}, {color * 0.6f + Color(0.4f, 0.1f, 0, 0), 1}},
+                            {{color.a, 0}, {0, 1}});
 }
 
-void TrailedSparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax, float size,
-                   Color c) {
+void TrailedSparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax,
+                   float size, Color c) {
     s.main.startSpeed = engine::MinMaxCurve(speedMin, speedMax);
     s.main.startLifetime = engine::MinMaxCurve(lifeMin, lifeMax);
     s.main.startSize = size;
@@ -55,7 +56,8 @@ void TrailedSparks(ParticleSystem& s, float speedMin, float speedMax, float life
     s.trails.colorOverTrail = FadingTrail(c);
     // White-hot at birth, cooling to amber as each spark dies.
     s.colorOverLifetime.enabled = true;
-    s.colorOverLifetime.color = engine::Gradient({{Color::White(), 0}, {Color(1, 0.6f, 0.3f), 1}}, {{1, 0}, {1, 0.6f}, {0, 1}});
+    s.colorOverLifetime.color = engine::Gradient({{Color::White(), 0}, {Color(1, 0.6f, 0.3f), 1}},
+                                                 {{1, 0}, {1, 0.6f}, {0, 1}});
 }
 
 }  // namespace detail
@@ -72,8 +74,8 @@ struct StageSystems {
 
 // How a system's particles are drawn: the soft glow around each, its hot core, the faint halo
 // under trails.
-void Look(ParticleSystem& s, float glowScale, float coreScale, float glowIntensity, float coreIntensity,
-          float trailHalo = 0) {
+void Look(ParticleSystem& s, float glowScale, float coreScale, float glowIntensity,
+          float coreIntensity, float trailHalo = 0) {
     if (auto* r = s.renderer()) {
         r->glowScale = glowScale;
         r->coreScale = coreScale;
@@ -83,7 +85,8 @@ void Look(ParticleSystem& s, float glowScale, float coreScale, float glowIntensi
     }
 }
 
-void Sparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax, float size, Color c) {
+void Sparks(ParticleSystem& s, float speedMin, float speedMax, float lifeMin, float lifeMax,
+            float size, Color c) {
     detail::TrailedSparks(s, speedMin, speedMax, lifeMin, lifeMax, size, c);
     // Trails taper from the spark's head to a hair at the tail: sharp, not ribbons.
     s.trails.widthOverTrail = engine::MinMaxCurve(1, engine::AnimationCurve({{0, 1}, {1, 0.25f}}));
@@ -110,7 +113,8 @@ void Glow(ParticleSystem& s, float size, Color c) {
 
 StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int slot) {
     StageSystems out;
-    const Color warm(1, 0.62f, 0.25f), hot(1, 0.85f, 0.55f), white(1, 0.95f, 0.85f), ember(1, 0.38f, 0.12f);
+    const Color warm(1, 0.62f, 0.25f), hot(1, 0.85f, 0.55f), white(1, 0.95f, 0.85f),
+        ember(1, 0.38f, 0.12f);
     switch (slot) {
         case 0:  // botan: a molten ball that swells, trembles and spits a spark now and then
             out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) {
@@ -128,28 +132,31 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
             });
             break;
         case 1:  // matsuba: sharp straight sparks that split into branches, which split again
-            out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.32f, warm); });
+            out.glow = detail::MakeSystem(world, parent, "Glow",
+                                          [&](ParticleSystem& s) { Glow(s, 0.32f, warm); });
             {
                 // The last, finest forks: hair-thin, gone in a blink.
-                ParticleSystem* twig = detail::MakeSystem(world, parent, "Twig", [&](ParticleSystem& s) {
-                    Sparks(s, 0.6f, 1.2f, 0.04f, 0.09f, 0.014f, white);
-                    Flat(s);
-                    s.emission.enabled = false;
-                    s.main.maxParticles = 300;
-                    s.trails.enabled = false;  // specks: too short-lived for a streak to read
-                    s.limitVelocityOverLifetime.enabled = true;
-                    s.limitVelocityOverLifetime.drag = 3;
-                });
+                ParticleSystem* twig =
+                    detail::MakeSystem(world, parent, "Twig", [&](ParticleSystem& s) {
+                        Sparks(s, 0.6f, 1.2f, 0.04f, 0.09f, 0.014f, white);
+                        Flat(s);
+                        s.emission.enabled = false;
+                        s.main.maxParticles = 300;
+                        s.trails.enabled = false;  // specks: too short-lived for a streak to read
+                        s.limitVelocityOverLifetime.enabled = true;
+                        s.limitVelocityOverLifetime.drag = 3;
+                    });
                 // The crack where a spark splits: a brief white pop.
-                ParticleSystem* pop = detail::MakeSystem(world, parent, "Pop", [&](ParticleSystem& s) {
-                    s.main.startLifetime = engine::MinMaxCurve(0.03f, 0.06f);
-                    s.main.startSize = engine::MinMaxCurve(0.02f, 0.035f);
-                    s.main.startColor = Color(1, 0.9f, 0.65f);
-                    s.main.maxParticles = 120;
-                    s.shape.enabled = false;
-                    s.emission.enabled = false;
-                    Look(s, 1.6f, 0.5f, 0.4f, 2.5f);
-                });
+                ParticleSystem* pop =
+                    detail::MakeSystem(world, parent, "Pop", [&](ParticleSystem& s) {
+                        s.main.startLifetime = engine::MinMaxCurve(0.03f, 0.06f);
+                        s.main.startSize = engine::MinMaxCurve(0.02f, 0.035f);
+                        s.main.startColor = Color(1, 0.9f, 0.65f);
+                        s.main.maxParticles = 120;
+                        s.shape.enabled = false;
+                        s.emission.enabled = false;
+                        Look(s, 1.6f, 0.5f, 0.4f, 2.5f);
+                    });
                 out.sub = detail::MakeSystem(world, parent, "Sub", [&](ParticleSystem& s) {
                     Sparks(s, 0.9f, 1.7f, 0.08f, 0.16f, 0.022f, white);
                     Flat(s);
@@ -174,12 +181,16 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
                     s.limitVelocityOverLifetime.enabled = true;
                     s.limitVelocityOverLifetime.drag = 1.8f;
                     // Full brightness up to the split: the spark ends in its branches, not a fade.
-                    s.colorOverLifetime.color = engine::Gradient({{Color::White(), 0}, {Color(1, 0.8f, 0.5f), 1}}, {{1, 0}, {1, 1}});
+                    s.colorOverLifetime.color = engine::Gradient(
+                        {{Color::White(), 0}, {Color(1, 0.8f, 0.5f), 1}}, {{1, 0}, {1, 1}});
                     // Two to four branches fork on from where each spark dies, with a pop.
                     const int branch = engine::InheritVelocity;
-                    s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death, branch, 1.0f, 2);
-                    s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death, branch, 0.5f, 1);
-                    s.subEmitters.AddSubEmitter(out.sub, engine::ParticleSystemSubEmitterType::Death, branch, 0.5f, 1);
+                    s.subEmitters.AddSubEmitter(
+                        out.sub, engine::ParticleSystemSubEmitterType::Death, branch, 1.0f, 2);
+                    s.subEmitters.AddSubEmitter(
+                        out.sub, engine::ParticleSystemSubEmitterType::Death, branch, 0.5f, 1);
+                    s.subEmitters.AddSubEmitter(
+                        out.sub, engine::ParticleSystemSubEmitterType::Death, branch, 0.5f, 1);
                     s.subEmitters.AddSubEmitter(pop, engine::ParticleSystemSubEmitterType::Death,
                                                 engine::InheritNothing, 0.7f, 1);
                     Look(s, 2.0f, 0.7f, 0.5f, 1.6f);
@@ -192,7 +203,8 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
             });
             break;
         case 2:  // yanagi: long soft sparks thrown up and out that droop under gravity
-            out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.28f, warm); });
+            out.glow = detail::MakeSystem(world, parent, "Glow",
+                                          [&](ParticleSystem& s) { Glow(s, 0.28f, warm); });
             // Now and then a twig forks near its end and both halves droop on.
             out.sub = detail::MakeSystem(world, parent, "Sub", [&](ParticleSystem& s) {
                 Sparks(s, 0.3f, 0.6f, 0.25f, 0.45f, 0.02f, warm);
@@ -229,18 +241,21 @@ StageSystems BuildSystems(engine::World& world, engine::Transform* parent, int s
             });
             break;
         case 3:  // chirigiku: small sparks, fewer and fewer, fading fast
-            out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.24f, warm); });
+            out.glow = detail::MakeSystem(world, parent, "Glow",
+                                          [&](ParticleSystem& s) { Glow(s, 0.24f, warm); });
             out.shorter = detail::MakeSystem(world, parent, "Short", [&](ParticleSystem& s) {
                 Sparks(s, 1.6f, 2.6f, 0.15f, 0.3f, 0.05f, hot);
                 s.main.gravityModifier = 0.1f;
                 s.trails.lifetime = 0.1f;
                 s.trails.widthMultiplier = 0.6f;
                 s.sizeOverLifetime.enabled = true;
-                s.sizeOverLifetime.size = engine::MinMaxCurve(1, engine::AnimationCurve({{0, 1}, {1, 0.4f}}));
+                s.sizeOverLifetime.size =
+                    engine::MinMaxCurve(1, engine::AnimationCurve({{0, 1}, {1, 0.4f}}));
             });
             break;
         default:  // the end: the ball dims and a last spark or two falls
-            out.glow = detail::MakeSystem(world, parent, "Glow", [&](ParticleSystem& s) { Glow(s, 0.14f, ember); });
+            out.glow = detail::MakeSystem(world, parent, "Glow",
+                                          [&](ParticleSystem& s) { Glow(s, 0.14f, ember); });
             out.shorter = detail::MakeSystem(world, parent, "Short", [&](ParticleSystem& s) {
                 Sparks(s, 0.2f, 0.5f, 0.2f, 0.4f, 0.015f, warm);
                 s.main.gravityModifier = 0.3f;
@@ -260,7 +275,8 @@ void SetRate(const engine::Ref<ParticleSystem>& system, float rate) {
 void ApplyStage(int slot, engine::GameObject& go, float v) {
     auto* group = go.GetComponent<game::SparklerParticleInfo>();
     if (!group) return;
-    const int pattern = group->Animator_ ? std::clamp(group->Animator_->GetInteger("Pattern"), 0, 1) : 0;
+    const int pattern =
+        group->Animator_ ? std::clamp(group->Animator_->GetInteger("Pattern"), 0, 1) : 0;
     const float dense = pattern == 1 ? 1.5f : 1.0f;
     auto glowSize = [&](float size) {
         if (group->GlowParticleSystem_) group->GlowParticleSystem_->main.startSize = size;
@@ -304,11 +320,17 @@ void ApplyStage(int slot, engine::GameObject& go, float v) {
 
 engine::AnimationCurve StageCurve(int slot) {
     switch (slot) {
-        case 0: return engine::AnimationCurve({{0, 0}, {0.7f, 0.85f}, {1, 1}}, engine::CurveInterpolation::Smooth);
-        case 1: return engine::AnimationCurve({{0, 0.5f}, {0.2f, 1}, {1, 1}});
-        case 2: return engine::AnimationCurve({{0, 0.6f}, {0.15f, 1}, {0.85f, 1}, {1, 0.7f}});
-        case 3: return engine::AnimationCurve({{0, 1}, {0.5f, 0.6f}, {1, 0.1f}});
-        default: return engine::AnimationCurve({{0, 1}, {1, 0}});
+        case 0:
+            return engine::AnimationCurve({{0, 0}, {0.7f, 0.85f}, {1, 1}},
+                                          engine::CurveInterpolation::Smooth);
+        case 1:
+            return engine::AnimationCurve({{0, 0.5f}, {0.2f, 1}, {1, 1}});
+        case 2:
+            return engine::AnimationCurve({{0, 0.6f}, {0.15f, 1}, {0.85f, 1}, {1, 0.7f}});
+        case 3:
+            return engine::AnimationCurve({{0, 1}, {0.5f, 0.6f}, {1, 0.1f}});
+        default:
+            return engine::AnimationCurve({{0, 1}, {1, 0}});
     }
 }
 
@@ -319,7 +341,8 @@ engine::AnimatorControllerPtr StageAnimation(int slot) {
     controller->name = "Stage" + std::to_string(slot);
     controller->AddInt(game::SparklerParticleInfo::PATTERN, 0);
     controller->AddFloat(game::SparklerParticleInfo::SPEED, 1);
-    engine::AnimatorState& state = controller->AddState("Stage", STAGE_LENGTHS[std::clamp(slot, 0, 4)], false);
+    engine::AnimatorState& state =
+        controller->AddState("Stage", STAGE_LENGTHS[std::clamp(slot, 0, 4)], false);
     if (slot < 4) {
         state.AddEvent(0.8f, game::SparklerParticleInfo::HOOK_80);
     } else {
@@ -327,14 +350,15 @@ engine::AnimatorControllerPtr StageAnimation(int slot) {
         state.AddEvent(0.98f, game::SparklerParticleInfo::HOOK_END);
     }
     state.AddEvent(1.0f, game::SparklerParticleInfo::HOOK_100);
-    state.AddCurve(StageCurve(slot), [slot](engine::GameObject& go, float v) { ApplyStage(slot, go, v); });
+    state.AddCurve(StageCurve(slot),
+                   [slot](engine::GameObject& go, float v) { ApplyStage(slot, go, v); });
     return controller;
 }
 
 namespace detail {
 
-game::SparklerParticleInfo* BuildStageGroup(engine::World& world, engine::Transform* parent, int slot,
-                                            game::SparklerController* controller) {
+game::SparklerParticleInfo* BuildStageGroup(engine::World& world, engine::Transform* parent,
+                                            int slot, game::SparklerController* controller) {
     engine::GameObject* go = world.CreateGameObject("Stage" + std::to_string(slot + 1), parent);
     engine::GameObject* particles = world.CreateGameObject("Particles", go->transform());
     StageSystems systems = BuildSystems(world, particles->transform(), slot);

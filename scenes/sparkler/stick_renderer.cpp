@@ -42,8 +42,10 @@ bool Convex(const Corner* poly, int n) {
     for (int i = 0; i < n; ++i) {
         float c = Cross(poly[i].p, poly[(i + 1) % n].p, poly[(i + 2) % n].p);
         if (c == 0) continue;
-        if (sign == 0) sign = c;
-        else if ((c > 0) != (sign > 0)) return false;
+        if (sign == 0)
+            sign = c;
+        else if ((c > 0) != (sign > 0))
+            return false;
     }
     return sign != 0;
 }
@@ -89,7 +91,7 @@ void StickRenderer::Render(engine::Painter& painter, const engine::Camera&) {
     const engine::Color32 stickColor(tint);
     const engine::Color32 ash(ashColor);
     const int count = mesh.vertexCount();
-    auto load = [&](size_t i, int (&index)[3], Corner (&tri)[3]) {
+    auto load = [&](size_t i, int(&index)[3], Corner(&tri)[3]) {
         for (int k = 0; k < 3; ++k) {
             index[k] = mesh.triangles[i + k];
             if (index[k] < 0 || index[k] >= count) return false;

@@ -141,12 +141,13 @@ void BuildStartScene(World& world) {
                        "ストアから最新版に更新してから\nお楽しみください。", 22, INK);
     game::Localize(body, "Please update from the store\nbefore you play.");
     body->lineSpacing = 1.2f;
-    auto* info = game::Localize(Button(world, "UpdateInfoButton", panel, {0, -40}, "更新内容を見る"),
-                                "What's new");
-    auto* store =
-        game::Localize(Button(world, "StoreButton", panel, {0, -120}, "ストアを開く"), "Open the store");
+    auto* info = game::Localize(
+        Button(world, "UpdateInfoButton", panel, {0, -40}, "更新内容を見る"), "What's new");
+    auto* store = game::Localize(Button(world, "StoreButton", panel, {0, -120}, "ストアを開く"),
+                                 "Open the store");
     World* w = &world;
-    info->onClick.Subscribe([w] { ChangeScene(*w, std::string(game::SceneNames::UpdateInfo)); }, info);
+    info->onClick.Subscribe([w] { ChangeScene(*w, std::string(game::SceneNames::UpdateInfo)); },
+                            info);
     store->onClick.Subscribe([w] { OpenStorePage(*w); }, store);
 
     GameObject* gate = world.CreateGameObject("GoogleSpreadSheetReader");
@@ -179,8 +180,8 @@ void BuildUpdateInfoScene(World& world) {
                    "With this version\nyou cannot enter a room.\n\n"
                    "Please update from the store.");
     body->lineSpacing = 1.25f;
-    auto* store =
-        game::Localize(Button(world, "StoreButton", panel, {0, -160}, "ストアを開く"), "Open the store");
+    auto* store = game::Localize(Button(world, "StoreButton", panel, {0, -160}, "ストアを開く"),
+                                 "Open the store");
     auto* back = game::Localize(Button(world, "BackButton", canvas, {0, -300}, "もどる"), "Back");
     World* w = &world;
     store->onClick.Subscribe([w] { OpenStorePage(*w); }, store);

@@ -53,7 +53,8 @@ void ReadLinks(engine::World& w, game::TitleUIManager& ui) {
     const std::string code = w.localization().SelectedLocale().code;
     const std::string file = code == "ja" || code.empty() ? "links.csv" : "links_" + code + ".csv";
     auto asset = engine::TextAsset::Load((ShippedAssets(w) / "tables" / file).string());
-    if (!asset) asset = engine::TextAsset::Load((ShippedAssets(w) / "tables" / "links.csv").string());
+    if (!asset)
+        asset = engine::TextAsset::Load((ShippedAssets(w) / "tables" / "links.csv").string());
     if (!asset) return;
     auto* platform = w.GetService<engine::PlatformServices>();
     ui.ConfirmationURLTable_ = {};

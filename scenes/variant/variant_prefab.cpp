@@ -104,10 +104,12 @@ void BuildStageSystems(World& world, engine::Transform* parent, int slot,
     };
     switch (slot) {
         case 0:  // botan: a red ball that swells and sputters now and then
-            add("Sputter", 6,
-                [&](ParticleSystem& s) { detail::TrailedSparks(s, 0.2f, 0.5f, 0.15f, 0.3f, 0.03f, red); });
-            add("Pop", 3,
-                [&](ParticleSystem& s) { detail::TrailedSparks(s, 0.5f, 0.9f, 0.08f, 0.15f, 0.02f, hot); });
+            add("Sputter", 6, [&](ParticleSystem& s) {
+                detail::TrailedSparks(s, 0.2f, 0.5f, 0.15f, 0.3f, 0.03f, red);
+            });
+            add("Pop", 3, [&](ParticleSystem& s) {
+                detail::TrailedSparks(s, 0.5f, 0.9f, 0.08f, 0.15f, 0.02f, hot);
+            });
             look.glow = detail::MakeSystem(world, parent, "Glow",
                                            [&](ParticleSystem& s) { Glow(s, 0.55f, red); });
             look.glowSize = 0.55f;
@@ -179,7 +181,8 @@ game::SparklerParticle* BuildGroup(World& world, engine::Transform* container, i
 
 // The owner's name tag and name under the ball; hidden with the other plates by the name switch.
 void BuildPlate(World& world, GameObject* root, game::SparklerManager& manager) {
-    auto plate = detail::BuildNamePlate(world, root->transform(), game::SparklerManager::NAME_TAG_TAG, 0.6f);
+    auto plate =
+        detail::BuildNamePlate(world, root->transform(), game::SparklerManager::NAME_TAG_TAG, 0.6f);
     manager.CanvasGroup_ = plate.group;
     manager.PlayerNameTagText_ = plate.nameTag;
     manager.PlayerNameText_ = plate.name;

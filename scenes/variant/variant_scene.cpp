@@ -136,7 +136,9 @@ ui::Image* Panel(GameObject* parent, const std::string& name, Vector2 size, Vect
     return ui::CreateImage(parent, name, size, position, color, radius);
 }
 
-ui::LabelStyle Style(int fontSize) { return {fontSize, TEXT, ui::TextAnchor::MiddleCenter, {0, 0, 0, 0.6f}}; }
+ui::LabelStyle Style(int fontSize) {
+    return {fontSize, TEXT, ui::TextAnchor::MiddleCenter, {0, 0, 0, 0.6f}};
+}
 
 ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, Vector2 size,
                 Vector2 position, int fontSize) {
@@ -177,9 +179,10 @@ GameObject* BuildOverlay(World& world) {
     auto* overlay = root->AddComponent<variant::VariantOverlay>();
 
     Panel(root, "TopBar", {520, 70}, {0, 437}, PANEL, 16);
-    GoHome(game::Localize(TextButton(root, "GoHomeButton", "もどる", {110, 50}, {-190, 437}, BUTTON, 22),
-                          "Back"));
-    game::Localize(Label(root, "Title", "線香花火 デモ", {240, 34}, {20, 450}, 22), "Sparkler demo");
+    GoHome(game::Localize(
+        TextButton(root, "GoHomeButton", "もどる", {110, 50}, {-190, 437}, BUTTON, 22), "Back"));
+    game::Localize(Label(root, "Title", "線香花火 デモ", {240, 34}, {20, 450}, 22),
+                   "Sparkler demo");
     overlay->StageText_ = Label(root, "StageText", "", {240, 26}, {20, 422}, 17);
 
     Panel(root, "BottomBar", {520, 150}, {0, -395}, PANEL, 20);
@@ -203,8 +206,9 @@ GameObject* BuildOverlay(World& world) {
     game::Localize(Label(panel, "Detail", "タイトルに戻って、\nもう一度ルームを選んでください",
                          {400, 60}, {0, 55}, 18),
                    "Go back to the title\nand choose a room again");
-    GoHome(game::Localize(TextButton(panel, "ToTitleButton", "タイトルへ", {220, 64}, {0, -30}, ACCENT, 26),
-                          "To title"));
+    GoHome(game::Localize(
+        TextButton(panel, "ToTitleButton", "タイトルへ", {220, 64}, {0, -30}, ACCENT, 26),
+        "To title"));
     panel->SetActive(false);
     return panel;
 }
@@ -243,8 +247,8 @@ void VariantOverlay::Light() {
 
 void VariantOverlay::Update() {
     static const char* const STAGES[] = {"", "牡丹", "松葉", "柳", "散り菊", "", "おしまい"};
-    static const char* const STAGES_EN[] = {"", "Peony", "Pine needles", "Willow",
-                                            "Falling chrysanthemum", "", "Over"};
+    static const char* const STAGES_EN[] = {
+        "", "Peony", "Pine needles", "Willow", "Falling chrysanthemum", "", "Over"};
     const bool english = game::IsEnglish(world());
     game::SparklerManager* own = OwnSparkler();
     const int state = own ? static_cast<int>(own->CurrentState) : 0;
@@ -255,8 +259,8 @@ void VariantOverlay::Update() {
         int spares = 0;
         if (auto* hand = world().FindObjectOfType<game::PlayerController>())
             for (auto& spare : hand->NextSparklers_) spares += spare ? 1 : 0;
-        SparesText_->text = english ? std::to_string(spares) + " left"
-                                    : "のこり " + std::to_string(spares) + " 本";
+        SparesText_->text =
+            english ? std::to_string(spares) + " left" : "のこり " + std::to_string(spares) + " 本";
     }
 }
 
@@ -299,7 +303,8 @@ void BuildVariantRoomScene(World& world) {
 
 void RegisterVariantScene(World& world) {
     world.RegisterScene(std::string(game::SceneNames::DemoRoom), BuildVariantRoomScene);
-    world.RegisterScene(std::string(game::SceneNames::DemoResult), [](World& w) { BuildResultScene(w); });
+    world.RegisterScene(std::string(game::SceneNames::DemoResult),
+                        [](World& w) { BuildResultScene(w); });
 }
 
 }  // namespace scenes

@@ -35,7 +35,8 @@ protected:
         world.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
         start = MakeButton("StartButton", {0, -300}, "はじめる");
         hidden = MakeButton("HiddenButton", {0, 200}, "Save");
-        auto* cover = Element("Cover", {0, 200}, {400, 200})->AddComponent<Image>();  // made later: on top
+        auto* cover =
+            Element("Cover", {0, 200}, {400, 200})->AddComponent<Image>();  // made later: on top
         cover->color = {0, 0, 0, 1};
         GameObject* fieldGo = Element("NameField", {0, 0}, {300, 60});
         fieldGo->AddComponent<Image>();
@@ -46,8 +47,10 @@ protected:
         start->onClick.Subscribe([this] { ++startClicks; }, start);
     }
 
-    GameObject* Element(const std::string& name, Vector2 pos, Vector2 size, GameObject* parent = nullptr) {
-        GameObject* go = world.CreateGameObject(name, (parent ? parent : world.Find("Canvas"))->transform());
+    GameObject* Element(const std::string& name, Vector2 pos, Vector2 size,
+                        GameObject* parent = nullptr) {
+        GameObject* go =
+            world.CreateGameObject(name, (parent ? parent : world.Find("Canvas"))->transform());
         auto* rt = go->AddComponent<RectTransform>();
         rt->sizeDelta = size;
         rt->SetAnchoredPosition(pos);
@@ -144,8 +147,10 @@ TEST_F(AutoplayTest, AStuckStepFailsWithWhatItCouldSee) {
         world.Frame(0.1f);
     }
     ASSERT_TRUE(visit.Finished());
-    EXPECT_NE(visit.Message().find("start scene: no progress after 90 s"), std::string::npos) << visit.Message();
-    EXPECT_NE(visit.Message().find("StartButton \"はじめる\""), std::string::npos) << visit.Message();
+    EXPECT_NE(visit.Message().find("start scene: no progress after 90 s"), std::string::npos)
+        << visit.Message();
+    EXPECT_NE(visit.Message().find("StartButton \"はじめる\""), std::string::npos)
+        << visit.Message();
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -43,7 +43,8 @@ TEST(Letterbox, FitsThePortraitPictureInAnyWindowShape) {
 
 TEST(Letterbox, AWindowTooBigForTheDisplayShrinksKeepingItsShape) {
     EXPECT_EQ(FitWindowToDisplay(540, 960, 1920, 1040), (PixelRect{0, 0, 540, 960}));
-    EXPECT_EQ(FitWindowToDisplay(540, 960, 1280, 680), (PixelRect{0, 0, 382, 680}));  // 720-px screen
+    EXPECT_EQ(FitWindowToDisplay(540, 960, 1280, 680),
+              (PixelRect{0, 0, 382, 680}));  // 720-px screen
     EXPECT_EQ(FitWindowToDisplay(540, 960, 300, 2000), (PixelRect{0, 0, 300, 533}));
     EXPECT_EQ(FitWindowToDisplay(540, 960, 0, 0), (PixelRect{0, 0, 540, 960}));
 }
@@ -72,12 +73,16 @@ TEST(Letterbox, WindowPointsMapToFramebufferPixelsWithYUp) {
 struct Target {
     int w, h, pitch;
     std::vector<std::uint8_t> bytes;
-    Target(int w_, int h_) : w(w_), h(h_), pitch(w_ * 4 + 8), bytes(static_cast<size_t>(pitch) * (h_ + 2), 0x5A) {}
+    Target(int w_, int h_)
+        : w(w_), h(h_), pitch(w_ * 4 + 8), bytes(static_cast<size_t>(pitch) * (h_ + 2), 0x5A) {}
     std::uint8_t* Pixels() { return bytes.data() + pitch; }
-    const std::uint8_t* At(int x, int y) const { return bytes.data() + pitch + static_cast<size_t>(y) * pitch + x * 4; }
+    const std::uint8_t* At(int x, int y) const {
+        return bytes.data() + pitch + static_cast<size_t>(y) * pitch + x * 4;
+    }
     bool GuardsIntact() const {
         for (int x = 0; x < pitch; ++x)
-            if (bytes[x] != 0x5A || bytes[static_cast<size_t>(pitch) * (h + 1) + x] != 0x5A) return false;
+            if (bytes[x] != 0x5A || bytes[static_cast<size_t>(pitch) * (h + 1) + x] != 0x5A)
+                return false;
         for (int y = 0; y < h; ++y)  // the padding at the end of each row
             for (int x = w * 4; x < pitch; ++x)
                 if (*(At(0, y) + x) != 0x5A) return false;
@@ -127,7 +132,8 @@ TEST(FrameCopy, WholeScalesRepeatPixelsAndOtherScalesBlendNeighbours) {
     FrameCopy copy;
     {  // twice the size (a high-density window): 2x2 blocks of the very bytes, order kept
         Target t(8, 6);
-        copy.Copy(src.data(), sw, sh, t.Pixels(), t.pitch, t.w, t.h, {0, 0, 8, 6}, PixelOrder::Rgba);
+        copy.Copy(src.data(), sw, sh, t.Pixels(), t.pitch, t.w, t.h, {0, 0, 8, 6},
+                  PixelOrder::Rgba);
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 8; ++x)
                 for (int c = 0; c < 4; ++c)
@@ -138,15 +144,17 @@ TEST(FrameCopy, WholeScalesRepeatPixelsAndOtherScalesBlendNeighbours) {
         // where the picture runs past the window's edge
         const int tw = 7, th = 5;
         Target t(tw - 2, th);
-        copy.Copy(src.data(), sw, sh, t.Pixels(), t.pitch, t.w, t.h, {-2, 0, tw, th}, PixelOrder::Rgba);
+        copy.Copy(src.data(), sw, sh, t.Pixels(), t.pitch, t.w, t.h, {-2, 0, tw, th},
+                  PixelOrder::Rgba);
         EXPECT_TRUE(t.GuardsIntact());
         for (int y = 0; y < th; ++y) {
             for (int x = 1; x < t.w; ++x) EXPECT_GE(t.At(x, y)[0], t.At(x - 1, y)[0]);
             for (int x = 0; x < t.w; ++x) EXPECT_EQ(t.At(x, y)[3], 128);
         }
         for (int y = 1; y < th; ++y) EXPECT_GE(t.At(0, y)[1], t.At(0, y - 1)[1]);
-        EXPECT_EQ(t.At(t.w - 1, th - 1)[0], src[((sh - 1) * sw + sw - 1) * 4]);  // the far corner itself
-        const std::uint8_t mid = t.At(1, 0)[0];  // between source columns 1 and 2 (10 and 20)
+        EXPECT_EQ(t.At(t.w - 1, th - 1)[0],
+                  src[((sh - 1) * sw + sw - 1) * 4]);  // the far corner itself
+        const std::uint8_t mid = t.At(1, 0)[0];        // between source columns 1 and 2 (10 and 20)
         EXPECT_GT(mid, 10);
         EXPECT_LT(mid, 20);
     }
@@ -171,7 +179,8 @@ TEST(SdlWindow, ShowsTheFrameInTheWindowsOwnPixelsLetterboxedAfterAResize) {
         world.Frame(0.02f);
         Color32* px = rs.Screen().MutablePixels().MutableData();
         for (int y = 0; y < 960; ++y)
-            for (int x = 0; x < 540; ++x) px[y * 540 + x] = y < 480 ? Color32(255, 0, 0) : Color32(0, 0, 255);
+            for (int x = 0; x < 540; ++x)
+                px[y * 540 + x] = y < 480 ? Color32(255, 0, 0) : Color32(0, 0, 255);
         window.Present(0.02f);
     };
     auto pixel = [&](int x, int y) {

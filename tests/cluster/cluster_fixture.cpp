@@ -64,8 +64,10 @@ std::map<std::string, RoomInfo> LobbyOf(const Recorder& seen) {
     for (const auto& list : seen.RoomLists) {
         if (list.Full) lobby.clear();
         for (const auto& room : list.Rooms) {
-            if (room.RemovedFromList) lobby.erase(room.Name);
-            else lobby[room.Name] = room;
+            if (room.RemovedFromList)
+                lobby.erase(room.Name);
+            else
+                lobby[room.Name] = room;
         }
     }
     return lobby;
@@ -73,12 +75,15 @@ std::map<std::string, RoomInfo> LobbyOf(const Recorder& seen) {
 
 void ClusterTest::SetUp() {
     engine::Log::SetEcho(false);
-    if (system("command -v redis-server >/dev/null 2>&1") != 0) GTEST_SKIP() << "redis-server is not installed";
-    dir_ = std::filesystem::temp_directory_path() / ("yomibi-cluster-" + std::to_string(getpid()) + "-" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    if (system("command -v redis-server >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "redis-server is not installed";
+    dir_ = std::filesystem::temp_directory_path() /
+           ("yomibi-cluster-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "server.json") << "{\"cluster_ttl_ms\": " << kTtlMillis << ", \"cluster_lobby_flush_ms\": 20}\n";
+    std::ofstream(dir_ / "server.json")
+        << "{\"cluster_ttl_ms\": " << kTtlMillis << ", \"cluster_lobby_flush_ms\": 20}\n";
     redisPort_ = FreePort();
     StartRedis();
 }
@@ -87,23 +92,27 @@ void ClusterTest::TearDown() {
     players_.clear();
     nodes_.clear();
     redis_.Kill(SIGKILL);
-    if (!HasFailure() && !std::getenv("YOMIBI_KEEP_LOGS")) std::filesystem::remove_all(dir_);
-    else std::cerr << "logs in " << dir_ << "\n";
+    if (!HasFailure() && !std::getenv("YOMIBI_KEEP_LOGS"))
+        std::filesystem::remove_all(dir_);
+    else
+        std::cerr << "logs in " << dir_ << "\n";
 }
 
 void ClusterTest::StartRedis() {
-    redis_ = Process({"redis-server", "--port", std::to_string(redisPort_), "--bind", "127.0.0.1", "--save", "", "--appendonly",
-                      "no"},
+    redis_ = Process({"redis-server", "--port", std::to_string(redisPort_), "--bind", "127.0.0.1",
+                      "--save", "", "--appendonly", "no"},
                      dir_ / "redis.log");
     ASSERT_TRUE(WaitForListener(redisPort_)) << "redis-server did not start";
 }
 
 std::size_t ClusterTest::StartNode(const std::string& publicUrl) {
     const std::uint16_t port = FreePort();
-    const std::string url = publicUrl.empty() ? "ws://127.0.0.1:" + std::to_string(port) + "/" : publicUrl;
+    const std::string url =
+        publicUrl.empty() ? "ws://127.0.0.1:" + std::to_string(port) + "/" : publicUrl;
     nodes_.push_back(std::make_unique<Process>(
-        std::vector<std::string>{YOMIBI_SERVER_BIN, "--port", std::to_string(port), "--data", dir_.string(), "--redis",
-                                 "redis://127.0.0.1:" + std::to_string(redisPort_), "--public-url", url},
+        std::vector<std::string>{
+            YOMIBI_SERVER_BIN, "--port", std::to_string(port), "--data", dir_.string(), "--redis",
+            "redis://127.0.0.1:" + std::to_string(redisPort_), "--public-url", url},
         dir_ / ("node" + std::to_string(nodes_.size()) + ".log")));
     nodePorts_.push_back(port);
     EXPECT_TRUE(WaitForListener(port)) << "node on port " << port << " did not start";
@@ -119,7 +128,8 @@ Player& ClusterTest::Connect(std::size_t node, const std::string& nick) {
     return p;
 }
 
-Player& ClusterTest::Join(std::size_t node, const std::string& room, const std::string& nick, RoomOptions options) {
+Player& ClusterTest::Join(std::size_t node, const std::string& room, const std::string& nick,
+                          RoomOptions options) {
     Player& p = Connect(node, nick);
     p.Net.JoinOrCreateRoom(room, options);
     EXPECT_TRUE(WaitFor([&] { return p.Seen.Joined; })) << nick << ": not joined to " << room;

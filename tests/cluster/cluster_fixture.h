@@ -17,7 +17,8 @@ namespace net::test {
 // A port nobody listens on right now.
 std::uint16_t FreePort();
 // True once something accepts TCP connections on the port (bounded wait).
-bool WaitForListener(std::uint16_t port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool WaitForListener(std::uint16_t port,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 class Process {
 public:
@@ -60,12 +61,16 @@ protected:
     int KillNode(std::size_t node, int signal = SIGKILL) { return nodes_[node]->Kill(signal); }
 
     Player& Connect(std::size_t node, const std::string& nick);
-    Player& Join(std::size_t node, const std::string& room, const std::string& nick, RoomOptions options = ListedRoom("東京"));
+    Player& Join(std::size_t node, const std::string& room, const std::string& nick,
+                 RoomOptions options = ListedRoom("東京"));
     Player& Lobby(std::size_t node, const std::string& nick = "watcher");
     static RoomOptions ListedRoom(const std::string& city);
 
-    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    bool Listed(const Player& p, const std::string& room) { return LobbyOf(p.Seen).count(room) != 0; }
+    bool WaitFor(const std::function<bool()>& done,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool Listed(const Player& p, const std::string& room) {
+        return LobbyOf(p.Seen).count(room) != 0;
+    }
 
     std::filesystem::path dir_;
     std::uint16_t redisPort_ = 0;

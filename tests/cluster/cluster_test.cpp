@@ -6,7 +6,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::int64_t Millis(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+std::int64_t Millis(Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
 
 // A call all via server on the sender's own new object; true once every `hearers` has it.
 void Say(Player& from, const std::string& what) {
@@ -25,7 +27,8 @@ TEST_F(ClusterTest, OneLobbyAcrossNodesFullPageThenChanges) {
     Join(0, "Tokyo room", "A#B/Aoi", ListedRoom("東京"));
     Join(1, "Paris room", "A#B/Ban", ListedRoom("パリ"));
     Player& early = Lobby(2, "early");
-    ASSERT_TRUE(WaitFor([&] { return Listed(early, "Tokyo room") && Listed(early, "Paris room"); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Listed(early, "Tokyo room") && Listed(early, "Paris room"); }));
 
     // A late joiner gets every node's rooms in its first, full page.
     Player& late = Lobby(2, "late");
@@ -40,13 +43,18 @@ TEST_F(ClusterTest, OneLobbyAcrossNodesFullPageThenChanges) {
     const auto t0 = Clock::now();
     Player& second = Join(0, "Tokyo room", "A#B/Chi");
     Join(1, "Rome room", "A#B/Dai", ListedRoom("ローマ"));
-    ASSERT_TRUE(WaitFor([&] { return Listed(late, "Rome room") && LobbyOf(late.Seen)["Tokyo room"].PlayerCount == 2; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return Listed(late, "Rome room") && LobbyOf(late.Seen)["Tokyo room"].PlayerCount == 2;
+    }));
     EXPECT_LT(Millis(Clock::now() - t0), 1000);
     second.Net.Disconnect();
     for (auto& p : players_)
         if (p->Net.RoomName() == "Paris room") p->Net.LeaveRoom();
-    ASSERT_TRUE(WaitFor([&] { return !Listed(late, "Paris room") && LobbyOf(late.Seen)["Tokyo room"].PlayerCount == 1; }))
-        << "Paris listed: " << Listed(late, "Paris room") << ", Tokyo players: " << LobbyOf(late.Seen)["Tokyo room"].PlayerCount;
+    ASSERT_TRUE(WaitFor([&] {
+        return !Listed(late, "Paris room") && LobbyOf(late.Seen)["Tokyo room"].PlayerCount == 1;
+    })) << "Paris listed: "
+        << Listed(late, "Paris room")
+        << ", Tokyo players: " << LobbyOf(late.Seen)["Tokyo room"].PlayerCount;
     EXPECT_TRUE(Listed(early, "Rome room"));
 }
 
@@ -54,7 +62,9 @@ TEST_F(ClusterTest, CreateRaceOnTwoNodesYieldsOneRoom) {
     StartNode();
     StartNode();
     std::vector<std::pair<Player*, Player*>> pairs;
-    for (int i = 0; i < 10; ++i) pairs.emplace_back(&Connect(0, "one" + std::to_string(i)), &Connect(1, "two" + std::to_string(i)));
+    for (int i = 0; i < 10; ++i)
+        pairs.emplace_back(&Connect(0, "one" + std::to_string(i)),
+                           &Connect(1, "two" + std::to_string(i)));
     // Both requests for each name leave before either answer is read.
     for (int i = 0; i < 10; ++i) {
         pairs[i].first->Net.JoinOrCreateRoom("race " + std::to_string(i), ListedRoom("東京"));
@@ -67,7 +77,8 @@ TEST_F(ClusterTest, CreateRaceOnTwoNodesYieldsOneRoom) {
     })) << "some pair did not meet in one room";
     for (auto [a, b] : pairs) {
         EXPECT_EQ(a->Net.RoomName(), b->Net.RoomName());
-        EXPECT_NE(a->Net.IsAway(), b->Net.IsAway()) << "exactly one of the two was sent to the other's node";
+        EXPECT_NE(a->Net.IsAway(), b->Net.IsAway())
+            << "exactly one of the two was sent to the other's node";
     }
 }
 
@@ -97,10 +108,13 @@ TEST_F(ClusterTest, PlayerOnAnotherNodeIsRedirectedTalksAndComesHome) {
 
     // Leaving brings the guest back to its own node, where the lobby shows the room.
     guest.Net.LeaveRoom();
-    ASSERT_TRUE(WaitFor([&] { return std::count(guest.Seen.Events.begin(), guest.Seen.Events.end(), "master") == 2; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return std::count(guest.Seen.Events.begin(), guest.Seen.Events.end(), "master") == 2;
+    }));
     EXPECT_FALSE(guest.Net.IsAway());
     guest.Net.JoinLobby();
-    ASSERT_TRUE(WaitFor([&] { return Listed(guest, "Meet") && LobbyOf(guest.Seen)["Meet"].PlayerCount == 1; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Listed(guest, "Meet") && LobbyOf(guest.Seen)["Meet"].PlayerCount == 1; }));
 }
 
 TEST_F(ClusterTest, RejoinThroughAnotherNodeWithTheRoomsSecret) {
@@ -123,7 +137,8 @@ TEST_F(ClusterTest, RejoinThroughAnotherNodeWithTheRoomsSecret) {
 
     Player& back = Connect(1, "");
     back.Net.RejoinRoom("Keeps", ticket.Actor, ticket.Secret);
-    ASSERT_TRUE(WaitFor([&] { return back.Seen.Joined && !host.Net.IsPlayerInactive(ticket.Actor); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return back.Seen.Joined && !host.Net.IsPlayerInactive(ticket.Actor); }));
     EXPECT_TRUE(back.Net.IsAway());
     EXPECT_EQ(back.Net.LocalActor(), ticket.Actor);
     EXPECT_EQ(back.Net.NickName(), "A#B/Ban");
@@ -136,7 +151,8 @@ TEST_F(ClusterTest, UnreachableRoomServerFailsTheJoinBackHome) {
     Player& guest = Connect(1, "A#B/Ban");
     guest.Net.JoinOrCreateRoom("Behind a wall", ListedRoom("東京"));
     ASSERT_TRUE(WaitFor([&] { return !guest.Seen.JoinFailures.empty(); }));
-    EXPECT_EQ(guest.Seen.JoinFailures[0].Code, static_cast<std::int16_t>(ErrorCode::ServerUnavailable));
+    EXPECT_EQ(guest.Seen.JoinFailures[0].Code,
+              static_cast<std::int16_t>(ErrorCode::ServerUnavailable));
     EXPECT_TRUE(guest.Net.IsReady());
     EXPECT_FALSE(guest.Net.IsAway());
     EXPECT_FALSE(guest.Seen.Disconnected);
@@ -179,8 +195,11 @@ TEST_F(ClusterTest, RedisRestartedUnderLiveRoomsLosesNone) {
 
     StartRedis();  // empty: everything is written again by the nodes
     Player& fresh = Lobby(1, "fresh");
-    ASSERT_TRUE(WaitFor([&] { return Listed(fresh, "Left") && Listed(fresh, "Right") && Listed(fresh, "Made offline"); },
-                        std::chrono::seconds(8)));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Listed(fresh, "Left") && Listed(fresh, "Right") && Listed(fresh, "Made offline");
+        },
+        std::chrono::seconds(8)));
     // The claims are back too: a join on the other node is sent to the room's own.
     Player& late = Join(1, "Left", "A#B/Eri");
     EXPECT_TRUE(late.Net.IsAway());
@@ -214,7 +233,8 @@ TEST_F(ClusterTest, SigtermDrainsTheNode) {
     ASSERT_TRUE(WaitFor([&] { return Listed(watcher, "Draining"); }));
     const auto t0 = Clock::now();
     EXPECT_EQ(KillNode(1, SIGTERM), 0);
-    ASSERT_TRUE(WaitFor([&] { return !Listed(watcher, "Draining") && player.Seen.Disconnected; }, std::chrono::seconds(2)));
+    ASSERT_TRUE(WaitFor([&] { return !Listed(watcher, "Draining") && player.Seen.Disconnected; },
+                        std::chrono::seconds(2)));
     // Withdrawn at once, not left to expire.
     EXPECT_LT(Millis(Clock::now() - t0), kTtlMillis);
 }

@@ -19,15 +19,16 @@ protected:
         b_ = &Join("R", "B");
         c_ = &Join("R", "C");
         object_ = a_->Net.Instantiate("Obj", {}, {});
-        ASSERT_TRUE(WaitFor([&] { return b_->Seen.Created.size() == 1 && c_->Seen.Created.size() == 1; }));
+        ASSERT_TRUE(
+            WaitFor([&] { return b_->Seen.Created.size() == 1 && c_->Seen.Created.size() == 1; }));
     }
 
     // A's call still reaches everyone after the refusal.
     void ExpectRoomStillWorks(const std::string& name) {
         a_->Net.SendRpc(object_, RpcMode::AllViaServer, name, {});
         ASSERT_TRUE(WaitFor([&] {
-            return !a_->Seen.Calls.empty() && a_->Seen.Calls.back().Name == name && !c_->Seen.Calls.empty() &&
-                   c_->Seen.Calls.back().Name == name;
+            return !a_->Seen.Calls.empty() && a_->Seen.Calls.back().Name == name &&
+                   !c_->Seen.Calls.empty() && c_->Seen.Calls.back().Name == name;
         }));
     }
 
@@ -40,7 +41,9 @@ protected:
     std::int32_t object_ = 0;
 };
 
-constexpr std::int16_t Code(ErrorCode c) { return static_cast<std::int16_t>(c); }
+constexpr std::int16_t Code(ErrorCode c) {
+    return static_cast<std::int16_t>(c);
+}
 
 TEST_F(AuthorityTest, StreamWriteFromANonOwnerIsRefused) {
     Begin();
@@ -66,7 +69,8 @@ TEST_F(AuthorityTest, CallForAnObjectNotInTheRoomIsRefused) {
     Begin();
     Player& elsewhere = Join("Other");
     elsewhere.Net.Instantiate("X", {}, {});
-    const auto foreign = elsewhere.Net.Instantiate("Y", {}, {});  // ids are per room: this one is not in "R"
+    const auto foreign =
+        elsewhere.Net.Instantiate("Y", {}, {});  // ids are per room: this one is not in "R"
     Barrier(elsewhere, {&elsewhere});
     b_->Net.SendRpc(foreign, RpcMode::AllViaServer, "RPC_X", {});
     EXPECT_EQ(LastError(*b_), Code(ErrorCode::UnknownObject));
@@ -102,7 +106,8 @@ TEST_F(AuthorityTest, MalformedFramesAreRefusedWholeAndLoggedOncePerClient) {
             for (auto& e : events) {
                 std::vector<ServerMessage> decoded;
                 std::string error;
-                if (e.EventKind == TransportEvent::Kind::Frame && DecodeServerFrame(e.Data, decoded, error))
+                if (e.EventKind == TransportEvent::Kind::Frame &&
+                    DecodeServerFrame(e.Data, decoded, error))
                     for (auto& m : decoded) received.push_back(std::move(m));
             }
             events.clear();
@@ -115,9 +120,9 @@ TEST_F(AuthorityTest, MalformedFramesAreRefusedWholeAndLoggedOncePerClient) {
     std::string valid = EncodeOne(ClientMessage{JoinOrCreateRoomMsg{"R", {}, "", {}}});
     // One at a time: sends that meet in the transport would share a frame.
     const std::string bad[] = {
-        std::string("\xc1\xff\x00garbage", 10),     // 0xc1 is never valid MessagePack
-        valid + "\x92\x0a",                         // a good message, then a truncated one
-        std::string("\xdd\xff\xff\xff\xff", 5)};   // an array claiming 4 billion elements
+        std::string("\xc1\xff\x00garbage", 10),   // 0xc1 is never valid MessagePack
+        valid + "\x92\x0a",                       // a good message, then a truncated one
+        std::string("\xdd\xff\xff\xff\xff", 5)};  // an array claiming 4 billion elements
     for (std::size_t i = 0; i < 3; ++i) {
         raw.Send(bad[i]);
         ASSERT_TRUE(pump([&] { return received.size() == i + 2; }));
@@ -154,17 +159,20 @@ TEST_F(AuthorityTest, FloodDisconnectsOnlyTheFlooder) {
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[names.size() - 2], "after");
     EXPECT_LT(names.size(), 302u);
-    ASSERT_TRUE(WaitFor([&] { return a_->Net.Players().size() == 2; })) << "the flooder left the room";
+    ASSERT_TRUE(WaitFor([&] { return a_->Net.Players().size() == 2; }))
+        << "the flooder left the room";
 }
 
 TEST_F(AuthorityTest, KeptCallsPastTheCapAreRefusedAndTheRoomStaysOpen) {
     ServerConfig config;
     config.MaxKeptCallsPerRoom = 5;
     Begin(config);
-    for (int i = 0; i < 5; ++i) a_->Net.SendRpc(object_, RpcMode::AllBufferedViaServer, "kept" + std::to_string(i), {});
+    for (int i = 0; i < 5; ++i)
+        a_->Net.SendRpc(object_, RpcMode::AllBufferedViaServer, "kept" + std::to_string(i), {});
     a_->Net.SendRpc(object_, RpcMode::AllBufferedViaServer, "overCap", {});
     EXPECT_EQ(LastError(*a_), Code(ErrorCode::KeptCallCapReached));
-    EXPECT_EQ(a_->Seen.Errors.back().Message, "kept call \"overCap\" refused: the room keeps at most 5 calls");
+    EXPECT_EQ(a_->Seen.Errors.back().Message,
+              "kept call \"overCap\" refused: the room keeps at most 5 calls");
     ExpectRoomStillWorks("notKept");
     Player& late = Join("R");
     Barrier(*a_, {&late});

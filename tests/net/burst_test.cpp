@@ -40,7 +40,9 @@ protected:
         service_.Receive(m.Id, EncodeOne(InstantiateMsg{m.View, "Obj", {}, {}, 0, {}}));
         return m;
     }
-    void Stream(Member& m) { service_.Receive(m.Id, EncodeOne(ClientMessage{StreamMsg{m.View, 1, {1}}})); }
+    void Stream(Member& m) {
+        service_.Receive(m.Id, EncodeOne(ClientMessage{StreamMsg{m.View, 1, {1}}}));
+    }
     void NextTick() { now_ += 0.1; }
     std::vector<int> Released() const {
         std::vector<int> counts;
@@ -118,13 +120,19 @@ TEST_F(BurstLoopbackTest, ACompleteBurstGoesOutWithoutWaitingForTheHold) {
         room.push_back(players_.back().get());
         room.back()->Net.Connect("127.0.0.1", port_);
     }
-    ASSERT_TRUE(WaitFor([&] { return room[0]->Seen.Connected && room[1]->Seen.Connected && room[2]->Seen.Connected; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return room[0]->Seen.Connected && room[1]->Seen.Connected && room[2]->Seen.Connected;
+    }));
     for (Player* p : room) p->Net.JoinOrCreateRoom("R", {});
-    ASSERT_TRUE(WaitFor([&] { return room[0]->Seen.Joined && room[1]->Seen.Joined && room[2]->Seen.Joined; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return room[0]->Seen.Joined && room[1]->Seen.Joined && room[2]->Seen.Joined; }));
     std::vector<std::int32_t> views;
     for (Player* p : room) views.push_back(p->Net.Instantiate("Obj", {}, {}));
     const auto streamsEach = [&](std::size_t n) {
-        return [&room, n] { return room[0]->Seen.Streams.size() == n && room[1]->Seen.Streams.size() == n && room[2]->Seen.Streams.size() == n; };
+        return [&room, n] {
+            return room[0]->Seen.Streams.size() == n && room[1]->Seen.Streams.size() == n &&
+                   room[2]->Seen.Streams.size() == n;
+        };
     };
     for (std::size_t i = 0; i < room.size(); ++i) room[i]->Net.SendStream(views[i], 1, {1});
     ASSERT_TRUE(WaitFor(streamsEach(2))) << "the first burst goes after the hold";
@@ -133,7 +141,8 @@ TEST_F(BurstLoopbackTest, ACompleteBurstGoesOutWithoutWaitingForTheHold) {
     // next round has its expectation again.
     bool early = false;
     for (std::size_t round = 2; round <= 4 && !early; ++round) {
-        for (std::size_t i = 0; i < room.size(); ++i) room[i]->Net.SendStream(views[i], 1, {static_cast<int>(round)});
+        for (std::size_t i = 0; i < room.size(); ++i)
+            room[i]->Net.SendStream(views[i], 1, {static_cast<int>(round)});
         early = WaitFor(streamsEach(2 * round), std::chrono::milliseconds(500));
         if (!early) {
             ASSERT_TRUE(WaitFor(streamsEach(2 * round)));

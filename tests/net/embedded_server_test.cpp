@@ -13,7 +13,8 @@ namespace {
 class EmbeddedServerTest : public LoopbackTest {};
 
 TEST_F(EmbeddedServerTest, ServesRoomsAndFilesOnLoopbackUntilItGoes) {
-    const auto dir = std::filesystem::temp_directory_path() / ("yomibi-embedded-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("yomibi-embedded-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "files");
     std::ofstream(dir / "server.json") << R"({"server_name": "embedded"})";
     auto embedded = std::make_unique<EmbeddedServer>(dir);
@@ -29,7 +30,8 @@ TEST_F(EmbeddedServerTest, ServesRoomsAndFilesOnLoopbackUntilItGoes) {
     a.Net.Instantiate("Obj", {}, {});
     Barrier(a, {&a, &b});
     embedded.reset();  // with a full room: the leavers are announced while the server stops
-    EXPECT_TRUE(WaitFor([&] { return a.Seen.Disconnected && b.Seen.Disconnected; })) << "stopped on destruction";
+    EXPECT_TRUE(WaitFor([&] { return a.Seen.Disconnected && b.Seen.Disconnected; }))
+        << "stopped on destruction";
     std::filesystem::remove_all(dir);
 }
 

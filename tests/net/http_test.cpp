@@ -25,16 +25,22 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "files/Resources/Video");
         fs::create_directories(dir_ / "files/AssetBundleResources");
-        Write(dir_ / "files/Resources/Video/rain.mp4", std::string("\0\0\0\x18" "ftypmp42", 12));
+        Write(dir_ / "files/Resources/Video/rain.mp4", std::string("\0\0\0\x18"
+                                                                   "ftypmp42",
+                                                                   12));
         Write(dir_ / "files/AssetBundleResources/bundle", "bundle bytes");
         Write(dir_ / "files/Resources/digits.txt", kDigits);
         Write(dir_ / "secret.txt", "outside the root");
         fs::create_symlink(dir_ / "secret.txt", dir_ / "files/Resources/escape");
-        fs::create_symlink(dir_ / "files/AssetBundleResources/bundle", dir_ / "files/Resources/inside");
-        Write(dir_ / "server.json", R"({"version_sheet_id": "sheet-1", "version_sheet": [["Name","Version"],["App","1.4"]]})");
+        fs::create_symlink(dir_ / "files/AssetBundleResources/bundle",
+                           dir_ / "files/Resources/inside");
+        Write(
+            dir_ / "server.json",
+            R"({"version_sheet_id": "sheet-1", "version_sheet": [["Name","Version"],["App","1.4"]]})");
         // As yomibi-server does: the game's page from the shipped assets.
         server_ = std::make_unique<Server>(ServerConfig::Load(dir_));
-        server_->AddHttpRoute(game::MakeSiteHandler(fs::path(YOMIBI_SOURCE_DIR) / "assets" / "site"));
+        server_->AddHttpRoute(
+            game::MakeSiteHandler(fs::path(YOMIBI_SOURCE_DIR) / "assets" / "site"));
         port_ = server_->Start("127.0.0.1", 0);
         ASSERT_NE(port_, 0);
     }
@@ -42,7 +48,9 @@ protected:
         LoopbackTest::TearDown();
         fs::remove_all(dir_);
     }
-    static void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+    static void Write(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
 
     fs::path dir_;
 };
@@ -50,10 +58,13 @@ protected:
 TEST_F(HttpTest, ServesFilesBelowTheRoot) {
     const Reply video = Get(port_, "/Resources/Video/rain.mp4");
     EXPECT_EQ(video.Status, 200);
-    EXPECT_EQ(video.Body, std::string("\0\0\0\x18" "ftypmp42", 12));
+    EXPECT_EQ(video.Body, std::string("\0\0\0\x18"
+                                      "ftypmp42",
+                                      12));
     EXPECT_NE(video.Headers.find("Content-Type: video/mp4"), std::string::npos);
     EXPECT_EQ(Get(port_, "/AssetBundleResources/bundle").Body, "bundle bytes");
-    EXPECT_EQ(Get(port_, "/Resources/inside").Body, "bundle bytes") << "a link that stays inside is fine";
+    EXPECT_EQ(Get(port_, "/Resources/inside").Body, "bundle bytes")
+        << "a link that stays inside is fine";
     EXPECT_EQ(Get(port_, "/Resources/Video%2Frain.mp4").Status, 200);
     const Reply head = Get(port_, "/AssetBundleResources/bundle", "HEAD");
     EXPECT_EQ(head.Status, 200);
@@ -87,8 +98,8 @@ TEST_F(HttpTest, PathsThatLeaveTheRootOrDoNotExistAreRefused) {
 }
 
 TEST_F(HttpTest, TheGamesPageIsServedInBothLanguages) {
-    for (const char* target : {"/site/", "/site/index.html", "/site/howto.html", "/site/en/",
-                               "/site/en/howto.html"}) {
+    for (const char* target :
+         {"/site/", "/site/index.html", "/site/howto.html", "/site/en/", "/site/en/howto.html"}) {
         SCOPED_TRACE(target);
         const Reply page = Get(port_, target);
         EXPECT_EQ(page.Status, 200);
@@ -145,18 +156,24 @@ TEST_F(HttpTest, TooLongRequestsAndBodyMethodsAreAnsweredAtOnce) {
     const Case cases[] = {
         {"a URL past 8 KiB", "GET /Resources/" + pad + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
         {"a URL past the header limit", "GET /" + pad + pad + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
-        {"a header past 16 KiB", "GET /Resources/digits.txt HTTP/1.1\r\nHost: x\r\nCookie: " + pad + pad + "\r\n\r\n", 431},
+        {"a header past 16 KiB",
+         "GET /Resources/digits.txt HTTP/1.1\r\nHost: x\r\nCookie: " + pad + pad + "\r\n\r\n", 431},
         // A length and no body: answered without waiting for the body.
-        {"POST with a length", "POST /Resources/digits.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n", 405},
-        {"PUT with a length", "PUT /Resources/digits.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n", 405},
-        {"a chunked DELETE", "DELETE / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", 405},
-        {"a GET with a body past 16 KiB", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 20000\r\n\r\n" + pad + pad, 413},
+        {"POST with a length",
+         "POST /Resources/digits.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n", 405},
+        {"PUT with a length",
+         "PUT /Resources/digits.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n", 405},
+        {"a chunked DELETE", "DELETE / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
+         405},
+        {"a GET with a body past 16 KiB",
+         "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 20000\r\n\r\n" + pad + pad, 413},
     };
     for (const auto& c : cases) {
         const auto start = std::chrono::steady_clock::now();
         const Reply r = RawHttp(port_, c.request);
         EXPECT_EQ(r.Status, c.status) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name << " waited";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3))
+            << c.name << " waited";
         EXPECT_TRUE(HasHeader(r, "Connection: close")) << c.name;
     }
     // The connection after a refusal is gone, the server is not: the next request is served.
@@ -179,14 +196,15 @@ TEST_F(HttpTest, ByteRangesLetADownloadResume) {
         {"bytes = 2-2", 200, kDigits, ""},  // no space before "="
         {"bytes=16-", 416, "", "bytes */16"},
         {"bytes=-0", 416, "", "bytes */16"},
-        {"bytes=3-1", 200, kDigits, ""},        // invalid: ignored
-        {"bytes=0-1,4-5", 200, kDigits, ""},    // several ranges: the whole file
+        {"bytes=3-1", 200, kDigits, ""},      // invalid: ignored
+        {"bytes=0-1,4-5", 200, kDigits, ""},  // several ranges: the whole file
         {"pages=1-2", 200, kDigits, ""},
         {"bytes=x-3", 200, kDigits, ""},
         {"bytes=99999999999999999999-", 200, kDigits, ""},
     };
     for (const auto& c : cases) {
-        const Reply r = Get(port_, "/Resources/digits.txt", "GET", std::string("Range: ") + c.range + "\r\n");
+        const Reply r =
+            Get(port_, "/Resources/digits.txt", "GET", std::string("Range: ") + c.range + "\r\n");
         EXPECT_EQ(r.Status, c.status) << c.range;
         if (c.status != 416) {
             EXPECT_EQ(r.Body, c.body) << c.range;
@@ -197,20 +215,26 @@ TEST_F(HttpTest, ByteRangesLetADownloadResume) {
         EXPECT_TRUE(HasHeader(r, "Accept-Ranges: bytes")) << c.range;
     }
     // A validator we never sent cannot match: the whole file.
-    EXPECT_EQ(Get(port_, "/Resources/digits.txt", "GET", "Range: bytes=0-3\r\nIf-Range: \"abc\"\r\n").Status, 200);
+    EXPECT_EQ(
+        Get(port_, "/Resources/digits.txt", "GET", "Range: bytes=0-3\r\nIf-Range: \"abc\"\r\n")
+            .Status,
+        200);
     const Reply head = Get(port_, "/Resources/digits.txt", "HEAD", "Range: bytes=4-7\r\n");
     EXPECT_EQ(head.Status, 206);
     EXPECT_TRUE(head.Body.empty());
     EXPECT_TRUE(HasHeader(head, "Content-Length: 4"));
     // A download broken off after 7 bytes picks up where it stopped; the access log says 206.
     engine::LogCapture log;
-    EXPECT_EQ(kDigits.substr(0, 7) + Get(port_, "/Resources/digits.txt", "GET", "Range: bytes=7-\r\n").Body, kDigits);
+    EXPECT_EQ(kDigits.substr(0, 7) +
+                  Get(port_, "/Resources/digits.txt", "GET", "Range: bytes=7-\r\n").Body,
+              kDigits);
     EXPECT_TRUE(log.Contains("/Resources/digits.txt -> 206"));
 }
 
 TEST(HttpSendTimeoutTest, AReaderThatStopsReadingIsClosed) {
     engine::Log::SetEcho(false);
-    const fs::path dir = fs::temp_directory_path() / ("yomibi-http-slow-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("yomibi-http-slow-" + std::to_string(::getpid()));
     fs::create_directories(dir / "files");
     std::ofstream(dir / "files/big.bin", std::ios::binary) << std::string(16 << 20, 'x');
     ServerConfig config = ServerConfig::Load(dir);
@@ -222,12 +246,14 @@ TEST(HttpSendTimeoutTest, AReaderThatStopsReadingIsClosed) {
     const int fd = ConnectLoopback(port);
     ASSERT_GE(fd, 0);
     const std::string request = "GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n";
-    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
     // Reads nothing: the server's writes stall once the socket buffers are full. The gauge of
     // open HTTP connections (refreshed on the server's tick) shows the download held, then gone.
     const auto waitFor = [&](std::int64_t open) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (server.Metrics().HttpConnections.Value() != open && std::chrono::steady_clock::now() < end)
+        while (server.Metrics().HttpConnections.Value() != open &&
+               std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return server.Metrics().HttpConnections.Value() == open;
     };
@@ -255,7 +281,8 @@ TEST(ByteRangeTest, EmptyFilesAndHugeNumbers) {
 
 TEST(ServerConfigTest, AConfigFileElsewhereReplacesTheDataFoldersOwn) {
     engine::Log::SetEcho(false);
-    const fs::path dir = fs::temp_directory_path() / ("yomibi-config-file-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("yomibi-config-file-" + std::to_string(::getpid()));
     fs::create_directories(dir / "etc");
     std::ofstream(dir / "server.json") << R"({"server_name": "from-data"})";
     std::ofstream(dir / "etc/server.json") << R"({"server_name": "from-etc", "node_name": "n7"})";
@@ -264,14 +291,16 @@ TEST(ServerConfigTest, AConfigFileElsewhereReplacesTheDataFoldersOwn) {
     EXPECT_EQ(config.NodeName, "n7");
     EXPECT_EQ(config.FilesRoot, dir / "files") << "files still come from the data folder";
     engine::LogCapture log;
-    EXPECT_EQ(ServerConfig::Load(dir, dir / "etc/missing.json").ServerName, ServerConfig{}.ServerName);
+    EXPECT_EQ(ServerConfig::Load(dir, dir / "etc/missing.json").ServerName,
+              ServerConfig{}.ServerName);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "does not exist"));
     fs::remove_all(dir);
 }
 
 TEST(ServerConfigTest, BrokenConfigKeepsTheDefaults) {
     engine::Log::SetEcho(false);
-    const fs::path dir = fs::temp_directory_path() / ("yomibi-config-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("yomibi-config-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "server.json") << "{ not json";
     engine::LogCapture log;
@@ -279,7 +308,8 @@ TEST(ServerConfigTest, BrokenConfigKeepsTheDefaults) {
     EXPECT_TRUE(log.Contains("using the defaults"));
     EXPECT_EQ(config.MaxFrameBytes, ServerConfig{}.MaxFrameBytes);
     EXPECT_EQ(config.FilesRoot, dir / "files");
-    std::ofstream(dir / "server.json") << R"({"max_frame_bytes": "big", "max_kept_calls_per_room": 7})";
+    std::ofstream(dir / "server.json")
+        << R"({"max_frame_bytes": "big", "max_kept_calls_per_room": 7})";
     const ServerConfig partly = ServerConfig::Load(dir);
     EXPECT_EQ(partly.MaxKeptCallsPerRoom, 7u);
     EXPECT_EQ(partly.MaxFrameBytes, ServerConfig{}.MaxFrameBytes);

@@ -16,7 +16,9 @@
 namespace net::test {
 namespace {
 
-constexpr std::int16_t Code(ErrorCode c) { return static_cast<std::int16_t>(c); }
+constexpr std::int16_t Code(ErrorCode c) {
+    return static_cast<std::int16_t>(c);
+}
 
 // A client that sends whatever bytes it is given and keeps every decoded server message.
 struct RawClient {
@@ -38,7 +40,8 @@ struct RawClient {
         }
     }
     void Send(const ClientMessage& m) { Ws.Send(EncodeOne(m)); }
-    template <class M> std::vector<M> All() const {
+    template <class M>
+    std::vector<M> All() const {
         std::vector<M> out;
         for (const auto& m : Got)
             if (const auto* p = std::get_if<M>(&m)) out.push_back(*p);
@@ -58,8 +61,9 @@ protected:
     }
     void ExpectHonestPairServed(const std::string& name) {
         honestA_->Net.SendRpc(honestObject_, RpcMode::AllViaServer, name, {});
-        ASSERT_TRUE(WaitFor([&] { return !honestB_->Seen.Calls.empty() && honestB_->Seen.Calls.back().Name == name; }))
-            << "the honest pair stopped being served";
+        ASSERT_TRUE(WaitFor([&] {
+            return !honestB_->Seen.Calls.empty() && honestB_->Seen.Calls.back().Name == name;
+        })) << "the honest pair stopped being served";
         EXPECT_TRUE(honestA_->Net.IsConnected() && honestB_->Net.IsConnected());
     }
 
@@ -77,7 +81,8 @@ protected:
         });
     }
     std::int16_t NextError(RawClient& r, std::size_t before) {
-        EXPECT_TRUE(PumpUntil(r, [&] { return r.All<ErrorMsg>().size() > before; })) << "no error came back";
+        EXPECT_TRUE(PumpUntil(r, [&] { return r.All<ErrorMsg>().size() > before; }))
+            << "no error came back";
         const auto errors = r.All<ErrorMsg>();
         return errors.size() > before ? errors[before].Code : 0;
     }
@@ -86,7 +91,8 @@ protected:
         return p.Seen.Errors.empty() ? 0 : p.Seen.Errors.back().Code;
     }
     std::int16_t LastJoinFailure(Player& p) {
-        EXPECT_TRUE(WaitFor([&] { return !p.Seen.JoinFailures.empty(); })) << "no join failure came back";
+        EXPECT_TRUE(WaitFor([&] { return !p.Seen.JoinFailures.empty(); }))
+            << "no join failure came back";
         return p.Seen.JoinFailures.empty() ? 0 : p.Seen.JoinFailures.back().Code;
     }
 
@@ -203,9 +209,8 @@ TEST_F(LimitsTest, OnlyTheRoomMasterChangesTheRoomStateAndItPassesOnWhenItLeaves
     ASSERT_TRUE(WaitFor([&] { return member.Net.Players().size() == 1; }));
     member.Net.SetRoomState(SetRoomStateMsg{Value(false), Value(), Value()});
     Player& late = Connect();
-    ASSERT_TRUE(WaitFor([&] {
-        return !member.Net.RoomState().IsOpen;
-    })) << "the member became master and closed the room";
+    ASSERT_TRUE(WaitFor([&] { return !member.Net.RoomState().IsOpen; }))
+        << "the member became master and closed the room";
     late.Net.JoinOrCreateRoom("S", {});
     EXPECT_EQ(LastJoinFailure(late), Code(ErrorCode::RoomClosed));
     ExpectHonestPairServed("after the state");
@@ -224,7 +229,8 @@ TEST_F(LimitsTest, ObjectsAndKeptCallsAreBoundedPerMemberAndTheRoomStaysJoinable
     attacker.Net.Instantiate("Obj", {}, {});
     attacker.Net.Instantiate("Obj", {}, {});
     EXPECT_EQ(LastError(attacker), Code(ErrorCode::MemberLimit));
-    for (int i = 0; i < 4; ++i) attacker.Net.SendRpc(first, RpcMode::AllBufferedViaServer, "k", {i});
+    for (int i = 0; i < 4; ++i)
+        attacker.Net.SendRpc(first, RpcMode::AllBufferedViaServer, "k", {i});
     ASSERT_TRUE(WaitFor([&] { return attacker.Seen.Errors.size() == 2; }));
     EXPECT_EQ(attacker.Seen.Errors.back().Code, Code(ErrorCode::MemberLimit));
     // The other member's kept calls are its own share: still taken.
@@ -234,7 +240,8 @@ TEST_F(LimitsTest, ObjectsAndKeptCallsAreBoundedPerMemberAndTheRoomStaysJoinable
     other.Net.SendRpc(own, RpcMode::AllBufferedViaServer, "huge", {std::string(30000, 'z')});
     EXPECT_EQ(LastError(other), Code(ErrorCode::RoomLimit));
     Player& joiner = Join("O", "J");
-    ASSERT_TRUE(WaitFor([&] { return joiner.Seen.Created.size() == 3 && joiner.Seen.Calls.size() == 4; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return joiner.Seen.Created.size() == 3 && joiner.Seen.Calls.size() == 4; }));
     EXPECT_EQ(joiner.Seen.Calls.back().Name, "mine");
     ExpectHonestPairServed("after the objects");
 }
@@ -253,11 +260,15 @@ TEST_F(LimitsTest, InvalidUtf8AndNonFiniteNumbersAreRefusedNamingTheField) {
         const char* Field;
     };
     const Case cases[] = {
-        {"overlong nul", SetNickNameMsg{std::string("\xC0\x80", 2)}, "SetNickName field 2 (string): string is not valid UTF-8"},
-        {"surrogate", RpcMsg{view, RpcMode::AllViaServer, "\xED\xA0\x80", {}}, "Rpc field 4 (string): string is not valid UTF-8"},
-        {"past U+10FFFF", RpcMsg{view, RpcMode::AllViaServer, "c", {std::string("\xF4\x90\x80\x80")}},
+        {"overlong nul", SetNickNameMsg{std::string("\xC0\x80", 2)},
+         "SetNickName field 2 (string): string is not valid UTF-8"},
+        {"surrogate", RpcMsg{view, RpcMode::AllViaServer, "\xED\xA0\x80", {}},
+         "Rpc field 4 (string): string is not valid UTF-8"},
+        {"past U+10FFFF",
+         RpcMsg{view, RpcMode::AllViaServer, "c", {std::string("\xF4\x90\x80\x80")}},
          "Rpc field 5 (array): string is not valid UTF-8"},
-        {"NaN argument", RpcMsg{view, RpcMode::AllViaServer, "c", {std::nan("")}}, "Rpc field 5 (array): not a finite number"},
+        {"NaN argument", RpcMsg{view, RpcMode::AllViaServer, "c", {std::nan("")}},
+         "Rpc field 5 (array): not a finite number"},
         {"infinite position",
          InstantiateMsg{view + 1, "Obj", {std::numeric_limits<float>::infinity(), 0, 0}, {}, 0, {}},
          "Instantiate field 4 (array of numbers): not a finite number"},
@@ -269,7 +280,8 @@ TEST_F(LimitsTest, InvalidUtf8AndNonFiniteNumbersAreRefusedNamingTheField) {
         const auto before = raw.All<ErrorMsg>().size();
         raw.Send(k.Message);
         EXPECT_EQ(NextError(raw, before), Code(ErrorCode::MalformedFrame));
-        EXPECT_NE(raw.All<ErrorMsg>().back().Message.find(k.Field), std::string::npos) << raw.All<ErrorMsg>().back().Message;
+        EXPECT_NE(raw.All<ErrorMsg>().back().Message.find(k.Field), std::string::npos)
+            << raw.All<ErrorMsg>().back().Message;
     }
     ExpectHonestPairServed("after the strings");
     EXPECT_TRUE(honestB_->Seen.Errors.empty());
@@ -329,7 +341,8 @@ struct NonReader {
         Ws.next_layer().set_option(boost::asio::socket_base::receive_buffer_size(4096));
         Ws.handshake("127.0.0.1", "/");
         Ws.binary(true);
-        Ws.write(boost::asio::buffer(EncodeOne(ClientMessage{JoinOrCreateRoomMsg{room, {}, "", {}}})));
+        Ws.write(
+            boost::asio::buffer(EncodeOne(ClientMessage{JoinOrCreateRoomMsg{room, {}, "", {}}})));
     }
 };
 
@@ -353,7 +366,8 @@ TEST_F(LimitsTest, OutputPastTheServersBudgetDropsTheClientWithTheMostWaiting) {
         sender.Net.SendRpc(object, RpcMode::AllLocalFirst, "fill", {std::string(50000, 'f')});
         Barrier(sender, {&sender});
     }
-    ASSERT_TRUE(WaitFor([&] { return sender.Net.Players().size() == 2; })) << "no non-reader was dropped";
+    ASSERT_TRUE(WaitFor([&] { return sender.Net.Players().size() == 2; }))
+        << "no non-reader was dropped";
     EXPECT_TRUE(log.Contains("too slow: the server's output budget of 8388608 bytes is used up"));
     EXPECT_TRUE(sender.Net.IsConnected());
     ExpectHonestPairServed("after the budget");
@@ -378,7 +392,8 @@ TEST(RoomLimitsServiceTest, ActorNumbersNeverRunOutWhileTheRoomLives) {
     const PeerId cycler = service.Connect(&link, "127.0.0.1:2");
     engine::LogCapture log;
     for (int i = 0; i < kMaxActorNumber + 100; ++i) {
-        service.Receive(cycler, EncodeOne(ClientMessage{JoinOrCreateRoomMsg{"POPULAR", {}, "", {}}}));
+        service.Receive(cycler,
+                        EncodeOne(ClientMessage{JoinOrCreateRoomMsg{"POPULAR", {}, "", {}}}));
         service.Receive(cycler, EncodeOne(ClientMessage{LeaveRoomMsg{}}));
     }
     service.Receive(cycler, EncodeOne(ClientMessage{JoinOrCreateRoomMsg{"POPULAR", {}, "", {}}}));
@@ -392,7 +407,9 @@ TEST(RoomLimitsServiceTest, ActorNumbersNeverRunOutWhileTheRoomLives) {
     // The loop is logged by its first lines and a count, not line by line.
     EXPECT_EQ(log.Count("joined room") + log.Count("left room"), 20);
     service.Disconnect(cycler, "closed");
-    EXPECT_TRUE(log.Contains("not logged: " + std::to_string(2 * (kMaxActorNumber + 100) + 1 - 20 + 1) + " more room entries and leaves"));
+    EXPECT_TRUE(
+        log.Contains("not logged: " + std::to_string(2 * (kMaxActorNumber + 100) + 1 - 20 + 1) +
+                     " more room entries and leaves"));
 }
 
 TEST(RoomLimitsServiceTest, TimesToLiveAreCutToTheServersCaps) {

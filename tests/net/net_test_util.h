@@ -42,8 +42,12 @@ struct Recorder : ClientListener {
         Events.push_back("joinfailed");
     }
     void OnLeftRoom() override { Joined = false, Events.push_back("left"); }
-    void OnPlayerEnteredRoom(const PlayerInfo& p) override { Events.push_back("entered " + p.NickName); }
-    void OnPlayerLeftRoom(const PlayerInfo& p) override { Events.push_back("playerleft " + std::to_string(p.ActorNumber)); }
+    void OnPlayerEnteredRoom(const PlayerInfo& p) override {
+        Events.push_back("entered " + p.NickName);
+    }
+    void OnPlayerLeftRoom(const PlayerInfo& p) override {
+        Events.push_back("playerleft " + std::to_string(p.ActorNumber));
+    }
     void OnObjectCreated(const ObjectCreatedMsg& o) override {
         Created.push_back(o);
         Events.push_back("created " + std::to_string(o.ViewId));
@@ -58,8 +62,12 @@ struct Recorder : ClientListener {
     }
     void OnStream(const StreamMsg& s) override { Streams.push_back(s); }
     void OnPong(std::int64_t token) override { Pongs.push_back(token); }
-    void OnServerError(std::int16_t code, const std::string& message) override { Errors.push_back({code, message}); }
-    void OnDisconnected(DisconnectCause, const std::string&) override { Disconnected = true, Events.push_back("disconnected"); }
+    void OnServerError(std::int16_t code, const std::string& message) override {
+        Errors.push_back({code, message});
+    }
+    void OnDisconnected(DisconnectCause, const std::string&) override {
+        Disconnected = true, Events.push_back("disconnected");
+    }
 
     std::vector<std::string> CallNames() const {
         std::vector<std::string> names;
@@ -105,7 +113,8 @@ protected:
     }
 
     // Polls every player until `done` holds (bounded).
-    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    bool WaitFor(const std::function<bool()>& done,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             for (auto& p : players_) p->Net.Poll();
@@ -123,10 +132,12 @@ protected:
         ASSERT_TRUE(WaitFor([&] {
             for (Player* p : room) {
                 auto it = p->Net.RoomProperties().find("barrier");
-                if (it == p->Net.RoomProperties().end() || it->second.AsInt() != token) return false;
+                if (it == p->Net.RoomProperties().end() || it->second.AsInt() != token)
+                    return false;
             }
             return true;
-        })) << "barrier " << token << " not reached";
+        })) << "barrier "
+            << token << " not reached";
     }
 
     std::unique_ptr<Server> server_;

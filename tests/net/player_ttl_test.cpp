@@ -11,9 +11,12 @@
 namespace net::test {
 namespace {
 
-std::int16_t Code(ErrorCode code) { return static_cast<std::int16_t>(code); }
+std::int16_t Code(ErrorCode code) {
+    return static_cast<std::int16_t>(code);
+}
 
-RoomOptions KeepingOptions(std::int32_t playerTtl, std::int32_t emptyRoomTtl = 0, std::uint8_t maxPlayers = 0) {
+RoomOptions KeepingOptions(std::int32_t playerTtl, std::int32_t emptyRoomTtl = 0,
+                           std::uint8_t maxPlayers = 0) {
     RoomOptions options;
     options.PlayerTtl = playerTtl;
     options.EmptyRoomTtl = emptyRoomTtl;
@@ -63,13 +66,15 @@ struct FakeLink : PeerLink {
     }
     void Close(std::string_view) override {}
 
-    template <class M> std::vector<M> All() const {
+    template <class M>
+    std::vector<M> All() const {
         std::vector<M> out;
         for (const auto& m : Got)
             if (const auto* p = std::get_if<M>(&m)) out.push_back(*p);
         return out;
     }
-    template <class M> M Last() const {
+    template <class M>
+    M Last() const {
         const auto all = All<M>();
         EXPECT_FALSE(all.empty()) << "no " << ToString(TypeOf(ServerMessage{M{}}));
         return all.empty() ? M{} : all.back();
@@ -129,7 +134,8 @@ TEST_F(TtlServiceTest, LostPlayerKeepsItsPlaceThenLeavesForGoodWhenItsTimeRunsOu
 
     service_.Disconnect(a.Id, "lost: connection reset");
     // The room master's rights pass to B with A's connection.
-    EXPECT_EQ(b.Link.Types(), (std::vector<MessageType>{MessageType::PlayerInactive, MessageType::RoomStateChanged}));
+    EXPECT_EQ(b.Link.Types(), (std::vector<MessageType>{MessageType::PlayerInactive,
+                                                        MessageType::RoomStateChanged}));
     EXPECT_EQ(b.Link.Last<RoomStateChangedMsg>().MasterActor, actorB);
     EXPECT_TRUE(lobby.Link.Got.empty()) << "the room's count is unchanged";
 
@@ -141,8 +147,9 @@ TEST_F(TtlServiceTest, LostPlayerKeepsItsPlaceThenLeavesForGoodWhenItsTimeRunsOu
     Advance(1.5);
     EXPECT_EQ(b.Link.Got.size(), 2u) << "still inside its time";
     Advance(0.5);
-    EXPECT_EQ(b.Link.Types(), (std::vector<MessageType>{MessageType::PlayerInactive, MessageType::RoomStateChanged,
-                                                        MessageType::ObjectDestroyed, MessageType::PlayerLeft}));
+    EXPECT_EQ(b.Link.Types(),
+              (std::vector<MessageType>{MessageType::PlayerInactive, MessageType::RoomStateChanged,
+                                        MessageType::ObjectDestroyed, MessageType::PlayerLeft}));
     EXPECT_EQ(b.Link.Last<PlayerLeftMsg>().ActorNumber, actorA);
     EXPECT_EQ(lobby.Link.Last<RoomListMsg>().Rooms.at(0).PlayerCount, 1);
 
@@ -159,8 +166,9 @@ TEST_F(TtlServiceTest, NewcomerSeesInactivePlayersAfterTheObjects) {
     Send(a, InstantiateMsg{kViewIdsPerActor + 1, "Sparkler", {}, {}, 0, {}});
     service_.Disconnect(a.Id, "closed");
     Conn& c = Join("R", "C", {});
-    EXPECT_EQ(c.Link.Types(), (std::vector<MessageType>{MessageType::Welcome, MessageType::JoinedRoom,
-                                                        MessageType::ObjectCreated, MessageType::PlayerInactive}));
+    EXPECT_EQ(c.Link.Types(),
+              (std::vector<MessageType>{MessageType::Welcome, MessageType::JoinedRoom,
+                                        MessageType::ObjectCreated, MessageType::PlayerInactive}));
     const auto joined = c.Link.Last<JoinedRoomMsg>();
     ASSERT_EQ(joined.Players.size(), 3u);
     EXPECT_EQ(joined.Players[0].NickName, "A") << "inactive players are listed in joining order";
@@ -174,7 +182,8 @@ TEST_F(TtlServiceTest, LeaveRoomAndZeroTtlLeaveAtOnce) {
         std::int32_t PlayerTtl;
         bool SendsLeave;
     };
-    for (const Case& k : {Case{"lost, ttl 0", 0, false}, Case{"leave message, ttl 5000", 5000, true}}) {
+    for (const Case& k :
+         {Case{"lost, ttl 0", 0, false}, Case{"leave message, ttl 5000", 5000, true}}) {
         SCOPED_TRACE(k.Name);
         const std::string room = k.Name;
         Conn& a = Join(room, "A", KeepingOptions(k.PlayerTtl));
@@ -183,10 +192,13 @@ TEST_F(TtlServiceTest, LeaveRoomAndZeroTtlLeaveAtOnce) {
         const std::int32_t actorA = a.Link.Last<JoinedRoomMsg>().ActorNumber;
         Send(a, InstantiateMsg{actorA * kViewIdsPerActor + 1, "Sparkler", {}, {}, 0, {}});
         b.Link.Got.clear();
-        if (k.SendsLeave) Send(a, LeaveRoomMsg{});
-        else service_.Disconnect(a.Id, "closed");
-        EXPECT_EQ(b.Link.Types(), (std::vector<MessageType>{MessageType::ObjectDestroyed, MessageType::PlayerLeft,
-                                                            MessageType::RoomStateChanged}));
+        if (k.SendsLeave)
+            Send(a, LeaveRoomMsg{});
+        else
+            service_.Disconnect(a.Id, "closed");
+        EXPECT_EQ(b.Link.Types(),
+                  (std::vector<MessageType>{MessageType::ObjectDestroyed, MessageType::PlayerLeft,
+                                            MessageType::RoomStateChanged}));
         Send(b, LeaveRoomMsg{});
     }
     EXPECT_EQ(service_.RoomCount(), 0u);
@@ -280,7 +292,9 @@ TEST_F(TtlServiceTest, RejoinWhileTheOldConnectionStillLooksActiveTakesItOver) {
 // ---- rejoining through a real server
 
 struct TtlRecorder : Recorder {
-    void OnPlayerInactive(const PlayerInfo& p) override { Events.push_back("inactive " + std::to_string(p.ActorNumber)); }
+    void OnPlayerInactive(const PlayerInfo& p) override {
+        Events.push_back("inactive " + std::to_string(p.ActorNumber));
+    }
     void OnPlayerReturned(const PlayerInfo& p) override {
         Events.push_back("returned " + std::to_string(p.ActorNumber) + " " + p.NickName);
     }
@@ -310,7 +324,8 @@ protected:
         EXPECT_TRUE(Until([&] { return p.Seen.Connected; })) << "no welcome";
         return p;
     }
-    TtlPlayer& JoinTtl(const std::string& room, const std::string& nick, const RoomOptions& options) {
+    TtlPlayer& JoinTtl(const std::string& room, const std::string& nick,
+                       const RoomOptions& options) {
         TtlPlayer& p = ConnectTtl(nick);
         p.Net.JoinOrCreateRoom(room, options);
         EXPECT_TRUE(Until([&] { return p.Seen.Joined; })) << "not joined";
@@ -371,13 +386,16 @@ TEST_F(PlayerTtlTest, LostPlayerRejoinsWithItsSecretAndGetsItsObjectsBack) {
     ASSERT_TRUE(Until([&] { return back.Seen.Joined; }));
     EXPECT_EQ(back.Net.LocalActor(), actorA);
     EXPECT_EQ(back.Net.NickName(), "Owl#Blue/Ren") << "the player's own nickname";
-    ASSERT_TRUE(Until([&] { return b.Seen.Events.back() == "returned " + std::to_string(actorA) + " Owl#Blue/Ren"; }));
+    ASSERT_TRUE(Until([&] {
+        return b.Seen.Events.back() == "returned " + std::to_string(actorA) + " Owl#Blue/Ren";
+    }));
     EXPECT_FALSE(b.Net.IsPlayerInactive(actorA));
     EXPECT_EQ(b.Net.Players().size(), 2u);
     Settle(b, {&b, &back});
     EXPECT_EQ(back.Net.OwnerOf(objA), actorA) << "its object is still its own";
     EXPECT_EQ(back.Net.OwnerOf(objB), b.Net.LocalActor());
-    EXPECT_EQ(CountOf(back.Seen.CallNames(), "RPC_SetMaterialColor"), 1) << "kept calls replayed once";
+    EXPECT_EQ(CountOf(back.Seen.CallNames(), "RPC_SetMaterialColor"), 1)
+        << "kept calls replayed once";
     EXPECT_EQ(CountOf(back.Seen.CallNames(), "KeptByB"), 1);
     EXPECT_TRUE(b.Seen.Errors.empty());
 
@@ -404,7 +422,8 @@ TEST_F(PlayerTtlTest, RefusedRejoinsChangeNothing) {
     TtlPlayer& a = JoinTtl("R", "A", KeepingOptions(60000));
     TtlPlayer& b = JoinTtl("R", "B", KeepingOptions(60000));
     TtlPlayer& plain = JoinTtl("Plain", "P", {});
-    EXPECT_TRUE(plain.Net.RejoinSecret().empty()) << "a room without a player time to live gives no secret";
+    EXPECT_TRUE(plain.Net.RejoinSecret().empty())
+        << "a room without a player time to live gives no secret";
     const std::int32_t actorA = a.Net.LocalActor();
     const std::string secret = a.Net.RejoinSecret();
     a.Net.Disconnect();
@@ -427,7 +446,8 @@ TEST_F(PlayerTtlTest, RefusedRejoinsChangeNothing) {
         {"another player's secret", "R", b.Net.LocalActor(), secret, ErrorCode::RejoinRefused},
         {"no such actor", "R", 99, secret, ErrorCode::RejoinRefused},
         {"unknown room", "Nowhere", actorA, secret, ErrorCode::RoomNotFound},
-        {"room without a player time to live", "Plain", plain.Net.LocalActor(), secret, ErrorCode::RejoinRefused},
+        {"room without a player time to live", "Plain", plain.Net.LocalActor(), secret,
+         ErrorCode::RejoinRefused},
     };
     TtlPlayer& tryer = ConnectTtl("T");
     for (const Case& k : cases) {

@@ -13,17 +13,45 @@ TEST(ProtocolTest, EveryMessageRoundTripsInOneFrame) {
     options.CustomRoomPropertiesForLobby = {"CityName"};
     const Array args = {Value(), true, -5, 2.5, "text", Binary{0, 255}, Array{1, Array{"deep"}}};
     const std::vector<ClientMessage> client = {
-        SetNickNameMsg{"Fox#Red/Aki"}, JoinLobbyMsg{""}, LeaveLobbyMsg{}, JoinOrCreateRoomMsg{"R", options, "L", {"u1"}},
-        LeaveRoomMsg{}, SetRoomPropertiesMsg{{{"k", Value()}}}, SetRoomStateMsg{false, Value(), 8},
-        InstantiateMsg{100001, "Sparkler", {1, 2.5f, -3}, {0, 0, 0.5f, 1}, 3, args}, DestroyMsg{100001},
-        RpcMsg{100001, RpcMode::AllBufferedViaServer, "RPC_SetMaterialColor", args}, StreamMsg{100001, 2, args}, PingMsg{-1}};
+        SetNickNameMsg{"Fox#Red/Aki"},
+        JoinLobbyMsg{""},
+        LeaveLobbyMsg{},
+        JoinOrCreateRoomMsg{"R", options, "L", {"u1"}},
+        LeaveRoomMsg{},
+        SetRoomPropertiesMsg{{{"k", Value()}}},
+        SetRoomStateMsg{false, Value(), 8},
+        InstantiateMsg{100001, "Sparkler", {1, 2.5f, -3}, {0, 0, 0.5f, 1}, 3, args},
+        DestroyMsg{100001},
+        RpcMsg{100001, RpcMode::AllBufferedViaServer, "RPC_SetMaterialColor", args},
+        StreamMsg{100001, 2, args},
+        PingMsg{-1}};
     const std::vector<ServerMessage> server = {
-        WelcomeMsg{1, "yomibi"}, JoinedLobbyMsg{""}, LeftLobbyMsg{},
+        WelcomeMsg{1, "yomibi"},
+        JoinedLobbyMsg{""},
+        LeftLobbyMsg{},
         RoomListMsg{true, {RoomInfo{"R", 3, 20, true, false, true, {{"CityName", "東京"}}}}},
-        JoinedRoomMsg{"R", 2, true, 20, true, true, {{"a", 1}}, {{1, "A"}, {2, "B"}}, 0x8000, "00ff00ff00ff00ff00ff00ff00ff00ff"}, JoinRoomFailedMsg{1, "full"},
-        LeftRoomMsg{}, PlayerEnteredMsg{{3, "C"}}, PlayerLeftMsg{3}, NickChangedMsg{2, "D"}, RoomPropertiesChangedMsg{1, {{"x", 1}}},
-        RoomStateChangedMsg{false, true, 5}, ObjectCreatedMsg{200001, 2, "P", {1, 2, 3}, {0, 0, 0, 1}, 0, args},
-        ObjectDestroyedMsg{200001}, RpcEventMsg{200001, 2, "RPC_X", args}, StreamMsg{200001, 0, {}}, PongMsg{7},
+        JoinedRoomMsg{"R",
+                      2,
+                      true,
+                      20,
+                      true,
+                      true,
+                      {{"a", 1}},
+                      {{1, "A"}, {2, "B"}},
+                      0x8000,
+                      "00ff00ff00ff00ff00ff00ff00ff00ff"},
+        JoinRoomFailedMsg{1, "full"},
+        LeftRoomMsg{},
+        PlayerEnteredMsg{{3, "C"}},
+        PlayerLeftMsg{3},
+        NickChangedMsg{2, "D"},
+        RoomPropertiesChangedMsg{1, {{"x", 1}}},
+        RoomStateChangedMsg{false, true, 5},
+        ObjectCreatedMsg{200001, 2, "P", {1, 2, 3}, {0, 0, 0, 1}, 0, args},
+        ObjectDestroyedMsg{200001},
+        RpcEventMsg{200001, 2, "RPC_X", args},
+        StreamMsg{200001, 0, {}},
+        PongMsg{7},
         ErrorMsg{-3, "why"}};
 
     std::string frame;
@@ -50,7 +78,9 @@ TEST(ProtocolTest, EveryMessageRoundTripsInOneFrame) {
 TEST(ProtocolTest, WholeNumberFloatsTravelAsIntegers) {
     std::vector<ClientMessage> decoded;
     std::string error;
-    ASSERT_TRUE(DecodeClientFrame(EncodeOne(ClientMessage{RpcMsg{1, RpcMode::AllViaServer, "f", {2.0f, -0.0, 0.25}}}), decoded, error));
+    ASSERT_TRUE(DecodeClientFrame(
+        EncodeOne(ClientMessage{RpcMsg{1, RpcMode::AllViaServer, "f", {2.0f, -0.0, 0.25}}}),
+        decoded, error));
     const Array& args = std::get<RpcMsg>(decoded[0]).Args;
     EXPECT_TRUE(args[0].IsInt());
     EXPECT_EQ(args[0].AsDouble(), 2.0);
@@ -62,9 +92,12 @@ TEST(ProtocolTest, WholeNumberFloatsTravelAsIntegers) {
 // conversion on the way (the sanitizer build traps on one).
 TEST(ProtocolTest, TwoToTheSixtyFourTravelsAsAFloat) {
     const double big = 18446744073709551616.0;
-    const std::string frame = EncodeOne(ClientMessage{InstantiateMsg{100001, "p", {static_cast<float>(big), 0, 0}, {}, 0, {big}}});
-    EXPECT_NE(frame.find(std::string("\xca\x5f\x80\x00\x00", 5)), std::string::npos);  // the float32 position x
-    EXPECT_NE(frame.find(std::string("\xcb\x43\xf0\x00\x00\x00\x00\x00\x00", 9)), std::string::npos);  // the float64 value
+    const std::string frame = EncodeOne(
+        ClientMessage{InstantiateMsg{100001, "p", {static_cast<float>(big), 0, 0}, {}, 0, {big}}});
+    EXPECT_NE(frame.find(std::string("\xca\x5f\x80\x00\x00", 5)),
+              std::string::npos);  // the float32 position x
+    EXPECT_NE(frame.find(std::string("\xcb\x43\xf0\x00\x00\x00\x00\x00\x00", 9)),
+              std::string::npos);  // the float64 value
     std::vector<ClientMessage> decoded;
     std::string error;
     ASSERT_TRUE(DecodeClientFrame(frame, decoded, error)) << error;
@@ -109,7 +142,8 @@ TEST(ProtocolTest, MalformedFramesAreRefusedWhole) {
 TEST(ProtocolTest, ExtraTrailingFieldsAreIgnored) {
     std::vector<ClientMessage> out;
     std::string error;
-    ASSERT_TRUE(DecodeClientFrame(std::string("\x93\x1e\x07\xc0", 4), out, error)) << error;  // Ping 7, nil
+    ASSERT_TRUE(DecodeClientFrame(std::string("\x93\x1e\x07\xc0", 4), out, error))
+        << error;  // Ping 7, nil
     EXPECT_EQ(std::get<PingMsg>(out[0]).Token, 7);
 }
 

@@ -55,8 +55,10 @@ TEST_F(RelayTest, ViaServerCallsFromTwoSendersArriveInOneOrderEverywhere) {
     EXPECT_EQ(a.Seen.CallNames(), b.Seen.CallNames());
     int nextA = 0, nextB = 0;  // each sender's own order is kept
     for (const auto& name : a.Seen.CallNames()) {
-        if (name[0] == 'a') EXPECT_EQ(name, "a" + std::to_string(nextA++));
-        else EXPECT_EQ(name, "b" + std::to_string(nextB++));
+        if (name[0] == 'a')
+            EXPECT_EQ(name, "a" + std::to_string(nextA++));
+        else
+            EXPECT_EQ(name, "b" + std::to_string(nextB++));
     }
 }
 
@@ -73,8 +75,9 @@ TEST_F(RelayTest, LaterJoinerGetsEachObjectThenItsKeptCallsInOrder) {
 
     Player& c = Join("R");
     ASSERT_TRUE(WaitFor([&] { return c.Seen.Calls.size() == 4; }));
-    const std::vector<std::string> expected = {"joined", "created " + std::to_string(first), "call K1", "call K2", "call K4",
-                                               "created " + std::to_string(second), "call K3"};
+    const std::vector<std::string> expected = {
+        "joined",  "created " + std::to_string(first),  "call K1", "call K2",
+        "call K4", "created " + std::to_string(second), "call K3"};
     EXPECT_EQ(std::vector<std::string>(c.Seen.Events.begin() + 1, c.Seen.Events.end()), expected);
     EXPECT_EQ(c.Seen.Created[0].Data, (Array{"data", 7}));
     EXPECT_EQ(c.Seen.Created[0].PrefabName, "One");
@@ -97,7 +100,8 @@ TEST_F(RelayTest, LeavingOwnerTakesItsObjectsAndKeptCallsAway) {
     EXPECT_EQ(b.Seen.Destroyed[0], objA);
     EXPECT_TRUE(a.Net.IsReady()) << "back at the matchmaking stage";
     EXPECT_EQ(a.Seen.Events.back(), "master");
-    ASSERT_TRUE(WaitFor([&] { return b.Seen.Events.back() == "playerleft " + std::to_string(actorA); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return b.Seen.Events.back() == "playerleft " + std::to_string(actorA); }));
 
     Player& c = Join("R");
     Barrier(b, {&b, &c});
@@ -132,7 +136,8 @@ TEST_F(RelayTest, HeldStreamsGoOutOnTheTickOrWithTheNextCallInSendOrder) {
     ASSERT_TRUE(WaitFor([&] { return b.Seen.Created.size() == 1; }));
     a.Net.SetSendTicks(10);
     a.Net.SendStream(id, 1, {1});
-    ASSERT_TRUE(WaitFor([&] { return b.Seen.Streams.size() == 1; })) << "a held stream goes out on its tick";
+    ASSERT_TRUE(WaitFor([&] { return b.Seen.Streams.size() == 1; }))
+        << "a held stream goes out on its tick";
     a.Net.SendStream(id, 1, {2});
     a.Net.SendRpc(id, RpcMode::AllViaServer, "after", {});
     ASSERT_TRUE(WaitFor([&] { return b.Seen.Calls.size() == 1; }));
@@ -149,15 +154,19 @@ TEST(SendClockTest, RoomsTicksLieEvenlyApartAndFallOnTheirPhase) {
         for (std::uint64_t n = 0; n < rooms; ++n) phases.push_back(RoomTickPhase(n));
         std::sort(phases.begin(), phases.end());
         std::uint32_t smallest = kTickPhaseUnits - phases.back() + phases.front();
-        for (std::size_t i = 1; i < phases.size(); ++i) smallest = std::min(smallest, phases[i] - phases[i - 1]);
-        EXPECT_GT(smallest, kTickPhaseUnits / rooms / 3) << rooms << " rooms: no two bursts close together";
+        for (std::size_t i = 1; i < phases.size(); ++i)
+            smallest = std::min(smallest, phases[i] - phases[i - 1]);
+        EXPECT_GT(smallest, kTickPhaseUnits / rooms / 3)
+            << rooms << " rooms: no two bursts close together";
     }
     EXPECT_EQ(TickPhaseNanos(kTickPhaseUnits / 4, period), 25'000'000);
     struct Case {
         std::int64_t wall, phase, next;
     };
-    for (const Case& c : {Case{0, 0, 100'000'000}, Case{99'999'999, 0, 100'000'000}, Case{100'000'000, 0, 200'000'000},
-                          Case{1'000'000'000'000, 30'000'000, 1'000'030'000'000}, Case{1'000'040'000'000, 30'000'000, 1'000'130'000'000}})
+    for (const Case& c :
+         {Case{0, 0, 100'000'000}, Case{99'999'999, 0, 100'000'000},
+          Case{100'000'000, 0, 200'000'000}, Case{1'000'000'000'000, 30'000'000, 1'000'030'000'000},
+          Case{1'000'040'000'000, 30'000'000, 1'000'130'000'000}})
         EXPECT_EQ(NextSendTickNanos(c.wall, period, c.phase), c.next) << c.wall << " " << c.phase;
 }
 
@@ -169,7 +178,8 @@ TEST_F(RelayTest, PlayersEnterLeaveAndCarryNickNames) {
     ASSERT_EQ(b.Net.Players().size(), 2u);
     EXPECT_EQ(b.Net.Players()[0].NickName, "Fox#Red/Aki");
     b.Net.SetNickName("Owl#Blue/Mio");
-    ASSERT_TRUE(WaitFor([&] { return a.Net.FindPlayer(b.Net.LocalActor())->NickName == "Owl#Blue/Mio"; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return a.Net.FindPlayer(b.Net.LocalActor())->NickName == "Owl#Blue/Mio"; }));
 }
 
 TEST_F(RelayTest, LobbyListComesWholeThenAsChanges) {
@@ -196,7 +206,8 @@ TEST_F(RelayTest, LobbyListComesWholeThenAsChanges) {
         EXPECT_EQ(update.Rooms[0].Name, "バーチャル 東京");
         EXPECT_EQ(update.Rooms[0].PlayerCount, static_cast<int>(i));
         EXPECT_EQ(update.Rooms[0].MaxPlayers, 20);
-        EXPECT_EQ(update.Rooms[0].CustomProperties, (Properties{{"CityName", "東京"}})) << "only lobby-shown keys";
+        EXPECT_EQ(update.Rooms[0].CustomProperties, (Properties{{"CityName", "東京"}}))
+            << "only lobby-shown keys";
     }
 
     Player& late = Connect();
@@ -255,21 +266,26 @@ TEST_F(RelayTest, TypedCallsDropArgumentsThatDoNotFit) {
     ASSERT_TRUE(WaitFor([&] { return b.Seen.Created.size() == 1; }));
     CallRegistry calls;
     std::vector<std::string> ran;
-    calls.Register("RPC_SetSparklerInfo", [&](int state, float anim, float cur, float old, int color) {
-        ran.push_back(std::to_string(state) + " " + std::to_string(anim) + " " + std::to_string(cur) + " " + std::to_string(old) + " " +
-                      std::to_string(color));
-    });
-    a.Net.SendRpc(id, RpcMode::AllViaServer, "RPC_SetSparklerInfo", {3, 2.0f, 0.5f, 1.0, -1});  // 2.0 travels as 2
+    calls.Register("RPC_SetSparklerInfo",
+                   [&](int state, float anim, float cur, float old, int color) {
+                       ran.push_back(std::to_string(state) + " " + std::to_string(anim) + " " +
+                                     std::to_string(cur) + " " + std::to_string(old) + " " +
+                                     std::to_string(color));
+                   });
+    a.Net.SendRpc(id, RpcMode::AllViaServer, "RPC_SetSparklerInfo",
+                  {3, 2.0f, 0.5f, 1.0, -1});  // 2.0 travels as 2
     a.Net.SendRpc(id, RpcMode::AllViaServer, "RPC_SetSparklerInfo", {"3", 0, 0, 0, -1});
     a.Net.SendRpc(id, RpcMode::AllViaServer, "RPC_SetSparklerInfo", {3, 0, 0, 0});
     a.Net.SendRpc(id, RpcMode::AllViaServer, "RPC_SetSparklerInfo", {3, 0, 0, 0, 1.5});
     ASSERT_TRUE(WaitFor([&] { return b.Seen.Calls.size() == 4; }));
     EXPECT_TRUE(b.Seen.Calls[0].Args[1].IsInt()) << "a whole-number float arrives as an integer";
     engine::LogCapture log;
-    for (const auto& call : b.Seen.Calls) calls.Dispatch(call.Name, call.Args, {call.ViewId, call.Sender});
+    for (const auto& call : b.Seen.Calls)
+        calls.Dispatch(call.Name, call.Args, {call.ViewId, call.Sender});
     EXPECT_THAT(ran, ElementsAre("3 2.000000 0.500000 1.000000 -1"));
     EXPECT_EQ(log.Count("dropped call \"RPC_SetSparklerInfo\""), 3);
-    EXPECT_TRUE(log.Contains("expected (int, float, float, float, int), got (string, int, int, int, int)"));
+    EXPECT_TRUE(
+        log.Contains("expected (int, float, float, float, int), got (string, int, int, int, int)"));
 }
 
 }  // namespace

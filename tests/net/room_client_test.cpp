@@ -32,14 +32,19 @@ void RegisterStick(IRoomClient& client, CallLog& seen) {
         view->RegisterRpc("RPC_SetMaterialColor", [&seen](int material, int color) {
             seen.Calls.push_back("look " + std::to_string(material) + " " + std::to_string(color));
         });
-        view->RegisterRpc("RPC_Speed", [&seen](float speed) { seen.Calls.push_back("speed " + std::to_string(speed)); });
+        view->RegisterRpc("RPC_Speed", [&seen](float speed) {
+            seen.Calls.push_back("speed " + std::to_string(speed));
+        });
         ++seen.Built;
         return go;
     });
 }
 
 struct Screen {
-    explicit Screen(std::uint16_t port) : World(WorldOptions()), Client(std::make_shared<NetworkRoomClient>(World, RoomClientSettings{"127.0.0.1", port})) {
+    explicit Screen(std::uint16_t port)
+        : World(WorldOptions()),
+          Client(
+              std::make_shared<NetworkRoomClient>(World, RoomClientSettings{"127.0.0.1", port})) {
         InstallRoomClient(World, Client);
         RegisterStick(*Client, Seen);
     }
@@ -48,7 +53,8 @@ struct Screen {
         o.randomSeed = false;
         return o;
     }
-    // The events live on the interface (the networked client's own listener hooks share their names).
+    // The events live on the interface (the networked client's own listener hooks share their
+    // names).
     IRoomClient& Room() { return *Client; }
     std::vector<NetworkView*> Views() const { return World.FindObjectsOfType<NetworkView>(); }
     NetworkView* View(std::int32_t id) const {
@@ -83,9 +89,13 @@ protected:
         s.Client->SetNickName(nick);
         s.Subs.push_back(s.Room().OnJoinedRoom.Subscribe([&s] { s.Events.push_back("joined"); }));
         s.Subs.push_back(s.Room().OnJoinRoomFailed.Subscribe(
-            [&s](std::int16_t code, const std::string& message) { s.Events.push_back("failed " + std::to_string(code) + " " + message); }));
-        s.Subs.push_back(s.Room().OnPlayerEnteredRoom.Subscribe([&s](const net::Player& p) { s.Events.push_back("entered " + p.NickName); }));
-        s.Subs.push_back(s.Room().OnPlayerLeftRoom.Subscribe([&s](const net::Player& p) { s.Events.push_back("left " + p.NickName); }));
+            [&s](std::int16_t code, const std::string& message) {
+                s.Events.push_back("failed " + std::to_string(code) + " " + message);
+            }));
+        s.Subs.push_back(s.Room().OnPlayerEnteredRoom.Subscribe(
+            [&s](const net::Player& p) { s.Events.push_back("entered " + p.NickName); }));
+        s.Subs.push_back(s.Room().OnPlayerLeftRoom.Subscribe(
+            [&s](const net::Player& p) { s.Events.push_back("left " + p.NickName); }));
         return s;
     }
 
@@ -100,7 +110,8 @@ protected:
         return false;
     }
 
-    Screen& Enter(const std::string& nick, const std::string& room = "R", RoomOptions options = {}) {
+    Screen& Enter(const std::string& nick, const std::string& room = "R",
+                  RoomOptions options = {}) {
         Screen& s = NewScreen(nick);
         s.Client->ConnectUsingSettings();
         EXPECT_TRUE(Pump([&] { return s.Client->IsConnectedAndReady(); }));
@@ -137,10 +148,14 @@ TEST_F(RoomClientTest, ObjectsReachEveryScreenAndLateJoinersReplayKeptCallsOnThe
     Screen& c = Enter("Cat#Gold/Mio");
     ASSERT_TRUE(Pump([&] { return c.Seen.Calls.size() == 2; }));
     EXPECT_EQ(c.Seen.Built, 1);
-    EXPECT_THAT(c.Seen.Calls, ElementsAre("look 2 5437", "look 1 -1")) << "kept calls, in order, on the new copy";
+    EXPECT_THAT(c.Seen.Calls, ElementsAre("look 2 5437", "look 1 -1"))
+        << "kept calls, in order, on the new copy";
     ASSERT_NE(c.View(id), nullptr);
     EXPECT_FALSE(c.View(id)->IsMine());
-    ASSERT_TRUE(Pump([&] { return a.Events.back() == "entered Cat#Gold/Mio" && b.Events.back() == "entered Cat#Gold/Mio"; }));
+    ASSERT_TRUE(Pump([&] {
+        return a.Events.back() == "entered Cat#Gold/Mio" &&
+               b.Events.back() == "entered Cat#Gold/Mio";
+    }));
 }
 
 TEST_F(RoomClientTest, CopiesFollowTheOwnersTransformStreamSmoothly) {
@@ -170,21 +185,25 @@ TEST_F(RoomClientTest, CopiesFollowTheOwnersTransformStreamSmoothly) {
 TEST_F(RoomClientTest, ATransformTickThatCannotBeAPlaceIsDropped) {
     Screen& a = Enter("A");
     Screen& b = Enter("B");
-    const std::int32_t id = a.Client->Instantiate("Stick", {1, 2, 3}, {}, 0, {})->GetComponent<NetworkView>()->ViewID();
+    const std::int32_t id =
+        a.Client->Instantiate("Stick", {1, 2, 3}, {}, 0, {})->GetComponent<NetworkView>()->ViewID();
     ASSERT_TRUE(Pump([&] { return b.View(id) != nullptr; }));
     NetworkView* copy = b.View(id);
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
     const Array bad[] = {
         {Value(nan), Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(1.0)},
         {Value(1e300), Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(1.0)},
         {Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(0.0), Value(-inf)},
-        {Value(0.0), Value(0.0), Value(0.0), Value(std::string("x")), Value(0.0), Value(0.0), Value(1.0)},
+        {Value(0.0), Value(0.0), Value(0.0), Value(std::string("x")), Value(0.0), Value(0.0),
+         Value(1.0)},
         {Value(0.0), Value(0.0), Value(0.0)},
     };
     engine::LogCapture log;
     for (const Array& values : bad) copy->ReceiveStream(StreamMsg{id, 0, values});
     for (int i = 0; i < 10; ++i) b.World.Frame(0.02f);
-    EXPECT_EQ(copy->transform()->position(), (engine::Vector3{1, 2, 3})) << "the copy stays where it was made";
+    EXPECT_EQ(copy->transform()->position(), (engine::Vector3{1, 2, 3}))
+        << "the copy stays where it was made";
     EXPECT_EQ(log.Count("dropped a transform stream for object " + std::to_string(id)), 5);
 }
 
@@ -192,8 +211,10 @@ TEST_F(RoomClientTest, ALeavingPlayersObjectsGoOnEveryScreen) {
     Screen& a = Enter("A");
     Screen& b = Enter("B");
     Screen& c = Enter("C");
-    const std::int32_t idA = a.Client->Instantiate("Stick", {}, {}, 0, {})->GetComponent<NetworkView>()->ViewID();
-    const std::int32_t idB = b.Client->Instantiate("Stick", {}, {}, 0, {})->GetComponent<NetworkView>()->ViewID();
+    const std::int32_t idA =
+        a.Client->Instantiate("Stick", {}, {}, 0, {})->GetComponent<NetworkView>()->ViewID();
+    const std::int32_t idB =
+        b.Client->Instantiate("Stick", {}, {}, 0, {})->GetComponent<NetworkView>()->ViewID();
     ASSERT_TRUE(Pump([&] { return b.Views().size() == 2 && c.Views().size() == 2; }));
     engine::Ref<NetworkView> copyOnC = c.View(idA);
 
@@ -238,10 +259,11 @@ TEST_F(RoomClientTest, CallsArriveTypedAndMisfitsAreLoggedAndDropped) {
     NetworkView* own = a.Client->Instantiate("Stick", {}, {}, 0, {})->GetComponent<NetworkView>();
     ASSERT_TRUE(Pump([&] { return b.View(own->ViewID()) != nullptr; }));
     engine::LogCapture log;
-    own->RPC("RPC_Speed", RpcMode::AllLocalFirst, 2);            // an integer where a float is declared: accepted
+    own->RPC("RPC_Speed", RpcMode::AllLocalFirst,
+             2);  // an integer where a float is declared: accepted
     EXPECT_THAT(a.Seen.Calls, ElementsAre("speed 2.000000")) << "local first runs inside the send";
-    own->RPC("RPC_Speed", RpcMode::AllViaServer, "fast");         // wrong type
-    own->RPC("RPC_SetMaterialColor", RpcMode::AllViaServer, 1);   // wrong count
+    own->RPC("RPC_Speed", RpcMode::AllViaServer, "fast");             // wrong type
+    own->RPC("RPC_SetMaterialColor", RpcMode::AllViaServer, 1);       // wrong count
     own->RPC("RPC_SetMaterialColor", RpcMode::AllViaServer, 1.5, 2);  // a fraction is no int
     own->RPC("RPC_Unknown", RpcMode::AllViaServer);
     own->RPC("RPC_Speed", RpcMode::AllViaServer, 0.5);
@@ -251,7 +273,8 @@ TEST_F(RoomClientTest, CallsArriveTypedAndMisfitsAreLoggedAndDropped) {
     EXPECT_EQ(log.Count("dropped call \"RPC_SetMaterialColor\""), 4);
     EXPECT_TRUE(log.Contains("expected (int, int), got (int)"));
     EXPECT_TRUE(log.Contains("expected (int, int), got (float, int)"));
-    EXPECT_TRUE(log.Contains("dropped call \"RPC_Unknown\" on object " + std::to_string(own->ViewID()) + ": no receiver registered"));
+    EXPECT_TRUE(log.Contains("dropped call \"RPC_Unknown\" on object " +
+                             std::to_string(own->ViewID()) + ": no receiver registered"));
 }
 
 // The same script through IRoomClient, without a server.
@@ -271,7 +294,8 @@ TEST(OfflineRoomClientTest, OneLocalRoomBehindTheSameInterface) {
     std::vector<std::string> events;
     auto s1 = client->OnConnectedToMaster.Subscribe([&] { events.push_back("master"); });
     auto s2 = client->OnJoinedRoom.Subscribe([&] { events.push_back("joined"); });
-    auto s3 = client->OnDisconnected.Subscribe([&](DisconnectCause) { events.push_back("disconnected"); });
+    auto s3 = client->OnDisconnected.Subscribe(
+        [&](DisconnectCause) { events.push_back("disconnected"); });
 
     EXPECT_TRUE(client->ConnectUsingSettings());
     EXPECT_TRUE(client->IsConnected());

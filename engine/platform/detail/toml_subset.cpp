@@ -16,8 +16,8 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool IsBareKeyChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
 }
 
 bool IsBareKey(std::string_view s) {
@@ -48,11 +48,21 @@ std::optional<Parsed> ParseBasicString(std::string_view s, std::string& error) {
         }
         if (++i >= s.size()) break;
         switch (s[i]) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
             case 'u':
             case 'U': {
                 size_t digits = s[i] == 'u' ? 4 : 8;
@@ -68,7 +78,9 @@ std::optional<Parsed> ParseBasicString(std::string_view s, std::string& error) {
                 i += digits;
                 break;
             }
-            default: error = "unknown escape"; return std::nullopt;
+            default:
+                error = "unknown escape";
+                return std::nullopt;
         }
     }
     error = "unterminated string";
@@ -126,8 +138,10 @@ TomlDocument ParseTomlSubset(std::string_view text) {
         };
         if (line[0] == '[') {
             size_t close = line.find(']');
-            std::string_view name = close == std::string_view::npos ? "" : Trim(line.substr(1, close - 1));
-            std::string_view after = close == std::string_view::npos ? "" : Trim(line.substr(close + 1));
+            std::string_view name =
+                close == std::string_view::npos ? "" : Trim(line.substr(1, close - 1));
+            std::string_view after =
+                close == std::string_view::npos ? "" : Trim(line.substr(close + 1));
             if (!IsBareKey(name) || (!after.empty() && after[0] != '#')) {
                 fail("bad section header");
                 section = "\x01";  // keys below a bad header are skipped

@@ -14,18 +14,28 @@ namespace engine::detail {
 inline constexpr uint32_t RB = 0x00FF00FF;
 inline constexpr uint32_t GA = 0xFF00FF00;
 
-inline uint32_t Pack(Color32 c) { return std::bit_cast<uint32_t>(c); }
-inline Color32 Unpack(uint32_t v) { return std::bit_cast<Color32>(v); }
+inline uint32_t Pack(Color32 c) {
+    return std::bit_cast<uint32_t>(c);
+}
+inline Color32 Unpack(uint32_t v) {
+    return std::bit_cast<Color32>(v);
+}
 inline uint32_t Load(const Color32* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
-inline void Store(Color32* p, uint32_t v) { std::memcpy(static_cast<void*>(p), &v, 4); }
+inline void Store(Color32* p, uint32_t v) {
+    std::memcpy(static_cast<void*>(p), &v, 4);
+}
 
-inline constexpr uint32_t AlphaOf(uint32_t c) { return c >> 24; }
+inline constexpr uint32_t AlphaOf(uint32_t c) {
+    return c >> 24;
+}
 // 0..255 to 0..256 so that a full byte scales by exactly one.
-inline constexpr uint32_t To256(uint32_t a) { return a + (a >> 7); }
+inline constexpr uint32_t To256(uint32_t a) {
+    return a + (a >> 7);
+}
 
 // Every channel scaled by s/256 (s in 0..256).
 inline uint32_t Scale(uint32_t c, uint32_t s) {
@@ -99,11 +109,21 @@ inline void BlendSpan(Color32* row, int x0, int x1, uint32_t src, uint32_t a256)
 template <class F>
 inline void DispatchBlend(BlendMode mode, F&& f) {
     switch (mode) {
-        case BlendMode::Opaque: f.template operator()<BlendMode::Opaque>(); break;
-        case BlendMode::Alpha: f.template operator()<BlendMode::Alpha>(); break;
-        case BlendMode::Additive: f.template operator()<BlendMode::Additive>(); break;
-        case BlendMode::Multiply: f.template operator()<BlendMode::Multiply>(); break;
-        case BlendMode::Screen: f.template operator()<BlendMode::Screen>(); break;
+        case BlendMode::Opaque:
+            f.template operator()<BlendMode::Opaque>();
+            break;
+        case BlendMode::Alpha:
+            f.template operator()<BlendMode::Alpha>();
+            break;
+        case BlendMode::Additive:
+            f.template operator()<BlendMode::Additive>();
+            break;
+        case BlendMode::Multiply:
+            f.template operator()<BlendMode::Multiply>();
+            break;
+        case BlendMode::Screen:
+            f.template operator()<BlendMode::Screen>();
+            break;
     }
 }
 

@@ -22,8 +22,12 @@ inline int SaturatedPixel(float whole) {
     if (!(whole < kLimit)) return kLimit;
     return static_cast<int>(whole);
 }
-inline int FloorPixel(float v) { return SaturatedPixel(std::floor(v)); }
-inline int CeilPixel(float v) { return SaturatedPixel(std::ceil(v)); }
+inline int FloorPixel(float v) {
+    return SaturatedPixel(std::floor(v));
+}
+inline int CeilPixel(float v) {
+    return SaturatedPixel(std::ceil(v));
+}
 
 struct RasterTarget {
     Surface surface;
@@ -45,7 +49,8 @@ void RasterTriangle(const RasterTarget& target, const RasterVertex (&v)[3], unsi
 
 // A convex polygon of one colour, corners xy[0..n) in order (either winding, n up to 8), every
 // side anti-aliased as a triangle's: one pass over its rows however many sides it has.
-void RasterConvex(const RasterTarget& target, const float (*xy)[2], int n, Color32 color, BlendMode mode);
+void RasterConvex(const RasterTarget& target, const float (*xy)[2], int n, Color32 color,
+                  BlendMode mode);
 
 // Axis-aligned box [x0, x1) × [y0, y1) of one colour, edge pixels weighted by covered area.
 void RasterRect(const RasterTarget& target, float x0, float y0, float x1, float y1, Color32 color,

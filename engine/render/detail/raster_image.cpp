@@ -12,8 +12,8 @@ namespace engine::detail {
 namespace {
 
 struct Span {
-    int x0, x1, y0, y1;              // pixels to fill
-    int32_t u, v, du, dv;            // fixed-point texel coordinates at (x0, y0) and their steps
+    int x0, x1, y0, y1;    // pixels to fill
+    int32_t u, v, du, dv;  // fixed-point texel coordinates at (x0, y0) and their steps
 };
 
 template <BlendMode M, bool BILINEAR, bool TINTED>
@@ -46,7 +46,9 @@ bool TryCopyRows(const RasterTarget& target, const TextureSource& tex, const Spa
     return true;
 }
 
-bool NearlyInteger(float f) { return std::fabs(f - std::round(f)) < 1e-3f; }
+bool NearlyInteger(float f) {
+    return std::fabs(f - std::round(f)) < 1e-3f;
+}
 
 }  // namespace
 
@@ -65,8 +67,9 @@ void RasterImage(const RasterTarget& target, const TextureSource& tex, const Ima
     float u = (map.u0 + (x0 + 0.5f - map.x0) * map.dudx) * tex.width;
     float v = (map.v0 + (y0 + 0.5f - map.y0) * map.dvdy) * tex.height;
     // One texel per pixel landing on texel centres: bilinear would return the texel itself.
-    bool oneToOne = std::fabs(texelsPerPixelX - 1) < 1e-5f && std::fabs(texelsPerPixelY + 1) < 1e-5f &&
-                    NearlyInteger(u - 0.5f) && NearlyInteger(v - 0.5f);
+    bool oneToOne = std::fabs(texelsPerPixelX - 1) < 1e-5f &&
+                    std::fabs(texelsPerPixelY + 1) < 1e-5f && NearlyInteger(u - 0.5f) &&
+                    NearlyInteger(v - 0.5f);
     bool bilinear = tex.filter == FilterMode::Bilinear && !oneToOne;
     float half = bilinear ? 0.5f : 0.0f;
     if (oneToOne) {
@@ -76,7 +79,13 @@ void RasterImage(const RasterTarget& target, const TextureSource& tex, const Ima
     auto fixed = [](float t) {
         return static_cast<int32_t>(std::clamp(t, -30000.0f, 30000.0f) * 65536.0f);
     };
-    Span s{x0, x1, y0, y1, fixed(u - half), fixed(v - half), fixed(texelsPerPixelX),
+    Span s{x0,
+           x1,
+           y0,
+           y1,
+           fixed(u - half),
+           fixed(v - half),
+           fixed(texelsPerPixelX),
            fixed(texelsPerPixelY)};
 
     uint32_t tintPacked = Pack(tint);

@@ -11,7 +11,9 @@ namespace engine::detail {
 
 namespace {
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+float Clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 // Alpha that a blend uses for a colour: Opaque replaces, so only coverage weighs.
 uint32_t BaseAlpha256(Color32 color, BlendMode mode) {
@@ -44,8 +46,7 @@ struct RowRange {
 };
 
 RowRange Rows(const RectInt& clip, float y0, float y1) {
-    return {std::max(FloorPixel(y0), clip.y),
-            std::min(CeilPixel(y1), clip.yMax())};
+    return {std::max(FloorPixel(y0), clip.y), std::min(CeilPixel(y1), clip.yMax())};
 }
 
 // Falloff tables of the glow, one per step of sharpness, indexed by distance² / radius².
@@ -125,7 +126,8 @@ void RasterRoundedRect(const RasterTarget& target, float x0, float y0, float x1,
                 BlendPixel<M>(row + x, src, Weighted(base, 0.5f - d));
             };
             for (int x = ix0; x < std::min(straight0, ix1); ++x) corner(x);
-            if (straight1 > straight0) BlendSpan<M>(row, straight0, straight1, src, Weighted(base, rowCov));
+            if (straight1 > straight0)
+                BlendSpan<M>(row, straight0, straight1, src, Weighted(base, rowCov));
             for (int x = std::max(straight1, std::max(straight0, ix0)); x < ix1; ++x) corner(x);
         }
     });

@@ -20,7 +20,9 @@ struct Edge {
 // An attribute as a plane over pixel space: value(x, y) = at0 + dx·(x − x0) + dy·(y − y0).
 struct Plane {
     float at0, dx, dy;
-    float At(float x, float y, float x0, float y0) const { return at0 + dx * (x - x0) + dy * (y - y0); }
+    float At(float x, float y, float x0, float y0) const {
+        return at0 + dx * (x - x0) + dy * (y - y0);
+    }
 };
 
 Plane MakePlane(const RasterVertex (&v)[3], float RasterVertex::*f, float invArea2) {
@@ -33,13 +35,17 @@ Plane MakePlane(const RasterVertex (&v)[3], float RasterVertex::*f, float invAre
 struct Setup {
     Edge edges[3];
     Plane u, v, r, g, b, a;
-    float x0, y0;           // vertex 0, the planes' origin
+    float x0, y0;  // vertex 0, the planes' origin
     float texW = 1, texH = 1, half = 0;
-    uint32_t flat = 0;      // colour when it does not vary
+    uint32_t flat = 0;  // colour when it does not vary
 };
 
-int32_t Fixed(float t) { return static_cast<int32_t>(std::clamp(t, -30000.0f, 30000.0f) * 65536.0f); }
-int32_t FixedColor(float c) { return static_cast<int32_t>(std::clamp(c, -1.0e4f, 1.0e4f) * 65536.0f); }
+int32_t Fixed(float t) {
+    return static_cast<int32_t>(std::clamp(t, -30000.0f, 30000.0f) * 65536.0f);
+}
+int32_t FixedColor(float c) {
+    return static_cast<int32_t>(std::clamp(c, -1.0e4f, 1.0e4f) * 65536.0f);
+}
 
 uint32_t Channel(int32_t fixed) {
     int c = fixed >> 16;
@@ -52,7 +58,8 @@ uint32_t Channel(int32_t fixed) {
 struct RowSpan {
     int xs, xe, xi0, xi1;
 };
-RowSpan PixelSpan(const RectInt& clip, float lo, float hi, float loIn, float hiIn, bool innerEmpty) {
+RowSpan PixelSpan(const RectInt& clip, float lo, float hi, float loIn, float hiIn,
+                  bool innerEmpty) {
     RowSpan r;
     r.xs = std::max(clip.x, CeilPixel(lo - 0.5f));
     r.xe = std::min(clip.xMax(), FloorPixel(hi - 0.5f) + 1);
@@ -82,7 +89,8 @@ void Span(const RasterTarget& target, const TextureSource* tex, const Setup& s, 
         g = FixedColor(s.g.At(px, py, s.x0, s.y0));
         b = FixedColor(s.b.At(px, py, s.x0, s.y0));
         a = FixedColor(s.a.At(px, py, s.x0, s.y0));
-        dr = FixedColor(s.r.dx), dg = FixedColor(s.g.dx), db = FixedColor(s.b.dx), da = FixedColor(s.a.dx);
+        dr = FixedColor(s.r.dx), dg = FixedColor(s.g.dx), db = FixedColor(s.b.dx),
+        da = FixedColor(s.a.dx);
     }
     Color32* row = target.surface.Row(y);
     for (int x = xs; x < xe; ++x) {
@@ -205,12 +213,24 @@ void RasterTriangle(const RasterTarget& target, const RasterVertex (&v)[3], unsi
     int tex = !textured ? 0 : (texture->filter == FilterMode::Bilinear ? 2 : 1);
     DispatchBlend(mode, [&]<BlendMode M>() {
         switch (tex * 2 + (gouraud ? 1 : 0)) {
-            case 0: Rows<M, 0, false>(target, texture, s, y0, y1); break;
-            case 1: Rows<M, 0, true>(target, texture, s, y0, y1); break;
-            case 2: Rows<M, 1, false>(target, texture, s, y0, y1); break;
-            case 3: Rows<M, 1, true>(target, texture, s, y0, y1); break;
-            case 4: Rows<M, 2, false>(target, texture, s, y0, y1); break;
-            default: Rows<M, 2, true>(target, texture, s, y0, y1); break;
+            case 0:
+                Rows<M, 0, false>(target, texture, s, y0, y1);
+                break;
+            case 1:
+                Rows<M, 0, true>(target, texture, s, y0, y1);
+                break;
+            case 2:
+                Rows<M, 1, false>(target, texture, s, y0, y1);
+                break;
+            case 3:
+                Rows<M, 1, true>(target, texture, s, y0, y1);
+                break;
+            case 4:
+                Rows<M, 2, false>(target, texture, s, y0, y1);
+                break;
+            default:
+                Rows<M, 2, true>(target, texture, s, y0, y1);
+                break;
         }
     });
 }
@@ -219,7 +239,8 @@ void RasterTriangle(const RasterTarget& target, const RasterVertex (&v)[3], unsi
 
 namespace engine::detail {
 
-void RasterConvex(const RasterTarget& target, const float (*xy)[2], int n, Color32 color, BlendMode mode) {
+void RasterConvex(const RasterTarget& target, const float (*xy)[2], int n, Color32 color,
+                  BlendMode mode) {
     constexpr int MAX = 8;
     if (n < 3 || n > MAX) return;
     float area2 = 0;

@@ -12,7 +12,7 @@ class GameObject;
 namespace engine::ui {
 class Canvas;
 class Graphic;
-}
+}  // namespace engine::ui
 
 namespace engine::ui::detail {
 

@@ -20,7 +20,8 @@ bool Current(const UiParts& p, const GameObject* go) {
     const auto& list = go->components();
     if (list.size() != p.components.size()) return false;
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->AliveToken() != p.components[i] || list[i]->IsDestroyRequested() != p.destroying[i])
+        if (list[i]->AliveToken() != p.components[i] ||
+            list[i]->IsDestroyRequested() != p.destroying[i])
             return false;
     return true;
 }
@@ -35,7 +36,8 @@ void Find(UiParts& p, const GameObject* go) {
         if (c->IsDestroyRequested()) continue;
         if (auto* g = dynamic_cast<Graphic*>(c)) p.graphics.push_back(g);
         if (auto* cg = dynamic_cast<CanvasGroup*>(c)) p.groups.push_back(cg);
-        if (auto* rt = dynamic_cast<RectTransform*>(c); rt && !p.rectTransform) p.rectTransform = rt;
+        if (auto* rt = dynamic_cast<RectTransform*>(c); rt && !p.rectTransform)
+            p.rectTransform = rt;
         if (auto* cv = dynamic_cast<Canvas*>(c); cv && !p.canvas) p.canvas = cv;
         if (auto* f = dynamic_cast<ContentSizeFitter*>(c); f && !p.fitter) p.fitter = f;
         if (auto* h = dynamic_cast<HorizontalLayoutGroup*>(c); h && !p.horizontal) p.horizontal = h;
@@ -58,7 +60,9 @@ const UiParts& PartsOf(const GameObject* go) {
     if (added && cache.parts.size() > cache.sweepAt) {
         // Forget objects that are gone (their tokens read false).
         const UiParts* keep = &it->second;
-        std::erase_if(cache.parts, [&](const auto& entry) { return &entry.second != keep && !*entry.second.object; });
+        std::erase_if(cache.parts, [&](const auto& entry) {
+            return &entry.second != keep && !*entry.second.object;
+        });
         cache.sweepAt = std::max<size_t>(1024, cache.parts.size() * 2);
         return *keep;
     }

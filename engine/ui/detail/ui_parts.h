@@ -25,7 +25,8 @@ class VerticalLayoutGroup;
 namespace engine::ui::detail {
 
 struct UiParts {
-    // As GetComponent / GetComponents would answer them (components marked for destruction left out).
+    // As GetComponent / GetComponents would answer them (components marked for destruction left
+    // out).
     RectTransform* rectTransform = nullptr;
     Canvas* canvas = nullptr;
     ContentSizeFitter* fitter = nullptr;

@@ -16,8 +16,8 @@ public:
     static constexpr float END_OFFSET = 0.45f;
     static constexpr float BURN_RATE = 0.017f;  // offset per second
     static constexpr float LIGHT_WAIT = 0.4f;
-    static constexpr float GLOW_FROM = 0.06f;   // the glow stretches once the burn passes this
-    static constexpr float GLOW_STEP = 0.01f;   // per frame
+    static constexpr float GLOW_FROM = 0.06f;  // the glow stretches once the burn passes this
+    static constexpr float GLOW_STEP = 0.01f;  // per frame
 
     engine::Ref<engine::GameObject> sparklerFX;
     engine::Ref<engine::GameObject> sparklerAnim;

@@ -1,8 +1,8 @@
 #include "game/sparkler/hand/candle_manager.h"
 
 #include "engine/core/world.h"
-#include "engine/physics/collider.h"
 #include "engine/particles/particle_system.h"
+#include "engine/physics/collider.h"
 #include "game/sparkler/hand/fire_sparkler.h"
 #include "game/sparkler/hand/player_controller.h"
 #include "game/sparkler/sparkler_controller.h"
@@ -43,7 +43,8 @@ void CandleManager::Start() {
         .Tweens()
         .DelayedCall(ARM_DELAY,
                      [self] {
-                         if (self && self->BoxCollider_ && self->Offered()) self->BoxCollider_->SetEnabled(true);
+                         if (self && self->BoxCollider_ && self->Offered())
+                             self->BoxCollider_->SetEnabled(true);
                      })
         .SetLink(gameObject());
 }

@@ -49,8 +49,7 @@ bool IsOwn(const GameObject* object) {
 }
 
 // A ray from the main camera through the pointer against one layer.
-bool PointerRay(const engine::World& world, int layer, float maxDistance,
-                engine::RaycastHit& hit) {
+bool PointerRay(const engine::World& world, int layer, float maxDistance, engine::RaycastHit& hit) {
     auto* camera = engine::Camera::main();
     auto* physics = engine::PhysicsWorld::Of(world);
     if (!camera || !physics) return false;
@@ -129,10 +128,9 @@ void PlayerController::FadeUI(float to, float duration) {
     }
     Ref<engine::ui::CanvasGroup> group = CanvasGroup_;
     Ref<PlayerController> self(this);
-    uiFade_ = engine::ui::CanvasGroup::Fade(group, to, duration, gameObject())
-                  .OnComplete([self] {
-                      if (self) self->EndFadeUI();
-                  });
+    uiFade_ = engine::ui::CanvasGroup::Fade(group, to, duration, gameObject()).OnComplete([self] {
+        if (self) self->EndFadeUI();
+    });
 }
 
 void PlayerController::ShowUI() {

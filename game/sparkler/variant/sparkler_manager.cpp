@@ -37,8 +37,12 @@ void ResetPosition(const engine::Ref<SparklerParticle>& group) {
 
 }  // namespace
 
-bool SparklerManager::IsMine() const { return networkView && networkView->IsMine(); }
-bool SparklerManager::IsCopy() const { return networkView && !networkView->IsMine(); }
+bool SparklerManager::IsMine() const {
+    return networkView && networkView->IsMine();
+}
+bool SparklerManager::IsCopy() const {
+    return networkView && !networkView->IsMine();
+}
 
 void SparklerManager::Awake() {
     if (CanvasGroup_) CanvasGroup_->SetAlpha(0);
@@ -65,9 +69,11 @@ void SparklerManager::Start() {
     ApplyNamePlate();
     if (IsCopy()) SetCollidersEnabled(false);
     auto* instance = engine::FindObjectOfType<GameInstance>(true);
-    const bool showTags = instance ? instance->bIsVisibleNameTag : true;  // the game instance's default
+    const bool showTags =
+        instance ? instance->bIsVisibleNameTag : true;  // the game instance's default
     for (engine::GameObject* tagged : world().FindGameObjectsWithTag(NAME_TAG_TAG))
-        for (auto* canvas : tagged->GetComponents<engine::ui::Canvas>()) canvas->SetEnabled(showTags);
+        for (auto* canvas : tagged->GetComponents<engine::ui::Canvas>())
+            canvas->SetEnabled(showTags);
     if (IsMine()) {
         SparklerInfo_[0].Speed = 1;
         const int count = static_cast<int>(SparklerMaterials_.size());
@@ -83,8 +89,10 @@ void SparklerManager::ApplyNamePlate() {
     if (owner.ActorNumber == 0) return;
     std::vector<std::string> pieces(1);
     for (char c : owner.NickName) {
-        if (c == '/') pieces.emplace_back();
-        else pieces.back() += c;
+        if (c == '/')
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
     }
     if (pieces.size() < 2) return;
     if (PlayerNameTagText_) PlayerNameTagText_->text = pieces[0];
@@ -107,13 +115,15 @@ void SparklerManager::Update() {
 }
 
 void SparklerManager::WriteStream(net::Array& values) const {
-    values = {static_cast<std::int32_t>(CurrentState), SparklerInfo_.empty() ? 0.0f : SparklerInfo_[0].Speed, MaterialID};
+    values = {static_cast<std::int32_t>(CurrentState),
+              SparklerInfo_.empty() ? 0.0f : SparklerInfo_[0].Speed, MaterialID};
 }
 
 void SparklerManager::ReadStream(const net::Array& values) {
     // The owner always writes (int, float, int); a number where a float goes may be whole.
     if (values.size() != 3 || !values[0].IsInt() || !values[1].IsNumber() || !values[2].IsInt()) {
-        engine::Log::Warning("SparklerManager: dropped a state stream tick that is not (int, float, int)");
+        engine::Log::Warning(
+            "SparklerManager: dropped a state stream tick that is not (int, float, int)");
         return;
     }
     const SPARKLER_STATE oldState = CurrentState;
@@ -141,7 +151,8 @@ void SparklerManager::StartParticle(SPARKLER_STATE index) {
     if (engine::GameObject* particle = ParticleOf(group)) particle->SetActive(true);
     if (engine::Animator* animator = group->FindAnimator()) {
         animator->SetEnabled(true);
-        if (const engine::AnimatorState* state = animator->currentState()) animator->Play(state->name, 0, 0);
+        if (const engine::AnimatorState* state = animator->currentState())
+            animator->Play(state->name, 0, 0);
     }
     ResetPosition(group);
     group->SetAnimSpeed(SparklerInfo_.empty() ? 1.0f : SparklerInfo_[0].Speed);
@@ -163,10 +174,17 @@ void SparklerManager::Fire() {
 void SparklerManager::FireNext() {
     if (!IsMine()) return;
     switch (CurrentState) {
-        case STATE1_BOTAN: CurrentState = STATE2_MATSUBA; break;
-        case STATE2_MATSUBA: CurrentState = STATE3_YANAGI; break;
-        case STATE3_YANAGI: CurrentState = STATE4_TIRIGIKU; break;
-        default: return;
+        case STATE1_BOTAN:
+            CurrentState = STATE2_MATSUBA;
+            break;
+        case STATE2_MATSUBA:
+            CurrentState = STATE3_YANAGI;
+            break;
+        case STATE3_YANAGI:
+            CurrentState = STATE4_TIRIGIKU;
+            break;
+        default:
+            return;
     }
     StartParticle(CurrentState);
 }
@@ -204,9 +222,11 @@ void SparklerManager::RepopSparkler() {
     hand->HoldObject.reset();
     const int slot = hand->NextSparklers_[1] ? 1 : hand->NextSparklers_[0] ? 0 : -1;
     if (slot < 0) {
-        if (auto* fader = FadeManager::Instance()) return fader->StartFadeInDisconnect(std::string(game::SceneNames::DemoResult));
+        if (auto* fader = FadeManager::Instance())
+            return fader->StartFadeInDisconnect(std::string(game::SceneNames::DemoResult));
         // No fader in this game: leave and change at once rather than stay on a finished room.
-        if (auto* client = world().GetService<net::IRoomClient>(); client && client->IsConnected()) client->Disconnect();
+        if (auto* client = world().GetService<net::IRoomClient>(); client && client->IsConnected())
+            client->Disconnect();
         world().LoadScene(std::string(game::SceneNames::DemoResult));
         return;
     }
@@ -260,12 +280,14 @@ void SparklerManager::RestartSparkler() {
 
 void SparklerManager::SetCollidersEnabled(bool enabled) {
     if (auto* box = GetComponent<engine::BoxCollider>()) box->SetEnabled(enabled);
-    for (auto* capsule : gameObject()->GetComponentsInChildren<engine::CapsuleCollider>(true)) capsule->SetEnabled(enabled);
+    for (auto* capsule : gameObject()->GetComponentsInChildren<engine::CapsuleCollider>(true))
+        capsule->SetEnabled(enabled);
 }
 
 engine::TweenHandle SparklerManager::FadeNamePlate(float alpha, float duration) {
     NamePlateTween.Kill();
-    NamePlateTween = engine::ui::CanvasGroup::Fade(CanvasGroup_, alpha, duration, gameObject(), engine::Ease::Linear);
+    NamePlateTween = engine::ui::CanvasGroup::Fade(CanvasGroup_, alpha, duration, gameObject(),
+                                                   engine::Ease::Linear);
     return NamePlateTween;
 }
 

@@ -3,7 +3,8 @@
 // ends when an animation says so and respawns from the spare sticks. The owner's screen writes
 // its state into the object's stream; copies follow that stream instead of remote calls.
 //
-// Stream record, in this order: CurrentState (int), stage animation speed (float), MaterialID (int).
+// Stream record, in this order: CurrentState (int), stage animation speed (float), MaterialID
+// (int).
 
 #include <vector>
 

@@ -14,7 +14,8 @@ SparklerManager* SparklerParticle::FindManager() {
     if (!SparklerManager_) {
         engine::Transform* parent = transform()->parent();
         engine::Transform* grandParent = parent ? parent->parent() : nullptr;
-        if (grandParent) SparklerManager_ = grandParent->gameObject()->GetComponent<SparklerManager>();
+        if (grandParent)
+            SparklerManager_ = grandParent->gameObject()->GetComponent<SparklerManager>();
     }
     return SparklerManager_.get();
 }
@@ -39,7 +40,9 @@ void SparklerParticle::EndParticle80() {
     if (SparklerManager* manager = FindManager()) manager->FireNext();
 }
 
-void SparklerParticle::EndParticle100() { gameObject()->SetActive(false); }
+void SparklerParticle::EndParticle100() {
+    gameObject()->SetActive(false);
+}
 
 void SparklerParticle::EndSparkler() {
     if (SparklerManager* manager = FindManager()) manager->EndSparkler();

@@ -20,9 +20,9 @@ public:
     static constexpr const char* HOOK_END = "EndSparkler";
     static constexpr const char* SPEED = "Speed";
 
-    engine::Ref<SparklerManager> SparklerManager_;  // found on the parent of the parent
-    engine::Ref<engine::Animator> Animator_;        // found on this object, then switched off
-    engine::Ref<engine::GameObject> Particle_;      // the group's particle object
+    engine::Ref<SparklerManager> SparklerManager_;   // found on the parent of the parent
+    engine::Ref<engine::Animator> Animator_;         // found on this object, then switched off
+    engine::Ref<engine::GameObject> Particle_;       // the group's particle object
     engine::Ref<engine::GameObject> ResetPosObject;  // moved back to the origin; may be empty
 
     void Start() override;

@@ -9,12 +9,15 @@
 //   "_GlitchYScale" / Rate   the same for columns, sliding up and down
 //   "_UseNoiseTex", "_NoiseTex"  the slides take their noise from the texture's red channel
 //                          (sampled with the texture's scale and offset) instead of a hash
-//   "_ScanSpeed" / "_ScanPower"  dark scan lines every other row, scrolling ScanSpeed lines a second
-//   "_UVPixelate", "_PixelateLevel", "_PixelateRate"  blocks: the picture shows PixelateLevel blocks
+//   "_ScanSpeed" / "_ScanPower"  dark scan lines every other row, scrolling ScanSpeed lines a
+//   second
+//   "_UVPixelate", "_PixelateLevel", "_PixelateRate"  blocks: the picture shows PixelateLevel
+//   blocks
 //                          across its width during PixelateRate percent of 0.1 s slices
 //   "_GrainStrength"         grey noise added per pixel
 //   "_Vignette"              darkening towards the corners (0: none)
-//   "_UseRGBNoise", "_RGBNoiseScaleX"/Y, "_RGBNoiseRateX"/Y, "_RGBGrain"  the red and blue channels are
+//   "_UseRGBNoise", "_RGBNoiseScaleX"/Y, "_RGBNoiseRateX"/Y, "_RGBGrain"  the red and blue channels
+//   are
 //                          read offset by ±(Scale..Scale/2) of the picture, changing Rate times a
 //                          second; RGBGrain adds noise to each channel on its own
 

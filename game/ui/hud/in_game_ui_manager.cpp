@@ -61,7 +61,8 @@ void InGameUIManager::Update() {
     TotalCount = 0;
     // Real frame time: slow play must not make the figure lie.
     float frameTime = world().time().unscaledDeltaTime;
-    if (FPSTest_ && frameTime > 0) FPSTest_->text = std::to_string(static_cast<int>(1.0f / frameTime));
+    if (FPSTest_ && frameTime > 0)
+        FPSTest_->text = std::to_string(static_cast<int>(1.0f / frameTime));
 }
 
 void InGameUIManager::OnDestroy() {
@@ -99,12 +100,14 @@ engine::TweenHandle InGameUIManager::FadeGroup(CanvasGroup* group, float to, flo
 
 void InGameUIManager::CaptureScreenShotNotify() {
     if (ScreenShotNotify_) {
-        FadeGroup(ScreenShotNotify_.get(), 1, NOTICE_FADE_TIME).OnComplete([self = engine::Ref<InGameUIManager>(this)] {
-            if (self) self->CloseScreenShotNotify();
-        });
+        FadeGroup(ScreenShotNotify_.get(), 1, NOTICE_FADE_TIME)
+            .OnComplete([self = engine::Ref<InGameUIManager>(this)] {
+                if (self) self->CloseScreenShotNotify();
+            });
     }
     auto* instance = GameInstance::Instance();
-    if (instance && static_cast<int>(instance->ScreenShotInfoList.size()) > MAX_PICTURES_BEFORE_DELETE)
+    if (instance &&
+        static_cast<int>(instance->ScreenShotInfoList.size()) > MAX_PICTURES_BEFORE_DELETE)
         OpenDeletePictureUI();
 }
 
@@ -164,15 +167,20 @@ void InGameUIManager::ClosePanel(GameObject* panel, PanelMotion& motion,
         motion.move.OnComplete(finish);
 }
 
-void InGameUIManager::OpenDeletePictureUI() { OpenPanel(DeletePicture.get(), deleteMotion_); }
+void InGameUIManager::OpenDeletePictureUI() {
+    OpenPanel(DeletePicture.get(), deleteMotion_);
+}
 void InGameUIManager::CloseDeletePictureUI() {
-    ClosePanel(DeletePicture.get(), deleteMotion_, &InGameUIManager::OnCompleteCloseDeletePictureUI);
+    ClosePanel(DeletePicture.get(), deleteMotion_,
+               &InGameUIManager::OnCompleteCloseDeletePictureUI);
 }
 void InGameUIManager::OnCompleteCloseDeletePictureUI() {
     if (DeletePicture) DeletePicture->SetActive(false);
 }
 
-void InGameUIManager::OpenCapturedPictureUI() { OpenPanel(CapturedPicture.get(), capturedMotion_); }
+void InGameUIManager::OpenCapturedPictureUI() {
+    OpenPanel(CapturedPicture.get(), capturedMotion_);
+}
 void InGameUIManager::CloseCapturedPictureUI() {
     ClosePanel(CapturedPicture.get(), capturedMotion_,
                &InGameUIManager::OnCompleteCloseCapturedPictureUI);

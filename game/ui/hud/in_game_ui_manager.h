@@ -75,7 +75,8 @@ private:
         void Kill();
     };
     void OpenPanel(engine::GameObject* panel, PanelMotion& motion);
-    void ClosePanel(engine::GameObject* panel, PanelMotion& motion, void (InGameUIManager::*done)());
+    void ClosePanel(engine::GameObject* panel, PanelMotion& motion,
+                    void (InGameUIManager::*done)());
     engine::TweenHandle FadeGroup(engine::ui::CanvasGroup* group, float to, float duration);
 
     PanelMotion deleteMotion_;

@@ -38,7 +38,8 @@ float WidthOf(engine::GameObject* plate) {
 
 void NamePlateLayout::LateUpdate() {
     std::vector<Placed> plates;
-    for (engine::GameObject* plate : world().FindGameObjectsWithTag(InGameUIManager::NAME_PLATE_TAG)) {
+    for (engine::GameObject* plate :
+         world().FindGameObjectsWithTag(InGameUIManager::NAME_PLATE_TAG)) {
         auto* slot = plate->GetComponent<NamePlateSlot>();
         if (!slot) {
             slot = plate->AddComponent<NamePlateSlot>();
@@ -66,7 +67,8 @@ void NamePlateLayout::LateUpdate() {
             row = static_cast<int>(rowEnds.size());
             rowEnds.push_back(p.right);
         } else if (row < 0) {
-            row = static_cast<int>(std::min_element(rowEnds.begin(), rowEnds.end()) - rowEnds.begin());
+            row = static_cast<int>(std::min_element(rowEnds.begin(), rowEnds.end()) -
+                                   rowEnds.begin());
         }
         rowEnds[row] = std::max(rowEnds[row], p.right);
         p.slot->Row = row;

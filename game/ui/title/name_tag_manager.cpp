@@ -123,8 +123,7 @@ void NameTagManager::Start() {
     }
     DecisionTag(Label(0), Label(1));
     world().localization().SelectedLocaleChanged.Subscribe(
-        [this](const engine::Locale&) { Translate(); },
-        this);
+        [this](const engine::Locale&) { Translate(); }, this);
 }
 
 void NameTagManager::DecisionTag(const std::string& First, const std::string& Second) {

@@ -291,7 +291,8 @@ std::string TitleUIManager::ScreenshotTweetURL() const {
     std::string page = TweetPictureLink;
     if (page.empty())
         if (auto* platform = world().GetService<engine::PlatformServices>())
-            page = platform->config.SitePageUrl(IsEnglish(world()) ? "en/index.html" : "index.html");
+            page =
+                platform->config.SitePageUrl(IsEnglish(world()) ? "en/index.html" : "index.html");
     const std::string inner = TweetIntentURL(TweetHost(), page + " #" + TweetHashtag, TweetHashtag);
     return TweetIntentURL(TweetHost(), inner, TweetHashtag);
 }

@@ -27,7 +27,8 @@ TEST(Log, CapturesLevelsAndMasksSecrets) {
     EXPECT_TRUE(log.Contains(LogLevel::Info, "hello"));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "careful"));
     EXPECT_FALSE(log.Contains(LogLevel::Info, "careful"));
-    for (const auto& line : log.Lines()) EXPECT_EQ(line.text.find("s3cr3t-key"), std::string::npos) << line.text;
+    for (const auto& line : log.Lines())
+        EXPECT_EQ(line.text.find("s3cr3t-key"), std::string::npos) << line.text;
     EXPECT_TRUE(log.Contains(LogLevel::Error, "failed"));
 }
 
@@ -81,7 +82,8 @@ TEST(Localization, StartsAsynchronouslyAndAnnouncesChanges) {
     ASSERT_GE(loc.AvailableLocales().size(), 2u);
 
     std::vector<std::string> changes;
-    auto sub = loc.SelectedLocaleChanged.Subscribe([&](const Locale& l) { changes.push_back(l.code); });
+    auto sub =
+        loc.SelectedLocaleChanged.Subscribe([&](const Locale& l) { changes.push_back(l.code); });
     loc.SetSelectedLocale("en");
     EXPECT_EQ(loc.SelectedLocale().code, "en");
     EXPECT_EQ(loc.SelectedIndex(), 1);

@@ -74,7 +74,8 @@ TEST_F(Routines, FramesConditionsAndChildren) {
     EXPECT_EQ(steps.back(), "child");
     world.Frame(kDt);
     world.Frame(kDt);  // the parent goes on in the frame after its child ends
-    EXPECT_EQ(steps, (std::vector<std::string>{"start", "two frames", "gate", "child", "child done", "after child"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"start", "two frames", "gate", "child", "child done",
+                                               "after child"}));
 }
 
 TEST_F(Routines, EndWithTheirComponentAndCanBeStopped) {
@@ -117,7 +118,8 @@ TEST_F(Routines, EndOfFrameWaitResumesAfterTheFrameIsDrawn) {
 TEST_F(Routines, TasksAwaitResultsOnTheMainThread) {
     TaskSource<int> source;
     int got = 0;
-    host->StartCoroutine([](Task<int> t, int& out) -> Routine { out = co_await t; }(source.GetTask(), got));
+    host->StartCoroutine(
+        [](Task<int> t, int& out) -> Routine { out = co_await t; }(source.GetTask(), got));
     world.Frame(kDt);
     EXPECT_EQ(got, 0);
     source.SetResult(42);
@@ -153,7 +155,9 @@ TEST_F(Tweens, ValuesMoveAlongTheirCurveAndComplete) {
 
 TEST_F(Tweens, PauseKillLinkAndRealTime) {
     float a = 0, b = 0, c = 0;
-    auto ha = world.Tweens().To([&] { return a; }, [&](float v) { a = v; }, 1, 1.0f).SetEase(Ease::Linear);
+    auto ha = world.Tweens()
+                  .To([&] { return a; }, [&](float v) { a = v; }, 1, 1.0f)
+                  .SetEase(Ease::Linear);
     auto hb = world.Tweens().To([&] { return b; }, [&](float v) { b = v; }, 1, 1.0f);
     GameObject* owner = world.CreateGameObject("owner");
     auto hc = world.Tweens().To([&] { return c; }, [&](float v) { c = v; }, 1, 1.0f).SetLink(owner);
@@ -185,7 +189,8 @@ TEST(Easing, StandardCurves) {
     EXPECT_FLOAT_EQ(Evaluate(Ease::OutCubic, 0.5f), 0.875f);
     EXPECT_FLOAT_EQ(Evaluate(Ease::InQuad, 0.5f), 0.25f);
     EXPECT_FLOAT_EQ(Evaluate(Ease::OutQuad, 0.5f), 0.75f);
-    for (Ease e : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::OutCubic, Ease::InCubic}) {
+    for (Ease e : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::OutCubic,
+                   Ease::InCubic}) {
         EXPECT_NEAR(Evaluate(e, 0), 0, 1e-6);
         EXPECT_NEAR(Evaluate(e, 1), 1, 1e-6);
     }

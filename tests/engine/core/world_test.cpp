@@ -119,7 +119,7 @@ TEST_F(WorldTest, ScenesReplaceEachOtherAndKeptObjectsSurvive) {
     EXPECT_EQ(world.Find("inOne"), nullptr);
     EXPECT_NE(world.Find("inTwo"), nullptr);
     EXPECT_NE(world.Find("kept"), nullptr);
-    EXPECT_NE(world.Find("child"), nullptr);  // the whole hierarchy went along
+    EXPECT_NE(world.Find("child"), nullptr);               // the whole hierarchy went along
     EXPECT_NE(world.FindObjectOfType<Marker>(), nullptr);  // lookups cover the kept scene
     EXPECT_EQ(world.FindGameObjectsWithTag("T").size(), 1u);
 }
@@ -178,7 +178,8 @@ TEST_F(WorldTest, HooksRunInTheirPhase) {
     };
     world.CreateGameObject("u")->AddComponent<U>()->order = &order;
     world.Frame(0.02f);
-    EXPECT_EQ(order, (std::vector<std::string>{"FrameStart", "FixedStep", "Update", "Animate", "Render", "Present"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"FrameStart", "FixedStep", "Update", "Animate",
+                                               "Render", "Present"}));
     world.RemoveHook(present);
     order.clear();
     world.Frame(0.02f);

@@ -69,7 +69,8 @@ TEST(VideoDecoderTest, SeeksToExactlyTheFrameAndLoops) {
 
 TEST(VideoDecoderTest, BadFilesAreLoggedAndRefused) {
     Log::SetEcho(false);
-    auto folder = std::filesystem::temp_directory_path() / ("yomibi-video-" + std::to_string(::getpid()));
+    auto folder =
+        std::filesystem::temp_directory_path() / ("yomibi-video-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "garbage.mp4") << std::string(5000, 'x');
     std::ofstream(folder / "empty.mp4");
@@ -88,7 +89,8 @@ TEST(VideoDecoderTest, BadFilesAreLoggedAndRefused) {
         EXPECT_FALSE(decoder.SeekToFrame(3, frame));
         EXPECT_TRUE(cap.Contains(std::string("Video ") + name)) << name;
     }
-    VideoDecoder truncated;  // may open or not; must never crash, and never report 96 frames decoded
+    VideoDecoder
+        truncated;  // may open or not; must never crash, and never report 96 frames decoded
     if (truncated.Open(folder / "half.mp4")) {
         VideoFrame frame;
         int n = 0;

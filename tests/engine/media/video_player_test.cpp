@@ -38,8 +38,8 @@ protected:
         player.url = Clip(0);
         subs.push_back(player.prepareCompleted.Subscribe([this](VideoPlayer&) { ++prepared; }));
         subs.push_back(player.loopPointReached.Subscribe([this](VideoPlayer&) { ++loops; }));
-        subs.push_back(player.errorReceived.Subscribe(
-            [this](VideoPlayer&, const std::string&) { ++errors; }));
+        subs.push_back(
+            player.errorReceived.Subscribe([this](VideoPlayer&, const std::string&) { ++errors; }));
     }
     VideoPlayer player;
     std::vector<Subscription> subs;

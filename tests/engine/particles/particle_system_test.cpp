@@ -173,7 +173,8 @@ TEST_F(ParticleFixture, ColoursOverLifetimeAndGradients) {
     g.mode = GradientMode::Fixed;
     EXPECT_EQ(g.Evaluate(0.5f).b, 1.0f);
     EXPECT_EQ(Gradient().Evaluate(0.3f), Color::White());
-    EXPECT_EQ(MinMaxGradient(Color::Red(), Color::Blue()).Evaluate(0, 0.5f), Color(0.5f, 0, 0.5f, 1));
+    EXPECT_EQ(MinMaxGradient(Color::Red(), Color::Blue()).Evaluate(0, 0.5f),
+              Color(0.5f, 0, 0.5f, 1));
     EXPECT_EQ(MinMaxCurve(2, 4).Evaluate(0, 0.25f), 2.5f);
     EXPECT_EQ(MinMaxCurve(2, AnimationCurve::Linear(0, 0, 1, 1)).Evaluate(0.5f), 1.0f);
 
@@ -210,7 +211,7 @@ TEST_F(ParticleFixture, TrailsKeepRecentPointsOnlyAndRatioChoosesWhoHasOne) {
     Frames(20);
     int n = ps->GetTrail(0, pts);
     EXPECT_GE(n, 5);
-    EXPECT_LE(n, 6);  // 0.1 s of 0.02 s steps
+    EXPECT_LE(n, 6);                                      // 0.1 s of 0.02 s steps
     EXPECT_GT(pts[0].position.z, pts[n - 1].position.z);  // newest first
     EXPECT_NEAR(pts[0].position.z, ps->particles()[0].position.z, 1e-4);
 
@@ -247,7 +248,7 @@ TEST_F(ParticleFixture, SubEmittersBranchFromWhereParentsDie) {
     for (auto& p : branch->particles()) {
         EXPECT_EQ(p.startColor, Color::Green());
         EXPECT_NEAR(p.position.z, 1.0f, 0.25f);  // 10 units/s for about 0.1 s
-        EXPECT_NEAR(p.position.x, 2.0f, 1e-4);     // in the world, where the spark died
+        EXPECT_NEAR(p.position.x, 2.0f, 1e-4);   // in the world, where the spark died
         EXPECT_NEAR(p.position.y, 1.0f, 1e-4);
     }
     // Destroying the sub system leaves the parent working.
@@ -309,7 +310,8 @@ TEST_F(DrawFixture, TrailsDrawTheirPathInTheTrailColoursInEveryDirection) {
         ps->trails.minVertexDistance = 0.02f;
         ps->trails.sizeAffectsWidth = false;
         ps->trails.widthOverTrail = 0.03f;  // about 3 pixels
-        ps->trails.colorOverTrail = Gradient({{Color::Blue(), 0}, {Color::Blue(), 1}}, {{1, 0}, {1, 1}});
+        ps->trails.colorOverTrail =
+            Gradient({{Color::Blue(), 0}, {Color::Blue(), 1}}, {{1, 0}, {1, 1}});
         EmitParams at;
         at.hasPosition = at.hasVelocity = true;
         at.velocity = v;
@@ -369,7 +371,8 @@ TEST_F(DrawFixture, GlowsAndTrailsAtThePictureEdgesAreCutThere) {
             EXPECT_GT(At(p + inward).r, 40) << c.where << " at " << f;
             for (float dy : {-0.2f, 0.0f, 0.2f}) {
                 Vector3 far{c.acrossX, std::min(p.y + dy, 4.99f), 0};
-                EXPECT_EQ(At(far), Color32(0, 0, 0, 255)) << c.where << " far side at " << f << ", " << dy;
+                EXPECT_EQ(At(far), Color32(0, 0, 0, 255))
+                    << c.where << " far side at " << f << ", " << dy;
             }
         }
         world.Destroy(ps->gameObject());

@@ -142,7 +142,7 @@ TEST_F(PhysicsFixture, ShapePairsOverlapByTheirTrueShape) {
     pill->radius = 0.1f;
     pill->height = 1;
     const Case cases[] = {
-        {"on the diagonal", {0.9f, 0.9f, 0}, true},          // along the box's length
+        {"on the diagonal", {0.9f, 0.9f, 0}, true},                 // along the box's length
         {"off the corner of the bounds", {0.8f, -0.8f, 0}, false},  // across its thin side
         {"beside the thin side", {0.4f, -0.4f, 0}, true},
     };

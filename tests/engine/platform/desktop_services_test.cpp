@@ -18,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 // An opener that writes its argument count and arguments, one a line, to `record`.
 fs::path FakeOpener(const TempFolder& temp, const fs::path& record, int exitCode = 0) {
@@ -54,7 +56,8 @@ TEST(GalleryTest, SavesIntoTheAlbumWithoutOverwriting) {
     EXPECT_EQ(*third, album / "shot (3).png");
     EXPECT_EQ(ReadAll(album / "shot.png"), "one");
     EXPECT_EQ(ReadAll(album / "shot (2).png"), "two");
-    EXPECT_EQ(FileNames(album), (std::vector<std::string>{"shot (2).png", "shot (3).png", "shot.png"}));
+    EXPECT_EQ(FileNames(album),
+              (std::vector<std::string>{"shot (2).png", "shot (3).png", "shot.png"}));
     // Odd names fall back rather than escape the album.
     auto odd = gallery.SaveImage(Bytes("x"), "Yomibi", "..");
     ASSERT_TRUE(odd);

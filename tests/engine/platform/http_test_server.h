@@ -25,7 +25,7 @@ struct Answer {
     std::string body;
     std::vector<std::string> headers;
     size_t holdAfter = std::string::npos;  // send this many body bytes, then wait for Release()
-    bool lieAboutLength = false;            // announce more bytes than sent, then close
+    bool lieAboutLength = false;           // announce more bytes than sent, then close
 };
 
 class Server {
@@ -101,8 +101,10 @@ private:
             std::lock_guard lock(mutex_);
             requests_.push_back(target);
             auto it = routes_.find(path);
-            if (it != routes_.end()) answer = it->second;
-            else answer = Answer{404, "Not Found", "no such path", {}};
+            if (it != routes_.end())
+                answer = it->second;
+            else
+                answer = Answer{404, "Not Found", "no such path", {}};
         }
         size_t announced = answer.body.size() + (answer.lieAboutLength ? 1000 : 0);
         std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + answer.reason +

@@ -14,7 +14,8 @@ namespace engine {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "yomibi-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "yomibi-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempFolder() {

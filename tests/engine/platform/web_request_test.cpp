@@ -72,8 +72,10 @@ TEST_F(WebRequestTest, ResultsByAnswer) {
         EXPECT_EQ(request->ResponseCode(), c.code) << c.url;
         EXPECT_EQ(request->Text(), c.body) << c.url;
         EXPECT_EQ(request->Succeeded(), c.result == WebRequestResult::Success) << c.url;
-        if (c.result == WebRequestResult::Success) EXPECT_EQ(request->Error(), "");
-        else EXPECT_EQ(request->Error().rfind(c.error, 0), 0u) << c.url << ": " << request->Error();
+        if (c.result == WebRequestResult::Success)
+            EXPECT_EQ(request->Error(), "");
+        else
+            EXPECT_EQ(request->Error().rfind(c.error, 0), 0u) << c.url << ": " << request->Error();
         if (c.result != WebRequestResult::Success) {
             EXPECT_FALSE(request->Error().empty()) << c.url;
         }

@@ -29,15 +29,40 @@ TEST(Painter, BlendModesGiveTheirValues) {
         Color src;
         Color32 expected;
     } cases[] = {
-        {"additive clamps each channel at full", BlendMode::Additive, {100, 100, 100, 255},
-         {200 / 255.f, 50 / 255.f, 0, 1}, {255, 150, 100, 255}},
-        {"additive is weighted by alpha", BlendMode::Additive, {100, 100, 100, 255},
-         {1, 1, 1, 0.5f}, {228, 228, 228, 255}},
-        {"alpha mixes by alpha", BlendMode::Alpha, {0, 0, 0, 255}, {1, 1, 1, 0.5f}, {128, 128, 128, 255}},
-        {"alpha at full replaces", BlendMode::Alpha, {10, 20, 30, 255}, {1, 0, 0, 1}, {255, 0, 0, 255}},
-        {"opaque ignores the alpha", BlendMode::Opaque, {10, 20, 30, 255}, {0, 1, 0, 0.1f}, {0, 255, 0, 255}},
-        {"multiply darkens", BlendMode::Multiply, {200, 100, 50, 255}, {0.5f, 1, 0, 1}, {100, 100, 0, 255}},
-        {"screen brightens without clipping", BlendMode::Screen, {128, 0, 255, 255}, {0.5f, 0.5f, 0.5f, 1},
+        {"additive clamps each channel at full",
+         BlendMode::Additive,
+         {100, 100, 100, 255},
+         {200 / 255.f, 50 / 255.f, 0, 1},
+         {255, 150, 100, 255}},
+        {"additive is weighted by alpha",
+         BlendMode::Additive,
+         {100, 100, 100, 255},
+         {1, 1, 1, 0.5f},
+         {228, 228, 228, 255}},
+        {"alpha mixes by alpha",
+         BlendMode::Alpha,
+         {0, 0, 0, 255},
+         {1, 1, 1, 0.5f},
+         {128, 128, 128, 255}},
+        {"alpha at full replaces",
+         BlendMode::Alpha,
+         {10, 20, 30, 255},
+         {1, 0, 0, 1},
+         {255, 0, 0, 255}},
+        {"opaque ignores the alpha",
+         BlendMode::Opaque,
+         {10, 20, 30, 255},
+         {0, 1, 0, 0.1f},
+         {0, 255, 0, 255}},
+        {"multiply darkens",
+         BlendMode::Multiply,
+         {200, 100, 50, 255},
+         {0.5f, 1, 0, 1},
+         {100, 100, 0, 255}},
+        {"screen brightens without clipping",
+         BlendMode::Screen,
+         {128, 0, 255, 255},
+         {0.5f, 0.5f, 0.5f, 1},
          {191, 128, 255, 255}},
     };
     for (const Case& c : cases) {
@@ -71,7 +96,7 @@ TEST(Painter, EdgesAreWeightedByCoverage) {
     c.painter.FillCircle({10.5f, 10.5f}, 6, Color::White());
     EXPECT_EQ(c.At(10, 10), Color32(255, 255, 255, 255));
     EXPECT_EQ(c.At(10, 3), Color32(0, 0, 0, 255));  // a pixel centre 7 from the middle
-    Color32 rim = c.At(10, 4);                       // centre exactly on the rim: half covered
+    Color32 rim = c.At(10, 4);                      // centre exactly on the rim: half covered
     EXPECT_TRUE(Near(rim, {128, 128, 128, 255}, 3)) << ToString(rim);
 }
 
@@ -99,12 +124,14 @@ TEST(Painter, ConvexFillMatchesTheSameQuadAsTrianglesInEitherWinding) {
         Board b(16, 16, {0, 0, 0, 255});
         b.painter.FillConvex({points, 4}, half, BlendMode::Additive);
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) ASSERT_TRUE(Near(b.At(x, y), tri.At(x, y), 1)) << x << "," << y;
+            for (int x = 0; x < 16; ++x)
+                ASSERT_TRUE(Near(b.At(x, y), tri.At(x, y), 1)) << x << "," << y;
     }
 
     // A pentagon's pixels add up to its area; a degenerate or oversized polygon draws nothing.
     Board p(32, 32, {0, 0, 0, 255});
-    const Vector2 pentagon[5] = {{16, 4.3f}, {27.2f, 12.5f}, {22.9f, 25.7f}, {9.1f, 25.7f}, {4.8f, 12.5f}};
+    const Vector2 pentagon[5] = {
+        {16, 4.3f}, {27.2f, 12.5f}, {22.9f, 25.7f}, {9.1f, 25.7f}, {4.8f, 12.5f}};
     p.painter.FillConvex(pentagon, Color32(255, 255, 255, 255));
     double area = 0, covered = 0;
     for (int i = 0; i < 5; ++i) {
@@ -117,7 +144,8 @@ TEST(Painter, ConvexFillMatchesTheSameQuadAsTrianglesInEitherWinding) {
     Board n(8, 8, {0, 0, 0, 255});
     const Vector2 line[3] = {{1, 1}, {4, 4}, {7, 7}};
     n.painter.FillConvex(line, Color32(255, 255, 255, 255));
-    const Vector2 many[9] = {{1, 1}, {6, 1}, {7, 2}, {7, 6}, {6, 7}, {2, 7}, {1, 6}, {1, 3}, {1, 2}};
+    const Vector2 many[9] = {{1, 1}, {6, 1}, {7, 2}, {7, 6}, {6, 7},
+                             {2, 7}, {1, 6}, {1, 3}, {1, 2}};
     n.painter.FillConvex(many, Color32(255, 255, 255, 255));
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(n.At(x, y), Color32(0, 0, 0, 255));

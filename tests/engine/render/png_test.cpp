@@ -20,8 +20,10 @@ Texture2D MakeSample() {
     Texture2D t(3, 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
-            t.SetPixel32(x, y, Color32(static_cast<uint8_t>(40 * x + 10), static_cast<uint8_t>(100 * y + 5),
-                                       static_cast<uint8_t>(7 * (x + y)), static_cast<uint8_t>(255 - 60 * x)));
+            t.SetPixel32(
+                x, y,
+                Color32(static_cast<uint8_t>(40 * x + 10), static_cast<uint8_t>(100 * y + 5),
+                        static_cast<uint8_t>(7 * (x + y)), static_cast<uint8_t>(255 - 60 * x)));
     return t;
 }
 
@@ -89,7 +91,10 @@ TEST(Png, BadBytesFailWithAWarningAndLeaveTheTextureAlone) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-    } cases[] = {{"empty", {}}, {"text", text}, {"truncated", truncated}, {"corrupt", corrupt},
+    } cases[] = {{"empty", {}},
+                 {"text", text},
+                 {"truncated", truncated},
+                 {"corrupt", corrupt},
                  {"huge", huge}};
     for (const Case& c : cases) {
         LogCapture cap;

@@ -35,8 +35,9 @@ private:
 };
 
 inline void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
@@ -75,7 +76,8 @@ inline ::testing::AssertionResult Near(Color32 actual, Color32 expected, int tol
     auto off = [&](int a, int b) { return std::abs(a - b) > tolerance; };
     if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b) ||
         off(actual.a, expected.a))
-        return ::testing::AssertionFailure() << ToString(actual) << " is not near " << ToString(expected);
+        return ::testing::AssertionFailure()
+               << ToString(actual) << " is not near " << ToString(expected);
     return ::testing::AssertionSuccess();
 }
 

@@ -13,7 +13,9 @@
 namespace engine {
 namespace {
 
-Color32 Code(int x, int y) { return Color32(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 77, 255); }
+Color32 Code(int x, int y) {
+    return Color32(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 77, 255);
+}
 
 // Every pixel names its own position (r = x, g = y from the bottom).
 template <class T>

@@ -85,12 +85,14 @@ TEST_F(ControlsTest, SetTextWithoutNotifyAndCharacterLimitInUtf16Units) {
 TEST_F(ControlsTest, EndEditHandlerCanKeepTheFocusAndCompositionShowsWhileTyping) {
     InputField* field = MakeField();
     // A handler refusing the text empties the field and takes the focus straight back.
-    field->onEndEdit.Subscribe([&](const std::string& s) {
-        if (s == "bad") {
-            field->SetTextWithoutNotify("");
-            field->ActivateInputField();
-        }
-    }, field);
+    field->onEndEdit.Subscribe(
+        [&](const std::string& s) {
+            if (s == "bad") {
+                field->SetTextWithoutNotify("");
+                field->ActivateInputField();
+            }
+        },
+        field);
     Frame();
     field->ActivateInputField();
     Type("bad\n");
@@ -125,7 +127,8 @@ TEST_F(ControlsTest, PasteComesFromThePlatformClipboardOnOneLine) {
 TEST_F(ControlsTest, DropdownOpensAListAndAChosenEntryChangesTheValue) {
     Image* bg = Panel("Dropdown", {300, 60}, {0, 100});
     auto* dropdown = bg->gameObject()->AddComponent<Dropdown>();
-    auto* caption = Element("Label", {0, 0}, {}, bg->gameObject(), {0, 0}, {1, 1})->AddComponent<Text>();
+    auto* caption =
+        Element("Label", {0, 0}, {}, bg->gameObject(), {0, 0}, {1, 1})->AddComponent<Text>();
     caption->raycastTarget = false;
     dropdown->captionText = caption;
     dropdown->AddOptions(std::vector<std::string>{"日本語", "English", "Français"});

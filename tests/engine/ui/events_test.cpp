@@ -156,9 +156,11 @@ TEST_F(EventsTest, EnterAndExitTriggersFireOncePerCrossingAndNotBetweenChildren)
     Image* panel = Panel("Panel", {300, 300});
     auto* trigger = panel->gameObject()->AddComponent<EventTrigger>();
     std::vector<std::string> log;
-    trigger->Add(EventTriggerType::PointerEnter, [&](PointerEventData&) { log.push_back("enter"); });
+    trigger->Add(EventTriggerType::PointerEnter,
+                 [&](PointerEventData&) { log.push_back("enter"); });
     trigger->Add(EventTriggerType::PointerExit, [&](PointerEventData&) { log.push_back("exit"); });
-    trigger->Add(EventTriggerType::PointerClick, [&](PointerEventData&) { log.push_back("click"); });
+    trigger->Add(EventTriggerType::PointerClick,
+                 [&](PointerEventData&) { log.push_back("click"); });
     Panel("Child", {100, 100}, {50, 50}, panel->gameObject());
     Frame();
     MoveTo(At({-100, -100}));

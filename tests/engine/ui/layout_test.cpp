@@ -13,11 +13,29 @@ struct AnchorCase {
 
 TEST_F(LayoutTest, AnchorsPlaceChildrenInsideTheParentRectangle) {
     const AnchorCase cases[] = {
-        {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {0, 0}, {220, 455, 100, 50}},
+        {"centred",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {100, 50},
+         {0, 0},
+         {220, 455, 100, 50}},
         {"top-left corner", {0, 1}, {0, 1}, {0, 1}, {100, 50}, {10, -10}, {80, 520, 100, 50}},
-        {"stretched with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-20, -40}, {0, 0}, {80, 400, 380, 160}},
+        {"stretched with insets",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {-20, -40},
+         {0, 0},
+         {80, 400, 380, 160}},
         {"bottom strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {0, 5}, {70, 385, 400, 30}},
-        {"pivot right, anchored right", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {60, 60}, {-5, 0}, {405, 450, 60, 60}},
+        {"pivot right, anchored right",
+         {1, 0.5f},
+         {1, 0.5f},
+         {1, 0.5f},
+         {60, 60},
+         {-5, 0},
+         {405, 450, 60, 60}},
     };
     GameObject* parent = Element("Parent", {400, 200});
     for (const auto& c : cases) {
@@ -75,10 +93,17 @@ TEST_F(LayoutTest, OffsetsRoundTripThroughAnchoredPositionAndSize) {
 TEST_F(LayoutTest, CanvasScalerMatchesWidthOrHeightForOtherScreens) {
     auto* scaler = canvas->GetComponent<CanvasScaler>();
     scaler->referenceResolution = {540, 960};
-    struct Case { Vector2 screen; float match; float expected; };
+    struct Case {
+        Vector2 screen;
+        float match;
+        float expected;
+    };
     const Case cases[] = {
-        {{540, 960}, 0, 1}, {{1080, 1920}, 0, 2}, {{1080, 960}, 0, 2},
-        {{1080, 960}, 1, 1}, {{1080, 960}, 0.5f, std::sqrt(2.0f)},
+        {{540, 960}, 0, 1},
+        {{1080, 1920}, 0, 2},
+        {{1080, 960}, 0, 2},
+        {{1080, 960}, 1, 1},
+        {{1080, 960}, 0.5f, std::sqrt(2.0f)},
     };
     for (auto& c : cases) {
         scaler->matchWidthOrHeight = c.match;
@@ -88,7 +113,8 @@ TEST_F(LayoutTest, CanvasScalerMatchesWidthOrHeightForOtherScreens) {
     // A full-screen child on a 1080×1920 screen spans it while the canvas stays 540×960 units.
     screen->Resize(1080, 1920);
     scaler->matchWidthOrHeight = 0;
-    auto* full = Element("Full", {0, 0}, {}, nullptr, {0, 0}, {1, 1})->GetComponent<RectTransform>();
+    auto* full =
+        Element("Full", {0, 0}, {}, nullptr, {0, 0}, {1, 1})->GetComponent<RectTransform>();
     Frame();
     EXPECT_NEAR(canvas->rectTransform()->rect().width, 540, 1e-3);
     EXPECT_NEAR(full->WorldRect().width, 1080, 1e-3);
@@ -103,7 +129,8 @@ TEST_F(LayoutTest, HorizontalLayoutRowsWithPaddingSpacingAlignmentAndExpansion) 
     group->childForceExpandWidth = false;
     group->childAlignment = TextAnchor::MiddleLeft;
     RectTransform* kids[3];
-    for (int i = 0; i < 3; ++i) kids[i] = Element("Item", {50, 40}, {}, row)->GetComponent<RectTransform>();
+    for (int i = 0; i < 3; ++i)
+        kids[i] = Element("Item", {50, 40}, {}, row)->GetComponent<RectTransform>();
     Element("Hidden", {500, 40}, {}, row)->SetActive(false);  // inactive children take no room
     Frame();
     float left = 270 - 200;
@@ -130,7 +157,6 @@ TEST_F(LayoutTest, HorizontalLayoutRowsWithPaddingSpacingAlignmentAndExpansion) 
     EXPECT_NEAR(kids[2]->WorldRect().xMax(), 270 + 190, 1e-3);
 }
 
-
 TEST_F(LayoutTest, VerticalLayoutStacksRowsTopDownAndGrowsWithThem) {
     GameObject* list = Element("List", {300, 0}, {0, 200}, nullptr, {0.5f, 0.5f}, {0.5f, 0.5f});
     list->GetComponent<RectTransform>()->pivot = {0.5f, 1};
@@ -139,7 +165,8 @@ TEST_F(LayoutTest, VerticalLayoutStacksRowsTopDownAndGrowsWithThem) {
     group->spacing = 8;
     group->fitHeightToChildren = true;
     std::vector<RectTransform*> rows;
-    for (int i = 0; i < 3; ++i) rows.push_back(Element("Row", {10, 60}, {}, list)->GetComponent<RectTransform>());
+    for (int i = 0; i < 3; ++i)
+        rows.push_back(Element("Row", {10, 60}, {}, list)->GetComponent<RectTransform>());
     Frame();
     const float top = 480 + 200;
     for (int i = 0; i < 3; ++i) {

@@ -31,7 +31,8 @@ protected:
     GameObject* Element(const std::string& name, Vector2 size, Vector2 position = {},
                         GameObject* parent = nullptr, Vector2 anchorMin = {0.5f, 0.5f},
                         Vector2 anchorMax = {0.5f, 0.5f}) {
-        GameObject* go = world.CreateGameObject(name, (parent ? parent : canvas->gameObject())->transform());
+        GameObject* go =
+            world.CreateGameObject(name, (parent ? parent : canvas->gameObject())->transform());
         auto* rt = go->AddComponent<RectTransform>();
         rt->anchorMin = anchorMin;
         rt->anchorMax = anchorMax;

@@ -67,14 +67,17 @@ TEST(CropBlockTest, FileNamesCarryMilliseconds) {
 TEST(ScreenBlockTest, BlockIsUprightAndClearPastTheEdges) {
     auto screen = engine::RenderTexture::CreateScreen(8, 6);
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x) screen->SetPixel32(x, y, Color32{uint8_t(x), uint8_t(y), 7, 255});
+        for (int x = 0; x < 8; ++x)
+            screen->SetPixel32(x, y, Color32{uint8_t(x), uint8_t(y), 7, 255});
     engine::RenderContextScope scope({nullptr, screen.get()});
     engine::Texture2D picture;
     struct Case {
         int x, y, w, h;
     };
-    for (const Case& c : {Case{2, 1, 4, 3}, Case{-2, -1, 5, 4}, Case{6, 4, 4, 4}, Case{9, 0, 2, 2}, Case{0, 0, 8, 6}}) {
-        ASSERT_TRUE(engine::ScreenCapture::CaptureScreenBlockIntoTexture(picture, c.x, c.y, c.w, c.h));
+    for (const Case& c : {Case{2, 1, 4, 3}, Case{-2, -1, 5, 4}, Case{6, 4, 4, 4}, Case{9, 0, 2, 2},
+                          Case{0, 0, 8, 6}}) {
+        ASSERT_TRUE(
+            engine::ScreenCapture::CaptureScreenBlockIntoTexture(picture, c.x, c.y, c.w, c.h));
         ASSERT_EQ(picture.width(), c.w);
         ASSERT_EQ(picture.height(), c.h);
         for (int j = 0; j < c.h; ++j)
@@ -82,7 +85,8 @@ TEST(ScreenBlockTest, BlockIsUprightAndClearPastTheEdges) {
                 int sx = c.x + i, sy = c.y + j;
                 bool inside = sx >= 0 && sy >= 0 && sx < 8 && sy < 6;
                 Color32 want = inside ? screen->GetPixel32(sx, sy) : Color32();
-                EXPECT_EQ(picture.GetPixel32(i, j), want) << c.x << "," << c.y << " at " << i << "," << j;
+                EXPECT_EQ(picture.GetPixel32(i, j), want)
+                    << c.x << "," << c.y << " at " << i << "," << j;
             }
     }
     engine::RenderContextScope none({nullptr, nullptr});

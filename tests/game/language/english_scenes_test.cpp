@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/game_object.h"
-#include "engine/ui/text.h"
 #include "engine/core/audio.h"
+#include "engine/core/game_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "game/services/audio_manager.h"
 #include "game/services/fade_manager.h"
 #include "game/services/game_instance.h"
@@ -36,7 +36,8 @@ bool HasJapanese(const std::string& text) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c != 0xE3 && !(c >= 0xE4 && c <= 0xE9) && c != 0xEF) continue;
         if (i + 2 >= text.size()) break;
-        const unsigned code = ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
+        const unsigned code =
+            ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
         if ((code >= 0x3040 && code <= 0x30FF) || (code >= 0x4E00 && code <= 0x9FFF) ||
             (code >= 0xFF66 && code <= 0xFF9F))
             return true;
@@ -47,10 +48,9 @@ bool HasJapanese(const std::string& text) {
 // Texts that are data, not the game's words: room and city names, the player's own entries
 // and names over the sparklers. The weather debug board is a developer's tool.
 bool IsData(const engine::GameObject* go) {
-    static const std::set<std::string> DATA = {"RoomName",   "RoomCity",      "RoomCityName",
-                                               "PlayerName", "PlayerNameTag", "Content",
-                                               "NamePlate",  "DebugBoard",    "NameField",
-                                               "TagName"};
+    static const std::set<std::string> DATA = {
+        "RoomName", "RoomCity",  "RoomCityName", "PlayerName", "PlayerNameTag",
+        "Content",  "NamePlate", "DebugBoard",   "NameField",  "TagName"};
     for (const engine::Transform* at = go->transform(); at; at = at->parent())
         if (DATA.count(at->gameObject()->name)) return true;
     return false;
@@ -89,8 +89,9 @@ protected:
 };
 
 TEST_F(EnglishScenesTest, NoSceneLeavesTheGamesOwnWordsInJapanese) {
-    for (std::string_view scene : {game::SceneNames::Start, game::SceneNames::UpdateInfo, game::SceneNames::TitleApp,
-                                   game::SceneNames::Room, game::SceneNames::Result}) {
+    for (std::string_view scene :
+         {game::SceneNames::Start, game::SceneNames::UpdateInfo, game::SceneNames::TitleApp,
+          game::SceneNames::Room, game::SceneNames::Result}) {
         SCOPED_TRACE(std::string(scene));
         Show(std::string(scene));
         for (const auto& text : JapaneseTexts(world)) ADD_FAILURE() << text;
@@ -133,8 +134,9 @@ TEST_F(EnglishScenesTest, ThePictureNoticeLeavesTheWeatherReadable) {
     };
     const engine::Rect notice = rect("ScreenShotNotify"), weather = rect("Weather");
     ASSERT_GT(weather.width, 0);
-    const bool apart = notice.x + notice.width <= weather.x || weather.x + weather.width <= notice.x ||
-                       notice.y + notice.height <= weather.y || weather.y + weather.height <= notice.y;
+    const bool apart =
+        notice.x + notice.width <= weather.x || weather.x + weather.width <= notice.x ||
+        notice.y + notice.height <= weather.y || weather.y + weather.height <= notice.y;
     EXPECT_TRUE(apart) << "the notice covers the weather panel";
 }
 
@@ -159,7 +161,9 @@ TEST_F(EnglishScenesTest, ButtonsClickTheVolumeSlidesAndTheWayHomeChimes) {
     Show("20_Room");
     auto* audio = world.FindObjectOfType<AudioManager>();
     ASSERT_TRUE(audio);
-    auto press = [&](const char* name) { world.Find(name)->GetComponent<engine::ui::Button>()->Press(); };
+    auto press = [&](const char* name) {
+        world.Find(name)->GetComponent<engine::ui::Button>()->Press();
+    };
     press("RoomInfoButton");
     ASSERT_FALSE(audio->AudioSources_.empty()) << "a button clicks";
     EXPECT_EQ(audio->AudioSources_.back()->clip->name, "SE_Click");

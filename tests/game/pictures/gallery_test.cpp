@@ -105,7 +105,8 @@ TEST_F(GalleryTest, ALongHeadingWrapsClearOfTheCloseControl) {
     for (auto* text : panel->GetComponentsInChildren<ui::Text>(true))
         if (text->text == layout.Title) title = text;
     ASSERT_TRUE(title);
-    auto* close = panel->transform()->Find("Close")->gameObject()->GetComponent<ui::RectTransform>();
+    auto* close =
+        panel->transform()->Find("Close")->gameObject()->GetComponent<ui::RectTransform>();
     auto* heading = title->rectTransform();
     const float headingRight = heading->anchoredPosition().x + heading->sizeDelta.x / 2;
     const float closeLeft = close->anchoredPosition().x - close->sizeDelta.x / 2;

@@ -26,7 +26,8 @@ TEST_F(RoomVisit, ATipHeldInTheVisibleFlameLightsAndStaysLit) {
 }
 
 TEST_F(RoomVisit, TheCandleIsDrawnInItsHolder) {
-    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
+    ASSERT_TRUE(
+        RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
     SetRendering(true);
     Frame(2);
     const engine::Vector3 wick = world.Find("Candle")->transform()->position();

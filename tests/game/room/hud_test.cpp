@@ -94,9 +94,11 @@ TEST_F(RoomVisit, NamePlatesOfSparklersStandingCloseDoNotCoverEachOther) {
             const auto [la, ra] = bounds(plates[a]);
             const auto [lb, rb] = bounds(plates[b]);
             const bool sideBySide = ra <= lb || rb <= la;
-            EXPECT_TRUE(sideBySide || std::abs(ya - yb) >= 0.45f) << a << " and " << b << " overlap";
+            EXPECT_TRUE(sideBySide || std::abs(ya - yb) >= 0.45f)
+                << a << " and " << b << " overlap";
         }
-    EXPECT_FLOAT_EQ(plates[0].plate->transform()->position().y, -0.55f) << "the first keeps its place";
+    EXPECT_FLOAT_EQ(plates[0].plate->transform()->position().y, -0.55f)
+        << "the first keeps its place";
     EXPECT_FLOAT_EQ(plates[3].plate->transform()->position().y, -0.55f) << "one far off too";
     // Once a neighbour goes, a plate comes back up.
     plates[0].group->alpha = 0;
@@ -227,7 +229,8 @@ namespace {
 
 TEST_F(RoomVisit, LeavingTheFlameEarlyStartsTheCountAgain) {
     PickUp();
-    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
+    ASSERT_TRUE(
+        RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
     engine::Vector3 flame = CandleFlame();
     DragTo({flame.x, flame.y + 0.8f, 0});
     DragTo({flame.x, flame.y + 0.3f, 0}, 0.5f);

@@ -104,7 +104,8 @@ protected:
     }
     // The tip into the candle flame, where the player sees it, once the candle is lit.
     void HoldTipInFlame() {
-        ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
+        ASSERT_TRUE(RunUntil(
+            [this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
         DragTo(VisibleFlame());
     }
     // The middle of the flame as drawn: its particles rise from the emitter about this far.

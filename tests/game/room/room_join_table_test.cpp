@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,7 +41,8 @@ constexpr float DT = 0.1f;
 constexpr float AGREE_WITHIN = 1.0f;
 
 struct Screen {
-    explicit Screen(uint64_t seed) : world(engine::WorldOptions{.seed = seed, .randomSeed = false}) {}
+    explicit Screen(uint64_t seed)
+        : world(engine::WorldOptions{.seed = seed, .randomSeed = false}) {}
     engine::World world;
     std::shared_ptr<net::NetworkRoomClient> client;
 
@@ -71,7 +72,8 @@ Seen SeenOn(Screen& screen, const SparklerController& s) {
         for (size_t i = 0; i < table->Mesh_.size(); ++i)
             if (table->Mesh_[i] == s.ModelMesh()) seen.mesh = static_cast<int>(i);
     // A screen that fades the stick works on its own instance of the material.
-    if (auto m = s.ModelSharedMaterial()) seen.material = m->name.substr(0, m->name.find(" (Instance)"));
+    if (auto m = s.ModelSharedMaterial())
+        seen.material = m->name.substr(0, m->name.find(" (Instance)"));
     return seen;
 }
 
@@ -82,9 +84,9 @@ std::string Describe(const Seen& s) {
 
 struct JoinCase {
     const char* name;
-    int look;          // its last digit sets the speed: 0 is 0.5, 5 is 1.0, 9 is 1.4
-    int stage;         // the stage during which the third player joins
-    float slowPlay;    // the second screen's time scale
+    int look;        // its last digit sets the speed: 0 is 0.5, 5 is 1.0, 9 is 1.4
+    int stage;       // the stage during which the third player joins
+    float slowPlay;  // the second screen's time scale
 };
 
 class RoomScreens : public ::testing::Test {
@@ -104,7 +106,8 @@ protected:
     Screen& Enter(const std::function<void(Screen&)>& beforeJoin = {}) {
         auto& s = *screens_.emplace_back(std::make_unique<Screen>(screens_.size() + 11));
         engine::World::Scope scope(s.world);
-        s.client = std::make_shared<net::NetworkRoomClient>(s.world, net::RoomClientSettings{"127.0.0.1", port_, 0});
+        s.client = std::make_shared<net::NetworkRoomClient>(
+            s.world, net::RoomClientSettings{"127.0.0.1", port_, 0});
         net::InstallRoomClient(s.world, s.client);
         scenes::RegisterRoomScene(s.world);
         for (const char* name : {"30_Result", "10_Title"})
@@ -114,7 +117,8 @@ protected:
         EXPECT_TRUE(Pump([&] { return s.Own() && s.Own()->ColorIndex() >= 0; }));
         // Long runs draw nothing.
         if (auto* camera = engine::Camera::main()) camera->cullingMask = 0;
-        for (auto* canvas : s.world.FindObjectsOfType<engine::ui::Canvas>()) canvas->SetEnabled(false);
+        for (auto* canvas : s.world.FindObjectsOfType<engine::ui::Canvas>())
+            canvas->SetEnabled(false);
         return s;
     }
 
@@ -150,9 +154,11 @@ protected:
             }
             if (disagreeSince_[i] < 0) disagreeSince_[i] = now_;
             if (now_ - disagreeSince_[i] > AGREE_WITHIN)
-                ADD_FAILURE() << "screen " << i << " has shown " << Describe(seen) << " for over a second; the owner shows "
-                              << Describe(truth) << " (at " << now_ << " s)";
-            if (now_ - disagreeSince_[i] > AGREE_WITHIN) disagreeSince_[i] = now_;  // one report a second
+                ADD_FAILURE() << "screen " << i << " has shown " << Describe(seen)
+                              << " for over a second; the owner shows " << Describe(truth)
+                              << " (at " << now_ << " s)";
+            if (now_ - disagreeSince_[i] > AGREE_WITHIN)
+                disagreeSince_[i] = now_;  // one report a second
         }
         now_ += DT;
     }
@@ -170,7 +176,10 @@ TEST_P(RoomJoinTable, EveryScreenEndsTheBurnRespawnsAndAgrees) {
     const JoinCase c = GetParam();
     Screen& a = Enter();
     Screen& b = Enter();
-    ASSERT_TRUE(Pump([&] { return b.InstanceOf(a.Own()->networkView->ViewID()) && a.InstanceOf(b.Own()->networkView->ViewID()); }));
+    ASSERT_TRUE(Pump([&] {
+        return b.InstanceOf(a.Own()->networkView->ViewID()) &&
+               a.InstanceOf(b.Own()->networkView->ViewID());
+    }));
     SparklerController* own = a.Own();
     const int32_t id = own->networkView->ViewID();
     // The owner's look for this case, told to the others like a respawn's.
@@ -187,16 +196,19 @@ TEST_P(RoomJoinTable, EveryScreenEndsTheBurnRespawnsAndAgrees) {
     const float stageSeconds = scenes::STAGE_LENGTHS[c.stage - 1] / speed;
     for (int i = 0; i < 2000 && own->CurrentState() != c.stage; ++i) Frame(a, id);
     ASSERT_EQ(own->CurrentState(), c.stage);
-    for (float t = 0; t < stageSeconds * 0.7f && own->CurrentState() == c.stage; t += DT) Frame(a, id);
+    for (float t = 0; t < stageSeconds * 0.7f && own->CurrentState() == c.stage; t += DT)
+        Frame(a, id);
     ASSERT_EQ(own->CurrentState(), c.stage) << "the join comes before the hand-over";
 
     Screen& joiner = Enter();
-    ASSERT_TRUE(Pump([&] { return joiner.InstanceOf(id) && joiner.InstanceOf(id)->CurrentState() == c.stage; }));
+    ASSERT_TRUE(Pump(
+        [&] { return joiner.InstanceOf(id) && joiner.InstanceOf(id)->CurrentState() == c.stage; }));
     EXPECT_EQ(own->CurrentState(), c.stage) << "the join does not move the owner's sparkler";
 
     // On to the end and the fresh sparkler on every screen.
     std::vector<bool> ended(3, false), respawned(3, false);
-    const float limit = 150;  // the slowest burn takes 94 s, the slow-play screen's end and respawn 12 s more
+    const float limit =
+        150;  // the slowest burn takes 94 s, the slow-play screen's end and respawn 12 s more
     for (float t = 0; t < limit; t += DT) {
         Frame(a, id);
         for (size_t i = 0; i < screens_.size(); ++i) {
@@ -214,7 +226,9 @@ TEST_P(RoomJoinTable, EveryScreenEndsTheBurnRespawnsAndAgrees) {
     for (float t = 0; t < AGREE_WITHIN + DT; t += DT) Frame(a, id);
     const Seen truth = SeenOn(a, *own);
     EXPECT_EQ(truth.state, STATE0_NONE);
-    for (Screen* s : {&b, &joiner}) EXPECT_EQ(SeenOn(*s, *s->InstanceOf(id)), truth) << Describe(SeenOn(*s, *s->InstanceOf(id)));
+    for (Screen* s : {&b, &joiner})
+        EXPECT_EQ(SeenOn(*s, *s->InstanceOf(id)), truth)
+            << Describe(SeenOn(*s, *s->InstanceOf(id)));
 }
 
 TEST_F(RoomScreens, ArrivingPlayersTakeFreePlacesInTheRow) {
@@ -231,7 +245,8 @@ TEST_F(RoomScreens, ArrivingPlayersTakeFreePlacesInTheRow) {
         xs.push_back(p.x);
         // Every screen brings the sparkler back to its owner's place.
         for (Screen* viewer : {&a, &b, &c})
-            EXPECT_FLOAT_EQ(viewer->InstanceOf(s->Own()->networkView->ViewID())->SpawnPosition.x, p.x);
+            EXPECT_FLOAT_EQ(viewer->InstanceOf(s->Own()->networkView->ViewID())->SpawnPosition.x,
+                            p.x);
     }
 }
 
@@ -258,7 +273,8 @@ TEST_F(RoomScreens, AJoinDuringTheFadeOutAfterADropRelightsNothing) {
     for (int i = 0; i < 20; ++i) Frame(a, id);
     engine::Vector3 p = own->transform()->position();
     own->transform()->SetPosition({p.x, -2, p.z});  // below the drop line
-    for (int i = 0; i < 100 && !(own->BurnOver() && b.InstanceOf(id)->BurnOver()); ++i) Frame(a, id);
+    for (int i = 0; i < 100 && !(own->BurnOver() && b.InstanceOf(id)->BurnOver()); ++i)
+        Frame(a, id);
     ASSERT_TRUE(own->BurnOver());
     ASSERT_TRUE(b.InstanceOf(id)->BurnOver());
 
@@ -268,7 +284,8 @@ TEST_F(RoomScreens, AJoinDuringTheFadeOutAfterADropRelightsNothing) {
         SparklerController* seen = s->InstanceOf(id);
         EXPECT_FALSE(seen->CenterSparkler->isPlaying()) << "the gone ball stays gone";
         EXPECT_FALSE(seen->SparklerSound_->isPlaying()) << "no crackle with the stick gone";
-        EXPECT_FLOAT_EQ(seen->ModelAlpha(), SparklerController::ALPHA_GONE) << (s == &a ? "owner" : "copy") << " state " << seen->CurrentState();
+        EXPECT_FLOAT_EQ(seen->ModelAlpha(), SparklerController::ALPHA_GONE)
+            << (s == &a ? "owner" : "copy") << " state " << seen->CurrentState();
     }
     // One respawn follows, not two.
     for (float t = 0; t < 6; t += DT) Frame(a, id);
@@ -300,7 +317,8 @@ TEST_F(RoomScreens, OneRoomOneWeatherTheCreatorsUntilAFreshRecordUpdatesEveryone
         GameInstance* gi = GameInstance::Instance(s.world);
         return gi->Temperature + " " + std::to_string(gi->WeatherID);
     };
-    ASSERT_TRUE(Pump([&] { return shows(b) == "18℃ 0"; })) << "the joiner shows the room's weather, not " << shows(b);
+    ASSERT_TRUE(Pump([&] { return shows(b) == "18℃ 0"; }))
+        << "the joiner shows the room's weather, not " << shows(b);
     EXPECT_EQ(shows(a), "18℃ 0");
     auto* rain = b.world.FindObjectOfType<SampleScene>()->RainSound_.get();
     EXPECT_FALSE(rain->isPlaying()) << "a clear room has no rain";
@@ -315,16 +333,20 @@ TEST_F(RoomScreens, OneRoomOneWeatherTheCreatorsUntilAFreshRecordUpdatesEveryone
 }
 
 const JoinCase kCases[] = {
-    {"SlowLookStage1", 10, 1, 1},   {"SlowLookStage2", 10, 2, 1},   {"SlowLookStage3", 10, 3, 1},
-    {"SlowLookStage4", 10, 4, 1},   {"PlainLookStage1", 15, 1, 1},  {"PlainLookStage2", 15, 2, 1},
-    {"PlainLookStage3", 15, 3, 1},  {"PlainLookStage4", 15, 4, 1},  {"FastLookStage1", 19, 1, 1},
-    {"FastLookStage2", 19, 2, 1},   {"FastLookStage3", 19, 3, 1},   {"FastLookStage4", 19, 4, 1},
-    {"SlowPlayStage1", 15, 1, 0.3f}, {"SlowPlayStage2", 15, 2, 0.3f}, {"SlowPlayStage3", 15, 3, 0.3f},
-    {"SlowPlayStage4", 15, 4, 0.3f},
+    {"SlowLookStage1", 10, 1, 1},    {"SlowLookStage2", 10, 2, 1},
+    {"SlowLookStage3", 10, 3, 1},    {"SlowLookStage4", 10, 4, 1},
+    {"PlainLookStage1", 15, 1, 1},   {"PlainLookStage2", 15, 2, 1},
+    {"PlainLookStage3", 15, 3, 1},   {"PlainLookStage4", 15, 4, 1},
+    {"FastLookStage1", 19, 1, 1},    {"FastLookStage2", 19, 2, 1},
+    {"FastLookStage3", 19, 3, 1},    {"FastLookStage4", 19, 4, 1},
+    {"SlowPlayStage1", 15, 1, 0.3f}, {"SlowPlayStage2", 15, 2, 0.3f},
+    {"SlowPlayStage3", 15, 3, 0.3f}, {"SlowPlayStage4", 15, 4, 0.3f},
 };
 
 INSTANTIATE_TEST_SUITE_P(Joins, RoomJoinTable, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<JoinCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace game::test

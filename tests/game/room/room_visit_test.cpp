@@ -17,7 +17,8 @@ using engine::GameObject;
 
 TEST_F(RoomVisit, LightsHalfASecondAfterTheTipEntersTheFlame) {
     PickUp();
-    ASSERT_TRUE(RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
+    ASSERT_TRUE(
+        RunUntil([this] { return Hand()->CandleStatus == CANDLE2_OFFERED && CandleArmed(); }, 5));
     auto* candle = world.FindObjectOfType<CandleManager>();
     engine::Vector3 flame = CandleFlame();
     DragTo({flame.x, flame.y + 0.8f, 0});
@@ -35,7 +36,8 @@ TEST_F(RoomVisit, LightsHalfASecondAfterTheTipEntersTheFlame) {
 TEST_F(RoomVisit, CandleIsWithdrawnWhileTheOwnSparklerBurns) {
     LightAtCandle();
     auto* hand = Hand();
-    ASSERT_TRUE(RunUntil([&] { return hand->CandleStatus == CANDLE1_WITHDRAWN; }, 0.2f));  // the next check
+    ASSERT_TRUE(
+        RunUntil([&] { return hand->CandleStatus == CANDLE1_WITHDRAWN; }, 0.2f));  // the next check
     EXPECT_FALSE(CandleArmed());
     auto* body = world.Find("CandleBody")->GetComponent<engine::Renderer>();
     float alpha = body->material()->GetFloat("_Alpha");

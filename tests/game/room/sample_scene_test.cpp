@@ -27,7 +27,8 @@ protected:
         engine::Log::SetEcho(false);
         port_ = server_.Start("127.0.0.1", 0);
         ASSERT_NE(port_, 0);
-        client_ = std::make_shared<net::NetworkRoomClient>(world_, net::RoomClientSettings{"127.0.0.1", port_, 0});
+        client_ = std::make_shared<net::NetworkRoomClient>(
+            world_, net::RoomClientSettings{"127.0.0.1", port_, 0});
         net::InstallRoomClient(world_, client_);
         scenes::RegisterRoomScene(world_);
         world_.RegisterScene("Lobby", [](engine::World& w) {
@@ -37,7 +38,8 @@ protected:
         });
         world_.LoadScene("Lobby");
         world_.Frame(0);
-        joined_ = static_cast<net::IRoomClient&>(*client_).OnJoinedRoom.Subscribe([this] { ++joins_; });
+        joined_ =
+            static_cast<net::IRoomClient&>(*client_).OnJoinedRoom.Subscribe([this] { ++joins_; });
     }
     void TearDown() override {
         client_->Disconnect();
@@ -75,7 +77,8 @@ protected:
     };
     std::unique_ptr<Other> ConnectOther() {
         auto other = std::make_unique<Other>();
-        other->client = std::make_shared<net::NetworkRoomClient>(other->world, net::RoomClientSettings{"127.0.0.1", port_, 0});
+        other->client = std::make_shared<net::NetworkRoomClient>(
+            other->world, net::RoomClientSettings{"127.0.0.1", port_, 0});
         net::InstallRoomClient(other->world, other->client);
         other->client->ConnectUsingSettings();
         EXPECT_TRUE(Pump([&] { return other->client->IsConnectedAndReady(); }, &other->world));
@@ -129,7 +132,8 @@ TEST_F(SampleSceneTest, RainStartsOnceTheOwnSparklerIsThereAndOnlyInWetWeather) 
         bool rainBeforeSpawn = false;
         ASSERT_TRUE(Pump([&] {
             SampleScene* room = Room();
-            if (room && room->RainSound_ && room->RainSound_->isPlaying() && !Own()) rainBeforeSpawn = true;
+            if (room && room->RainSound_ && room->RainSound_->isPlaying() && !Own())
+                rainBeforeSpawn = true;
             return Own() != nullptr;
         }));
         world_.Frame(0.02f);

@@ -24,14 +24,16 @@ TEST(WordList, LineEndingsAndEmptyPieces) {
         {"a,b\nc", {"a", "b", "c"}},
         {"a,b\r\nc\r\n", {"a", "b", "c"}},  // one final break adds no empty line
         {"a,b\rc\r", {"a", "b", "c"}},
-        {"a\n\nb", {"a", "", "b"}},         // an empty line is an empty choice
+        {"a\n\nb", {"a", "", "b"}},  // an empty line is an empty choice
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"a\r\rb", {"a", "", "b"}},
-        {"a\n\r\nb", {"a", "", "b"}},       // LF then CRLF: two breaks
+        {"a\n\r\nb", {"a", "", "b"}},  // LF then CRLF: two breaks
         {"a\n\n", {"a", ""}},
-        {"a,", {"a", ""}},                 // a trailing comma is an empty choice
-        {" a , b ", {" a ", " b "}},       // spaces belong to the words
-        {"\xEF\xBB\xBF" "東京,大阪", {"東京", "大阪"}},  // an editor's byte-order mark
+        {"a,", {"a", ""}},            // a trailing comma is an empty choice
+        {" a , b ", {" a ", " b "}},  // spaces belong to the words
+        {"\xEF\xBB\xBF"
+         "東京,大阪",
+         {"東京", "大阪"}},  // an editor's byte-order mark
         {"", {}},
         {"\n", {""}},
     };
@@ -121,7 +123,8 @@ TEST_F(CsvDataManagerTest, SelectedLanguageNotAvailableCountsAsTheFirst) {
 
 TEST_F(CsvDataManagerTest, LanguagePastTheListIsAnErrorNotACrash) {
     engine::LogCapture cap;
-    world.localization().SetAvailableLocales({{"ja", "日本語"}, {"en", "English"}, {"ko", "한국어"}});
+    world.localization().SetAvailableLocales(
+        {{"ja", "日本語"}, {"en", "English"}, {"ko", "한국어"}});
     world.localization().SetSelectedLocale("ko");
     world.LoadScene("Title");
     world.Frame(0.01f);

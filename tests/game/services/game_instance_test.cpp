@@ -31,13 +31,14 @@ TEST(GameInstanceIdentity, SplitsTheIdentityString) {
         {"騒がしい#祭人/はなこ", "はなこ", "騒がしい祭人", "騒がしい", "祭人"},
         {"", "", "", "", ""},
         {"騒がしい祭人", "", "騒がしい祭人", "騒がしい祭人", ""},  // the default: no "/", no "#"
-        {"A#B/", "", "A B", "A", "B"},                              // empty name
-        {"A#B/x/y", "x", "A B", "A", "B"},                          // name stops at the next "/"
-        {"A#B#C/n", "n", "A BC", "A", "B"},                         // second stops at the next "#"
-        {"Noisy#Reveler/Yomi", "Yomi", "Noisy Reveler", "Noisy", "Reveler"},  // Latin words: a space
+        {"A#B/", "", "A B", "A", "B"},                             // empty name
+        {"A#B/x/y", "x", "A B", "A", "B"},                         // name stops at the next "/"
+        {"A#B#C/n", "n", "A BC", "A", "B"},                        // second stops at the next "#"
+        {"Noisy#Reveler/Yomi", "Yomi", "Noisy Reveler", "Noisy",
+         "Reveler"},  // Latin words: a space
         {"陽気な#Reveler/n", "n", "陽気なReveler", "陽気な", "Reveler"},
         {"/n", "n", "", "", ""},
-        {"A/n#m", "n#m", "A", "A", ""},                             // "#" after "/" is the name's
+        {"A/n#m", "n#m", "A", "A", ""},  // "#" after "/" is the name's
         {"#/", "", "", "", ""},
     };
     World world;
@@ -130,7 +131,8 @@ class Partner : public engine::Component {};
 
 TEST(SceneSingleton, LaterCopyRemovesOnlyItselfAndTheFirstSurvives) {
     World world;
-    world.RegisterScene("One", [](World& w) { w.CreateGameObject("first")->AddComponent<Registry>(); });
+    world.RegisterScene("One",
+                        [](World& w) { w.CreateGameObject("first")->AddComponent<Registry>(); });
     world.RegisterScene("Two", [](World& w) {
         GameObject* go = w.CreateGameObject("second");
         go->AddComponent<Registry>();
@@ -171,7 +173,8 @@ TEST(SceneSingleton, MissingInstanceNamesTheType) {
     World world;
     World::Scope scope(world);
     EXPECT_EQ(Registry::Instance(), nullptr);
-    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "Registryを持つオブジェクトがシーンにありません"));
+    EXPECT_TRUE(
+        cap.Contains(engine::LogLevel::Error, "Registryを持つオブジェクトがシーンにありません"));
 }
 
 }  // namespace

@@ -74,16 +74,18 @@ TEST_F(Volume, SliderAtZeroCountsAsSwitchedOff) {
 
 // Runs Python's NFKC normalisation over one string per line.
 std::vector<std::string> Nfkc(const std::vector<std::string>& inputs) {
-    const auto dir = std::filesystem::temp_directory_path() / ("yomibi-nfkc-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("yomibi-nfkc-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
         std::ofstream in(dir / "in.txt", std::ios::binary);
         for (const auto& s : inputs) in << s << '\n';
     }
-    const std::string cmd = "python3 -c \"import sys,unicodedata;"
-                            "[print(unicodedata.normalize('NFKC',l.rstrip('\\n'))) for l in "
-                            "open(sys.argv[1],encoding='utf-8')]\" " +
-                            (dir / "in.txt").string() + " > " + (dir / "out.txt").string();
+    const std::string cmd =
+        "python3 -c \"import sys,unicodedata;"
+        "[print(unicodedata.normalize('NFKC',l.rstrip('\\n'))) for l in "
+        "open(sys.argv[1],encoding='utf-8')]\" " +
+        (dir / "in.txt").string() + " > " + (dir / "out.txt").string();
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream out(dir / "out.txt", std::ios::binary);
     std::vector<std::string> result;
@@ -122,7 +124,8 @@ TEST_F(Katakana, LettersConvertAndEverythingElseStays) {
     for (char32_t c = 0xFF71; c <= 0xFF9D; ++c) letters.push_back(Utf8(c));
     const auto expected = Nfkc(letters);
     ASSERT_EQ(expected.size(), letters.size());
-    for (size_t i = 0; i < letters.size(); ++i) EXPECT_EQ(gi->HalftoFullWidthNum(letters[i]), expected[i]);
+    for (size_t i = 0; i < letters.size(); ++i)
+        EXPECT_EQ(gi->HalftoFullWidthNum(letters[i]), expected[i]);
 
     const std::pair<const char*, const char*> cases[] = {
         {"ｶﾞｷﾞｸﾞ", "ガギグ"},

@@ -58,7 +58,8 @@ TEST(SparklerProp, LightsOnceAndBurnsDownItsStick) {
     EXPECT_FALSE(prop->mainFX->activeSelf());
     EXPECT_FLOAT_EQ(prop->offset, 0);
     EXPECT_GT(Burn(*prop), Sparkler::END_OFFSET);
-    EXPECT_NEAR(prop->burnGlowTop->transform()->localScale.y, 1.0f, 0.011f);  // steps of 0.01 up to 1
+    EXPECT_NEAR(prop->burnGlowTop->transform()->localScale.y, 1.0f,
+                0.011f);  // steps of 0.01 up to 1
     Press(world, "left ctrl");
     EXPECT_EQ(world.RoutineCount(), 0) << "a burnt prop is not lit again";
 }

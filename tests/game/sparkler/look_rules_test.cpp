@@ -17,10 +17,8 @@ struct SpeedCase {
 
 TEST(LookRules, StageSpeedsOfWorkedLooks) {
     const SpeedCase cases[] = {
-        {7, {1.2f, 1.2f, 1.25f, 1.25f}},
-        {9999, {1.4f, 1.4f, 1.45f, 1.4f}},
-        {2, {0.7f, 0.7f, 0.7f, 0.8f}},
-        {0, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {7, {1.2f, 1.2f, 1.25f, 1.25f}},    {9999, {1.4f, 1.4f, 1.45f, 1.4f}},
+        {2, {0.7f, 0.7f, 0.7f, 0.8f}},      {0, {0.5f, 0.5f, 0.5f, 0.5f}},
         {5437, {1.2f, 1.2f, 1.25f, 1.25f}},
     };
     for (const auto& c : cases)
@@ -34,7 +32,7 @@ TEST(LookRules, StageSpeedsOfWorkedLooks) {
 TEST(LookRules, HotWeatherSlowsEveryStage) {
     const std::pair<const char*, float> cases[] = {
         {"35℃", 0.2f}, {"40℃", 0.2f}, {"30℃", 0.1f}, {"31℃", 0.1f},
-        {"29℃", 0.0f}, {"", 0.0f},     {"-5℃", 0.0f}, {"34.9℃", 0.1f},
+        {"29℃", 0.0f}, {"", 0.0f},    {"-5℃", 0.0f}, {"34.9℃", 0.1f},
     };
     for (auto [text, slowdown] : cases) {
         EXPECT_FLOAT_EQ(TemperatureSlowdown(text), slowdown) << text;

@@ -19,8 +19,9 @@
 namespace game::test {
 
 inline void RegisterSparkler(net::IRoomClient& client) {
-    client.Prefabs().Register(scenes::SPARKLER_PREFAB,
-                              [](engine::World& w, const std::string&) { return scenes::BuildSparkler(w); });
+    client.Prefabs().Register(scenes::SPARKLER_PREFAB, [](engine::World& w, const std::string&) {
+        return scenes::BuildSparkler(w);
+    });
 }
 
 // Runs frames of `dt` until `done` holds or `seconds` of game time have passed.
@@ -31,8 +32,9 @@ bool RunUntil(engine::World& world, F done, float seconds, float dt = 0.05f) {
 
 inline bool StagePlaying(const SparklerController& s, int slot) {
     const auto& group = s.StateSparklers.at(slot);
-    return group && group->gameObject()->activeSelf() && group->Animator_ && group->Animator_->enabled() &&
-           group->ParticleSystem_ && group->ParticleSystem_->activeSelf();
+    return group && group->gameObject()->activeSelf() && group->Animator_ &&
+           group->Animator_->enabled() && group->ParticleSystem_ &&
+           group->ParticleSystem_->activeSelf();
 }
 
 }  // namespace game::test

@@ -29,10 +29,13 @@ TEST(SparklerForkColours, ForksTakeTheColoursOfTheirParentSparks) {
     RegisterSparkler(*client);
     scenes::BuildSparklerLookTable(world);
     client->ConnectUsingSettings();
-    RunUntil(world, [&] { return client->IsConnectedAndReady(); }, 1);
+    RunUntil(
+        world, [&] { return client->IsConnectedAndReady(); }, 1);
     client->JoinOrCreateRoom("Room", {});
-    RunUntil(world, [&] { return client->IsInRoom(); }, 1);
-    auto* s = client->Instantiate(scenes::SPARKLER_PREFAB, {0, -0.5f, 0}, {})->GetComponent<SparklerController>();
+    RunUntil(
+        world, [&] { return client->IsInRoom(); }, 1);
+    auto* s = client->Instantiate(scenes::SPARKLER_PREFAB, {0, -0.5f, 0}, {})
+                  ->GetComponent<SparklerController>();
     world.Frame(DT);
     world.Frame(DT);
     constexpr int BLUE = 4;
@@ -54,10 +57,12 @@ TEST(SparklerForkColours, ForksTakeTheColoursOfTheirParentSparks) {
     ASSERT_NE(willowTwigs, nullptr);
 
     s->Fire();
-    ASSERT_TRUE(RunUntil(world, [&] { return branches->particleCount() > 0 && twigs->particleCount() > 0; }, 30));
+    ASSERT_TRUE(RunUntil(
+        world, [&] { return branches->particleCount() > 0 && twigs->particleCount() > 0; }, 30));
     ExpectStartedIn(*branches, matsuba.MainStartColor, "matsuba's branches");
     ExpectStartedIn(*twigs, matsuba.MainStartColor, "matsuba's twigs");
-    ASSERT_TRUE(RunUntil(world, [&] { return willowTwigs->particleCount() > 0; }, 40));
+    ASSERT_TRUE(RunUntil(
+        world, [&] { return willowTwigs->particleCount() > 0; }, 40));
     ExpectStartedIn(*willowTwigs, yanagi.LongStartColor, "yanagi's twigs");
 }
 

@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "game/sparkler/look_rules.h"
 #include "game/services/game_instance.h"
+#include "game/sparkler/look_rules.h"
 #include "net/client/offline_room_client.h"
 #include "sparkler_fixture.h"
 
@@ -24,10 +24,13 @@ protected:
         table_ = scenes::BuildSparklerLookTable(world_)->GetComponent<SparklerRandomParamData>();
         client_->SetNickName("Hoshi#Matsuri/Aki");
         client_->ConnectUsingSettings();
-        ASSERT_TRUE(RunUntil(world_, [&] { return client_->IsConnectedAndReady(); }, 1));
+        ASSERT_TRUE(RunUntil(
+            world_, [&] { return client_->IsConnectedAndReady(); }, 1));
         client_->JoinOrCreateRoom("Room", {});
-        ASSERT_TRUE(RunUntil(world_, [&] { return client_->IsInRoom(); }, 1));
-        engine::GameObject* go = client_->Instantiate(scenes::SPARKLER_PREFAB, scenes::SPAWN_POSITION, {});
+        ASSERT_TRUE(RunUntil(
+            world_, [&] { return client_->IsInRoom(); }, 1));
+        engine::GameObject* go =
+            client_->Instantiate(scenes::SPARKLER_PREFAB, scenes::SPAWN_POSITION, {});
         ASSERT_NE(go, nullptr);
         sparkler_ = go->GetComponent<SparklerController>();
         world_.Frame(DT);  // start-up
@@ -56,7 +59,8 @@ TEST_F(SparklerLifecycle, StartUpChoosesTheLookAndFillsTheNamePlate) {
     EXPECT_LT(look, 10000);
     EXPECT_EQ(sparkler_->ModelMesh(), table_->GetMeshOfLook(look));
     ASSERT_GE(sparkler_->MaterialID, 0);
-    EXPECT_EQ(sparkler_->ModelSharedMaterial()->name, table_->GetMaterial(sparkler_->MaterialID)->name);
+    EXPECT_EQ(sparkler_->ModelSharedMaterial()->name,
+              table_->GetMaterial(sparkler_->MaterialID)->name);
     EXPECT_EQ(sparkler_->PlayerNameTagText_->text, "Hoshi Matsuri");
     EXPECT_EQ(sparkler_->PlayerNameText_->text, "Aki");
     EXPECT_EQ(State(), STATE0_NONE);
@@ -68,7 +72,8 @@ TEST_F(SparklerLifecycle, StagesFollowTheEightyPercentHooksWithTheLooksSpeeds) {
     Light();
     EXPECT_EQ(State(), STATE1_BOTAN);
     EXPECT_TRUE(StagePlaying(*sparkler_, 0));
-    EXPECT_FLOAT_EQ(sparkler_->StateSparklers[0]->Animator_->GetFloat("Speed"), LookAnimationSpeed(FAST_LOOK, 0, ""));
+    EXPECT_FLOAT_EQ(sparkler_->StateSparklers[0]->Animator_->GetFloat("Speed"),
+                    LookAnimationSpeed(FAST_LOOK, 0, ""));
     EXPECT_EQ(sparkler_->StateSparklers[0]->Animator_->GetInteger("Pattern"), 1);
 
     // Each stage hands over at 80 % of its length divided by the look's speed.
@@ -150,7 +155,8 @@ TEST_F(SparklerLifecycle, LoweredBelowTheDeadLineDropsEvenWhenSlow) {
 
 TEST_F(SparklerLifecycle, ADropInStageTwoEndsTheBurn) {
     Light();
-    ASSERT_TRUE(RunUntil(world_, [&] { return State() == STATE2_MATSUBA; }, 20));
+    ASSERT_TRUE(RunUntil(
+        world_, [&] { return State() == STATE2_MATSUBA; }, 20));
     Move(0.2f);
     world_.Frame(DT);
     ASSERT_EQ(State(), STATE5_END2);
@@ -193,7 +199,8 @@ TEST_F(SparklerLifecycle, MessagesWithBadValuesAreStoredOrSkippedNeverFatal) {
         world_.Frame(DT);
         // The stage starts at the stage time the message carries (its third value).
         sparkler_->RPC_SetSparklerInfo(STATE3_YANAGI, 0, 2.5f, 0, -1);
-        EXPECT_FLOAT_EQ(sparkler_->GetStateAnimationTime(STATE3_YANAGI), 1.0f) << "started at its end, not beyond";
+        EXPECT_FLOAT_EQ(sparkler_->GetStateAnimationTime(STATE3_YANAGI), 1.0f)
+            << "started at its end, not beyond";
         world_.Frame(DT);
     }
     EXPECT_EQ(sparkler_->GetStateAnimationTime(0), 0);
@@ -214,8 +221,10 @@ TEST_F(SparklerLifecycle, MissingPartnersAreSkipped) {
 
     Light(77);
     EXPECT_TRUE(StagePlaying(*sparkler_, 0));
-    EXPECT_FLOAT_EQ(sparkler_->StateSparklers[0]->Animator_->GetFloat("Speed"), 1) << "scene speed kept";
-    ASSERT_TRUE(RunUntil(world_, [&] { return State() == STATE2_MATSUBA; }, 20));
+    EXPECT_FLOAT_EQ(sparkler_->StateSparklers[0]->Animator_->GetFloat("Speed"), 1)
+        << "scene speed kept";
+    ASSERT_TRUE(RunUntil(
+        world_, [&] { return State() == STATE2_MATSUBA; }, 20));
     Move(0.3f);
     world_.Frame(DT);
     EXPECT_EQ(State(), STATE5_END2);
@@ -235,29 +244,35 @@ TEST_F(SparklerLifecycle, LookMessagesChangeOnlyWhatTheyCarry) {
         << "the look it holds still brings its material";
     EXPECT_EQ(sparkler_->ModelMesh(), mesh);
     sparkler_->RPC_SetMaterialColor(other, -1);
-    EXPECT_EQ(sparkler_->ModelSharedMaterial()->name, table_->GetMaterial(other)->name) << "only the material";
+    EXPECT_EQ(sparkler_->ModelSharedMaterial()->name, table_->GetMaterial(other)->name)
+        << "only the material";
     EXPECT_EQ(sparkler_->ModelMesh(), mesh);
     EXPECT_EQ(sparkler_->ColorIndex(), look);
     EXPECT_NE(sparkler_->MaterialID, other) << "a receiver keeps its own material number";
 
     sparkler_->SparklerNetworkInfo_ = SparklerNetworkInfo{};  // no look yet
     sparkler_->RPC_SetMaterialColor(0, -1);
-    EXPECT_EQ(sparkler_->ModelSharedMaterial()->name, table_->GetMaterial(other)->name) << "-1 meets -1: nothing";
+    EXPECT_EQ(sparkler_->ModelSharedMaterial()->name, table_->GetMaterial(other)->name)
+        << "-1 meets -1: nothing";
 }
 
 TEST_F(SparklerLifecycle, HotWeatherSlowsEveryStage) {
     auto* instance = world_.CreateGameObject("GameInstance")->AddComponent<GameInstance>();
-    for (auto [text, slowdown] : {std::pair{"31℃", 0.1f}, std::pair{"35℃", 0.2f}, std::pair{"", 0.0f}}) {
+    for (auto [text, slowdown] :
+         {std::pair{"31℃", 0.1f}, std::pair{"35℃", 0.2f}, std::pair{"", 0.0f}}) {
         instance->Temperature = text;
         sparkler_->RPC_SetSparklerInfo(STATE0_NONE, 0, 0, 0, -1);
         sparkler_->RPC_SetSparklerInfo(STATE3_YANAGI, 0, 0, 0, 7);
-        EXPECT_NEAR(sparkler_->StateSparklers[2]->Animator_->GetFloat("Speed"), 1.25f - slowdown, 1e-5f) << text;
+        EXPECT_NEAR(sparkler_->StateSparklers[2]->Animator_->GetFloat("Speed"), 1.25f - slowdown,
+                    1e-5f)
+            << text;
     }
 }
 
 TEST_F(SparklerLifecycle, ANicknameWithoutSlashKeepsThePlateLabels) {
     client_->SetNickName("nobody");
-    engine::GameObject* go = client_->Instantiate(scenes::SPARKLER_PREFAB, scenes::SPAWN_POSITION, {});
+    engine::GameObject* go =
+        client_->Instantiate(scenes::SPARKLER_PREFAB, scenes::SPAWN_POSITION, {});
     auto* other = go->GetComponent<SparklerController>();
     other->PlayerNameText_->text = "scene";
     world_.Frame(DT);

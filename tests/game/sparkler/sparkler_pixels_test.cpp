@@ -43,13 +43,17 @@ protected:
         camera_->backgroundColor = engine::Color(0.03f, 0.04f, 0.09f);
         client->SetNickName("Hoshi#Matsuri/Aki");
         client->ConnectUsingSettings();
-        RunUntil(world_, [&] { return client->IsConnectedAndReady(); }, 1);
+        RunUntil(
+            world_, [&] { return client->IsConnectedAndReady(); }, 1);
         client->JoinOrCreateRoom("Room", {});
-        RunUntil(world_, [&] { return client->IsInRoom(); }, 1);
-        sparkler_ = client->Instantiate(scenes::SPARKLER_PREFAB, {0, -0.5f, 0}, {})->GetComponent<SparklerController>();
+        RunUntil(
+            world_, [&] { return client->IsInRoom(); }, 1);
+        sparkler_ = client->Instantiate(scenes::SPARKLER_PREFAB, {0, -0.5f, 0}, {})
+                        ->GetComponent<SparklerController>();
         world_.Frame(DT);
         world_.Frame(DT);
-        sparkler_->SparklerNetworkInfo_.SparklerRandomInfo_->ColorIndex = 9998;  // amber sparks, speeds 1.3 to 1.4
+        sparkler_->SparklerNetworkInfo_.SparklerRandomInfo_->ColorIndex =
+            9998;  // amber sparks, speeds 1.3 to 1.4
         sparkler_->DropProb = 0;
         camera_->SetEnabled(false);  // drawn only for the pictures
     }
@@ -69,9 +73,11 @@ protected:
                             upright.MutableData() + (px.Height() - 1 - y) * px.Width());
             auto png = engine::Png::Encode(upright);
             std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary)
-                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+                .write(reinterpret_cast<const char*>(png.data()),
+                       static_cast<std::streamsize>(png.size()));
         }
-        engine::Vector3 ball = camera_->WorldToScreenPoint(sparkler_->CenterSparkler->transform()->position());
+        engine::Vector3 ball =
+            camera_->WorldToScreenPoint(sparkler_->CenterSparkler->transform()->position());
         ball.y = static_cast<float>(px.Height()) - ball.y;  // rows top first
         Spread s;
         int below = 0;

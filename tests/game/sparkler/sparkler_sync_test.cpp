@@ -40,7 +40,8 @@ protected:
     // screen runs frames meanwhile (the others do not hear of it yet).
     Screen& Enter(const std::string& nick, bool alone = false) {
         auto& s = *screens_.emplace_back(std::make_unique<Screen>(screens_.size() + 7));
-        s.client = std::make_shared<net::NetworkRoomClient>(s.world, net::RoomClientSettings{"127.0.0.1", port_});
+        s.client = std::make_shared<net::NetworkRoomClient>(
+            s.world, net::RoomClientSettings{"127.0.0.1", port_});
         net::InstallRoomClient(s.world, s.client);
         RegisterSparkler(*s.client);
         s.table = scenes::BuildSparklerLookTable(s.world)->GetComponent<SparklerRandomParamData>();
@@ -50,7 +51,8 @@ protected:
         EXPECT_TRUE(Pump([&] { return s.client->IsConnectedAndReady(); }, only));
         s.client->JoinOrCreateRoom("Yomibi", {});
         EXPECT_TRUE(Pump([&] { return s.client->IsInRoom(); }, only));
-        engine::GameObject* go = s.client->Instantiate(scenes::SPARKLER_PREFAB, scenes::SPAWN_POSITION, {});
+        engine::GameObject* go =
+            s.client->Instantiate(scenes::SPARKLER_PREFAB, scenes::SPAWN_POSITION, {});
         EXPECT_NE(go, nullptr);
         s.own = go ? go->GetComponent<SparklerController>() : nullptr;
         Pump([&] { return s.own && s.own->ColorIndex() >= 0; }, only);
@@ -134,13 +136,15 @@ TEST_F(SparklerSync, LightingOnOneScreenLightsEveryCopyWithTheLook) {
     }
     // 0.01 s later each copy's model animation starts again from its beginning.
     Step(0.05f);
-    EXPECT_LT(CopyOf(b, a)->Animator_->GetCurrentAnimatorStateInfo().normalizedTime, 0.05f / scenes::MODEL_BURN_LENGTH + 1e-4f);
+    EXPECT_LT(CopyOf(b, a)->Animator_->GetCurrentAnimatorStateInfo().normalizedTime,
+              0.05f / scenes::MODEL_BURN_LENGTH + 1e-4f);
     // Nobody else's sparkler moved on.
     EXPECT_EQ(CopyOf(a, c)->CurrentState(), STATE0_NONE);
     // Only the owner's screen can touch its sparkler.
     EXPECT_TRUE(a.own->GetComponent<engine::BoxCollider>()->enabled());
     EXPECT_FALSE(CopyOf(b, a)->GetComponent<engine::BoxCollider>()->enabled());
-    for (auto* capsule : CopyOf(b, a)->gameObject()->GetComponentsInChildren<engine::CapsuleCollider>(true))
+    for (auto* capsule :
+         CopyOf(b, a)->gameObject()->GetComponentsInChildren<engine::CapsuleCollider>(true))
         EXPECT_FALSE(capsule->enabled());
 }
 
@@ -184,7 +188,8 @@ TEST_F(SparklerSync, APlayerJoiningDuringStageThreeCatchesUp) {
 
     Screen& c = Enter("Mi#Umi/Yui");
     SparklerController* copy = nullptr;
-    ASSERT_TRUE(Pump([&] { return (copy = CopyOf(c, a)) && copy->CurrentState() == STATE3_YANAGI; }));
+    ASSERT_TRUE(
+        Pump([&] { return (copy = CopyOf(c, a)) && copy->CurrentState() == STATE3_YANAGI; }));
     EXPECT_EQ(copy->ColorIndex(), look);
     EXPECT_TRUE(copy->CenterSparkler->isPlaying());
     ASSERT_TRUE(StagePlaying(*copy, 2));
@@ -192,11 +197,13 @@ TEST_F(SparklerSync, APlayerJoiningDuringStageThreeCatchesUp) {
     const float partWay = copy->GetStateAnimationTime(STATE3_YANAGI);
     EXPECT_GT(partWay, 0.05f);
     EXPECT_LT(partWay, 1.0f);
-    EXPECT_FLOAT_EQ(copy->StateSparklers[2]->Animator_->GetFloat("Speed"), LookAnimationSpeed(look, 2, ""));
+    EXPECT_FLOAT_EQ(copy->StateSparklers[2]->Animator_->GetFloat("Speed"),
+                    LookAnimationSpeed(look, 2, ""));
     EXPECT_FALSE(StagePlaying(*copy, 0)) << "earlier stages are not replayed";
     // The lighting movements take 0.1 s instead of their slow lighting pace.
     for (int i = 0; i < 3; ++i) c.world.Frame(DT);
-    EXPECT_FLOAT_EQ(copy->SparkerBase_->transform()->localPosition.y, copy->SparkerBaseMaxPositionY);
+    EXPECT_FLOAT_EQ(copy->SparkerBase_->transform()->localPosition.y,
+                    copy->SparkerBaseMaxPositionY);
     EXPECT_FLOAT_EQ(copy->ModelAlpha(), copy->SparkerBaseFadeMaxPositionY);
     // The others' unlit sparklers stay unlit on the newcomer's screen.
     SparklerController* bOnC = CopyOf(c, b);
@@ -210,7 +217,10 @@ TEST_F(SparklerSync, APlayerJoiningDuringStageThreeCatchesUp) {
     EXPECT_GE(a.own->GetStateAnimationTime(STATE3_YANAGI), ownerStageTime);
     const float rest = scenes::STAGE_LENGTHS[2] / LookAnimationSpeed(look, 2, "");
     ASSERT_TRUE(StepUntil([&] { return a.own->CurrentState() == STATE4_TIRIGIKU; }, rest));
-    ASSERT_TRUE(Pump([&] { return CopyOf(b, a)->CurrentState() == STATE4_TIRIGIKU && copy->CurrentState() == STATE4_TIRIGIKU; }));
+    ASSERT_TRUE(Pump([&] {
+        return CopyOf(b, a)->CurrentState() == STATE4_TIRIGIKU &&
+               copy->CurrentState() == STATE4_TIRIGIKU;
+    }));
 }
 
 TEST_F(SparklerSync, TheKeptStartUpLookReachesALaterJoiner) {
@@ -221,10 +231,14 @@ TEST_F(SparklerSync, TheKeptStartUpLookReachesALaterJoiner) {
     // The newcomer runs alone: only what the server kept can reach it.
     Screen& c = Enter("Mi#Umi/Yui", true);
     SparklerController* copy = nullptr;
-    ASSERT_TRUE(Pump([&] { return (copy = CopyOf(c, a)) && copy->ModelMesh() == c.table->GetMeshOfLook(look) &&
-                                  copy->ModelSharedMaterial() &&
-                                  copy->ModelSharedMaterial()->name.starts_with(c.table->GetMaterial(a.own->MaterialID)->name); },
-                     &c));
+    ASSERT_TRUE(Pump(
+        [&] {
+            return (copy = CopyOf(c, a)) && copy->ModelMesh() == c.table->GetMeshOfLook(look) &&
+                   copy->ModelSharedMaterial() &&
+                   copy->ModelSharedMaterial()->name.starts_with(
+                       c.table->GetMaterial(a.own->MaterialID)->name);
+        },
+        &c));
     EXPECT_EQ(copy->MaterialID, -1) << "receivers never store the material index";
     EXPECT_EQ(copy->CurrentState(), STATE0_NONE);
 }
@@ -237,7 +251,8 @@ TEST_F(SparklerSync, OnlyTheOwnersRestartSetsStateZeroAndItStartsNothing) {
     Barrier(a);
     const int look = a.own->ColorIndex();
     a.own->Fire();
-    ASSERT_TRUE(Pump([&] { return CopyOf(b, a)->CurrentState() == 1 && CopyOf(c, a)->CurrentState() == 1; }));
+    ASSERT_TRUE(Pump(
+        [&] { return CopyOf(b, a)->CurrentState() == 1 && CopyOf(c, a)->CurrentState() == 1; }));
     std::vector<SparklerController*> instances = {a.own, CopyOf(b, a), CopyOf(c, a)};
     // A copy's restart (a screen in slow play ends later) says nothing about the owner's burn.
     for (Screen* s : {&b, &c}) CopyOf(*s, a)->SendRPCSparklerInfo(STATE0_NONE, 0, 0, 0, -1);
@@ -255,7 +270,8 @@ TEST_F(SparklerSync, OnlyTheOwnersRestartSetsStateZeroAndItStartsNothing) {
     for (auto* s : instances) {
         EXPECT_EQ(s->CurrentState(), STATE0_NONE);
         EXPECT_EQ(s->ColorIndex(), look);
-        for (int slot = 1; slot < 5; ++slot) EXPECT_FALSE(StagePlaying(*s, slot)) << "slot " << slot;
+        for (int slot = 1; slot < 5; ++slot)
+            EXPECT_FALSE(StagePlaying(*s, slot)) << "slot " << slot;
     }
 }
 

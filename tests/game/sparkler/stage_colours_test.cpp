@@ -19,18 +19,27 @@ protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         group_ = world_.CreateGameObject("Stage")->AddComponent<SparklerParticleInfo>();
-        for (auto [slot, name] : {std::pair{&group_->MainParticleSystem_, "Main"}, {&group_->LongParticleSystem_, "Long"},
-                                  {&group_->GlowParticleSystem_, "Glow"}, {&group_->ShortParticleSystem_, "Short"},
+        for (auto [slot, name] : {std::pair{&group_->MainParticleSystem_, "Main"},
+                                  {&group_->LongParticleSystem_, "Long"},
+                                  {&group_->GlowParticleSystem_, "Glow"},
+                                  {&group_->ShortParticleSystem_, "Short"},
                                   {&group_->SubParticleSystem_, "Sub"}}) {
-            auto* ps = world_.CreateGameObject(name, group_->transform())->AddComponent<ParticleSystem>();
+            auto* ps =
+                world_.CreateGameObject(name, group_->transform())->AddComponent<ParticleSystem>();
             ps->main.startColor = kOwnStart;
             ps->trails.colorOverTrail = engine::MinMaxGradient(kOwnTrail);
             *slot = ps;
         }
     }
-    static Color StartOf(const engine::Ref<ParticleSystem>& ps) { return ps->main.startColor.color(); }
-    static Color TrailOf(const engine::Ref<ParticleSystem>& ps) { return ps->trails.colorOverTrail.Evaluate(0.5f); }
-    static GradientRef Trail(Color c) { return std::make_shared<engine::Gradient>(engine::Gradient::Constant(c)); }
+    static Color StartOf(const engine::Ref<ParticleSystem>& ps) {
+        return ps->main.startColor.color();
+    }
+    static Color TrailOf(const engine::Ref<ParticleSystem>& ps) {
+        return ps->trails.colorOverTrail.Evaluate(0.5f);
+    }
+    static GradientRef Trail(Color c) {
+        return std::make_shared<engine::Gradient>(engine::Gradient::Constant(c));
+    }
 
     static constexpr Color kOwnStart{0.1f, 0.2f, 0.3f, 1};
     static constexpr Color kOwnTrail{0.9f, 0.9f, 0.9f, 1};
@@ -59,7 +68,8 @@ TEST_F(StageColours, StartColoursWithAlphaSetTheSystemsAndTrailsAlwaysApply) {
     EXPECT_EQ(StartOf(group_->SubParticleSystem_), kOwnStart);
 
     EXPECT_EQ(TrailOf(group_->MainParticleSystem_), Color(1, 0.5f, 0, 1));
-    EXPECT_EQ(TrailOf(group_->LongParticleSystem_), Color(0, 0.5f, 1, 1)) << "whatever the start colour's alpha";
+    EXPECT_EQ(TrailOf(group_->LongParticleSystem_), Color(0, 0.5f, 1, 1))
+        << "whatever the start colour's alpha";
     EXPECT_EQ(TrailOf(group_->GlowParticleSystem_), kOwnTrail) << "the glow has no trail";
     EXPECT_EQ(TrailOf(group_->ShortParticleSystem_), Color(0.3f, 0.3f, 0.3f, 1));
     EXPECT_EQ(TrailOf(group_->SubParticleSystem_), Color(0.6f, 0, 0.6f, 1));
@@ -68,25 +78,30 @@ TEST_F(StageColours, StartColoursWithAlphaSetTheSystemsAndTrailsAlwaysApply) {
 TEST_F(StageColours, AGroupWithoutLongSparksSetsTheOthersAndSkipsIt) {
     group_->LongParticleSystem_ = nullptr;
     SparklerBaseParam p;
-    p.MainStartColor = p.LongStartColor = p.GlowStartColor = p.ShortStartColor = p.SubStartColor = {0.5f, 0.4f, 0.3f, 1};
-    p.MainTrailGradient = p.LongTrailGradient = p.ShortTrailGradient = p.SubTrailGradient = Trail({0, 0, 1, 1});
+    p.MainStartColor = p.LongStartColor = p.GlowStartColor = p.ShortStartColor =
+        p.SubStartColor = {0.5f, 0.4f, 0.3f, 1};
+    p.MainTrailGradient = p.LongTrailGradient = p.ShortTrailGradient = p.SubTrailGradient =
+        Trail({0, 0, 1, 1});
     group_->SetParticleParam(p);
-    for (auto* ps : {&group_->MainParticleSystem_, &group_->GlowParticleSystem_, &group_->ShortParticleSystem_,
-                     &group_->SubParticleSystem_})
+    for (auto* ps : {&group_->MainParticleSystem_, &group_->GlowParticleSystem_,
+                     &group_->ShortParticleSystem_, &group_->SubParticleSystem_})
         EXPECT_EQ(StartOf(*ps), p.MainStartColor);
-    for (auto* ps : {&group_->MainParticleSystem_, &group_->ShortParticleSystem_, &group_->SubParticleSystem_})
+    for (auto* ps :
+         {&group_->MainParticleSystem_, &group_->ShortParticleSystem_, &group_->SubParticleSystem_})
         EXPECT_EQ(TrailOf(*ps), Color(0, 0, 1, 1));
 }
 
 TEST_F(StageColours, AllStartAlphasZeroChangeNoStartColourButStillSetTheFourTrails) {
     SparklerBaseParam p;
-    p.MainTrailGradient = p.LongTrailGradient = p.ShortTrailGradient = p.SubTrailGradient = Trail({0, 1, 0, 1});
+    p.MainTrailGradient = p.LongTrailGradient = p.ShortTrailGradient = p.SubTrailGradient =
+        Trail({0, 1, 0, 1});
     group_->SetParticleParam(p);
-    for (auto* ps : {&group_->MainParticleSystem_, &group_->LongParticleSystem_, &group_->GlowParticleSystem_,
-                     &group_->ShortParticleSystem_, &group_->SubParticleSystem_})
+    for (auto* ps :
+         {&group_->MainParticleSystem_, &group_->LongParticleSystem_, &group_->GlowParticleSystem_,
+          &group_->ShortParticleSystem_, &group_->SubParticleSystem_})
         EXPECT_EQ(StartOf(*ps), kOwnStart);
-    for (auto* ps : {&group_->MainParticleSystem_, &group_->LongParticleSystem_, &group_->ShortParticleSystem_,
-                     &group_->SubParticleSystem_})
+    for (auto* ps : {&group_->MainParticleSystem_, &group_->LongParticleSystem_,
+                     &group_->ShortParticleSystem_, &group_->SubParticleSystem_})
         EXPECT_EQ(TrailOf(*ps), Color(0, 1, 0, 1));
 }
 

@@ -149,21 +149,11 @@ protected:
     T* Find() const {
         return world->FindObjectOfType<T>(true);
     }
-    GameInstance* gi() const {
-        return GameInstance::Instance();
-    }
-    RoomSelectManager* rooms() const {
-        return Find<RoomSelectManager>();
-    }
-    TitleUIManager* title() const {
-        return Find<TitleUIManager>();
-    }
-    SelectCityManager* cities() const {
-        return Find<SelectCityManager>();
-    }
-    NameTagManager* tags() const {
-        return Find<NameTagManager>();
-    }
+    GameInstance* gi() const { return GameInstance::Instance(); }
+    RoomSelectManager* rooms() const { return Find<RoomSelectManager>(); }
+    TitleUIManager* title() const { return Find<TitleUIManager>(); }
+    SelectCityManager* cities() const { return Find<SelectCityManager>(); }
+    NameTagManager* tags() const { return Find<NameTagManager>(); }
 
     RoomListEntry* Row(const std::string& name) const {
         for (auto& r : rooms()->RoomListEntryUI)

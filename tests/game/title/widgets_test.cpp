@@ -1,11 +1,11 @@
 // The small widgets on the title screen's controls.
 
+#include "game/ui/widgets/widgets.h"
 #include "engine/core/audio.h"
 #include "engine/core/text_asset.h"
 #include "game/services/audio_manager.h"
 #include "game/services/scene_names.h"
 #include "game/ui/title/select_language.h"
-#include "game/ui/widgets/widgets.h"
 #include "scenes/title/ui_kit.h"
 #include "tests/game/title/title_fixture.h"
 

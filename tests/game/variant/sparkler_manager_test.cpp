@@ -50,7 +50,8 @@ SparklerParticle* AddGroup(engine::World& world, engine::Transform* container, i
     return group;
 }
 
-engine::GameObject* BuildVariant(engine::World& world, const std::vector<engine::MaterialPtr>& materials) {
+engine::GameObject* BuildVariant(engine::World& world,
+                                 const std::vector<engine::MaterialPtr>& materials) {
     engine::GameObject* root = world.CreateGameObject(kPrefab);
     root->AddComponent<net::NetworkView>();
     root->AddComponent<engine::BoxCollider>();
@@ -60,14 +61,19 @@ engine::GameObject* BuildVariant(engine::World& world, const std::vector<engine:
     auto* manager = root->AddComponent<SparklerManager>();
     manager->SparklerModel_ = model;
     manager->SparklerMaterials_ = materials;
-    for (int slot = 0; slot < 5; ++slot) manager->SparklerParticles_.push_back(AddGroup(world, container->transform(), slot));
+    for (int slot = 0; slot < 5; ++slot)
+        manager->SparklerParticles_.push_back(AddGroup(world, container->transform(), slot));
     return root;
 }
 
 struct Screen {
-    explicit Screen(std::uint16_t port) : client(std::make_shared<net::NetworkRoomClient>(world, net::RoomClientSettings{"127.0.0.1", port})) {
+    explicit Screen(std::uint16_t port)
+        : client(std::make_shared<net::NetworkRoomClient>(
+              world, net::RoomClientSettings{"127.0.0.1", port})) {
         net::InstallRoomClient(world, client);
-        client->Prefabs().Register(kPrefab, [this](engine::World& w, const std::string&) { return BuildVariant(w, materials); });
+        client->Prefabs().Register(kPrefab, [this](engine::World& w, const std::string&) {
+            return BuildVariant(w, materials);
+        });
         world.RegisterScene("Room", [](engine::World&) {});
         world.RegisterScene(std::string(game::SceneNames::DemoResult), [](engine::World&) {});
         world.LoadScene("Room");
@@ -85,7 +91,10 @@ bool Playing(const SparklerManager& s, int slot) {
 }
 
 float GroupTime(const SparklerManager& s, int slot) {
-    return s.SparklerParticles_.at(slot)->FindAnimator()->GetCurrentAnimatorStateInfo().normalizedTime;
+    return s.SparklerParticles_.at(slot)
+        ->FindAnimator()
+        ->GetCurrentAnimatorStateInfo()
+        .normalizedTime;
 }
 
 engine::Material* CopyMaterial(const SparklerManager& s) {
@@ -150,8 +159,10 @@ TEST_F(SparklerManagerTest, CopiesFollowTheStateStream) {
     ASSERT_TRUE(Tick([&] { return copy_m_->MaterialID == own_->MaterialID; }));
     EXPECT_EQ(CopyMaterial(*copy_m_), copy_->materials[own_->MaterialID].get());
     EXPECT_EQ(copy_m_->SparklerInfo_[0].Speed, 1);
-    for (int slot = 0; slot < 5; ++slot) EXPECT_FALSE(copy_m_->SparklerParticles_[slot]->Particle_->activeSelf());
-    EXPECT_FALSE(copy_m_->GetComponent<engine::BoxCollider>()->enabled()) << "a copy cannot be picked up";
+    for (int slot = 0; slot < 5; ++slot)
+        EXPECT_FALSE(copy_m_->SparklerParticles_[slot]->Particle_->activeSelf());
+    EXPECT_FALSE(copy_m_->GetComponent<engine::BoxCollider>()->enabled())
+        << "a copy cannot be picked up";
     EXPECT_FLOAT_EQ(copy_m_->transform()->position().z, SparklerManager::COPY_DEPTH);
 
     // Lighting: the first stage starts slot 0 and the whole-burn slot 4.
@@ -207,7 +218,8 @@ TEST_F(SparklerManagerTest, LimitedSparesRespawnTwiceThenTheResultScene) {
         spare->AddComponent<SparklerMaterial>()->MaterialID = i + 1;
         hand->NextSparklers_[static_cast<std::size_t>(i)] = spare;
     }
-    engine::Ref<engine::GameObject> spare0 = hand->NextSparklers_[0], spare1 = hand->NextSparklers_[1];
+    engine::Ref<engine::GameObject> spare0 = hand->NextSparklers_[0],
+                                    spare1 = hand->NextSparklers_[1];
     w.Frame(0.02f);
     const float z = own_->transform()->position().z;
 
@@ -220,15 +232,18 @@ TEST_F(SparklerManagerTest, LimitedSparesRespawnTwiceThenTheResultScene) {
     };
 
     burnOut();
-    EXPECT_EQ(own_->transform()->position(), (engine::Vector3{2, -1.5f, z})) << "moved to spare 1, own depth kept";
+    EXPECT_EQ(own_->transform()->position(), (engine::Vector3{2, -1.5f, z}))
+        << "moved to spare 1, own depth kept";
     EXPECT_EQ(own_->MaterialID, 2);
-    for (int i = 0; i < 105; ++i) w.Frame(0.02f);  // 2 s wait, then the continuation and the restart
+    for (int i = 0; i < 105; ++i)
+        w.Frame(0.02f);  // 2 s wait, then the continuation and the restart
     EXPECT_EQ(own_->CurrentState, STATE0_NONE);
     EXPECT_FALSE(spare1->activeSelf());
     EXPECT_FALSE(hand->NextSparklers_[1]);
     EXPECT_EQ(CopyMaterial(*own_), owner_->materials[2].get());
     EXPECT_TRUE(own_->GetComponent<engine::BoxCollider>()->enabled());
-    ASSERT_TRUE(Tick([&] { return copy_m_->MaterialID == 2; })) << "the copy learns the new material from the stream";
+    ASSERT_TRUE(Tick([&] { return copy_m_->MaterialID == 2; }))
+        << "the copy learns the new material from the stream";
 
     burnOut();
     EXPECT_EQ(own_->transform()->position(), (engine::Vector3{-2, -1.5f, z})) << "then spare 0";

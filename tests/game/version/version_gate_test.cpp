@@ -47,7 +47,9 @@ struct GateCase {
 };
 
 // Test names and failures show the case's name, not its bytes.
-void PrintTo(const GateCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GateCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class VersionGateTest : public ::testing::TestWithParam<GateCase> {
 protected:

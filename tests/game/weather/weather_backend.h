@@ -23,9 +23,9 @@
 #include "engine/core/world.h"
 #include "engine/platform/platform_services.h"
 #include "engine/platform/secrets.h"
-#include "tests/engine/platform/temp_folder.h"
 #include "game/routes/weather_clip_routes.h"
 #include "net/server/server.h"
+#include "tests/engine/platform/temp_folder.h"
 
 namespace weather_test {
 
@@ -54,7 +54,8 @@ public:
         config.VersionSheetId = "";
         server_ = std::make_unique<net::Server>(config);
         // As yomibi-server and the game's own server do: the shipped clips at their download paths.
-        server_->AddHttpFallback(game::MakeWeatherClipHandler(std::filesystem::path(YOMIBI_SOURCE_DIR) / "assets" / "video"));
+        server_->AddHttpFallback(game::MakeWeatherClipHandler(
+            std::filesystem::path(YOMIBI_SOURCE_DIR) / "assets" / "video"));
         server_->SetHttpHandler(
             [this](const net::HttpRequest& request) -> std::optional<net::HttpResponse> {
                 std::unique_lock lock(mutex_);

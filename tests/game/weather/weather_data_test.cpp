@@ -7,9 +7,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/ui/sprite.h"
+#include "game/media/video_loader.h"
 #include "game/services/game_instance.h"
 #include "game/weather/data/weather_loader.h"
-#include "game/media/video_loader.h"
 #include "game/weather/lightning.h"
 #include "game/weather/scroll_uv_clouds.h"
 #include "game/weather/weather_background.h"

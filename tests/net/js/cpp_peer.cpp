@@ -17,7 +17,9 @@ struct Listener : net::ClientListener {
     bool master = false, joined = false, entered = false, acked = false, keptBack = false;
     void OnConnectedToMaster() override { master = true; }
     void OnJoinedRoom() override { joined = true; }
-    void OnPlayerEnteredRoom(const net::PlayerInfo& p) override { entered |= p.NickName == "Js#Node/Client"; }
+    void OnPlayerEnteredRoom(const net::PlayerInfo& p) override {
+        entered |= p.NickName == "Js#Node/Client";
+    }
     void OnRpc(const net::RpcEventMsg& call) override {
         if (call.Name == "RPC_SetMaterialColor") keptBack = true;
         if (call.Name == "RPC_Ack") acked = true;
@@ -44,23 +46,35 @@ int main(int argc, char** argv) {
     net::Client client(&seen);
     client.SetNickName("Cpp#Peer/One");
     client.Connect("127.0.0.1", static_cast<std::uint16_t>(std::atoi(argv[1])));
-    if (!WaitFor(client, [&] { return seen.master; }, "the welcome")) return 1;
+    if (!WaitFor(
+            client, [&] { return seen.master; }, "the welcome"))
+        return 1;
     client.JoinOrCreateRoom("JS", {});
-    if (!WaitFor(client, [&] { return seen.joined; }, "the room")) return 1;
+    if (!WaitFor(
+            client, [&] { return seen.joined; }, "the room"))
+        return 1;
     const auto id = client.Instantiate("Sparkler", {1, 2, 3}, {}, 0, {});
     client.SendRpc(id, net::RpcMode::AllBufferedViaServer, "RPC_SetMaterialColor", {2, 5437});
-    if (!WaitFor(client, [&] { return seen.keptBack; }, "the kept call to come back")) return 1;
+    if (!WaitFor(
+            client, [&] { return seen.keptBack; }, "the kept call to come back"))
+        return 1;
     std::printf("ready %d\n", id);
     std::fflush(stdout);
 
-    if (!WaitFor(client, [&] { return seen.entered; }, "the JavaScript client")) return 1;
+    if (!WaitFor(
+            client, [&] { return seen.entered; }, "the JavaScript client"))
+        return 1;
     for (int i = 0; i < 20; ++i)
-        client.SendRpc(id, i % 2 ? net::RpcMode::AllViaServer : net::RpcMode::AllLocalFirst, "RPC_SetSparklerInfo",
-                       {i, 0.25f, 1.5, 0, -1});
+        client.SendRpc(id, i % 2 ? net::RpcMode::AllViaServer : net::RpcMode::AllLocalFirst,
+                       "RPC_SetSparklerInfo", {i, 0.25f, 1.5, 0, -1});
     client.SendRpc(id, net::RpcMode::AllViaServer, "RPC_Done", {"東京"});
-    if (!WaitFor(client, [&] { return seen.acked; }, "the answer")) return 1;
+    if (!WaitFor(
+            client, [&] { return seen.acked; }, "the answer"))
+        return 1;
     client.LeaveRoom();
-    if (!WaitFor(client, [&] { return !client.IsInRoom(); }, "leaving")) return 1;
+    if (!WaitFor(
+            client, [&] { return !client.IsInRoom(); }, "leaving"))
+        return 1;
     client.Disconnect();
     client.Poll();
     return 0;

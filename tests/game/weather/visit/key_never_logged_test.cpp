@@ -39,7 +39,8 @@ void Visit(bool everyScene) {
         InstallPlatform(world, folder.Path(), backend);
         net::InstallRoomClient(world, std::make_shared<net::OfflineRoomClient>(world));
         if (everyScene) scenes::RegisterAllScenes(world);
-        if (!world.HasScene(std::string(game::SceneNames::Start))) scenes::RegisterStartScene(world);
+        if (!world.HasScene(std::string(game::SceneNames::Start)))
+            scenes::RegisterStartScene(world);
         if (!world.HasScene("10_Title_App"))
             world.RegisterScene("10_Title_App",
                                 [](engine::World& w) { w.CreateGameObject("Stand-in"); });
