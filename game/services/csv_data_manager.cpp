@@ -48,6 +48,11 @@ std::shared_ptr<engine::TextAsset> CsvDataManager::GetCityNameData() {
     return FileOfLanguage(CityNameFiles, "city");
 }
 
+std::shared_ptr<engine::TextAsset> CsvDataManager::GetShownCityNameData() const {
+    const auto index = static_cast<size_t>(GetCurrentLanguageNumber());
+    return index < CityNameFiles.size() ? CityNameFiles[index] : nullptr;
+}
+
 std::shared_ptr<engine::TextAsset> CsvDataManager::GetNameTagData(int SelectID) {
     return SelectID == 0 ? GetNameTagFirstData() : GetNameTagSecondData();
 }

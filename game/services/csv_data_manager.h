@@ -30,6 +30,10 @@ public:
 
     // The city file of the selected language; null (logged) when the list has no such entry.
     std::shared_ptr<engine::TextAsset> GetCityNameData();
+    // The city file of the selected language even before the localization has finished
+    // starting (a language chosen already counts); null when the list has no such entry. For
+    // labels only: what goes to other players uses the first (Japanese) list.
+    std::shared_ptr<engine::TextAsset> GetShownCityNameData() const;
     // The first-word file for 0, the second-word file for any other value.
     std::shared_ptr<engine::TextAsset> GetNameTagData(int SelectID);
 

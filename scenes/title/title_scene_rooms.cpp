@@ -137,8 +137,7 @@ void BuildListPanel(Title& t, GameObject* panel) {
     for (const DefaultRoom& d : ReadDefaultRooms(w)) {
         auto* entry = BuildRow(w, content->transform())->GetComponent<game::RoomListEntry>();
         entry->bIsDefaultRoom = true;
-        entry->RoomNameText_->text = d.name;
-        entry->RoomWeatherText_->text = d.city;
+        entry->SetNames(d.name, d.city);
         rooms->RoomListEntryUI.push_back(entry);
     }
     t.rooms = rooms;

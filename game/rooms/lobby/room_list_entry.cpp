@@ -3,9 +3,11 @@
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/services/city_names.h"
 #include "game/services/game_instance.h"
 
 namespace game {
@@ -21,18 +23,24 @@ engine::Color WithAlpha(engine::Color c, float a) {
 void RoomListEntry::Start() {
     SetSelectUI(bIsSelect);
     if (auto* b = RoomButton_.get()) b->onClick.Subscribe([this] { OnClickSelect(); }, this);
+    world().localization().SelectedLocaleChanged.Subscribe(
+        [this](const engine::Locale&) { ShowNames(); }, this);
 }
 
 void RoomListEntry::Update() {
     auto* gi = GameInstance::Instance();
-    SetSelectUI(gi && RoomNameText_ && gi->JoinRoomName == RoomNameText_->text);
+    SetSelectUI(gi && RoomNameText_ && gi->JoinRoomName == roomName_);
 }
 
-std::string RoomListEntry::RoomName() const {
-    return RoomNameText_ ? RoomNameText_->text : "";
+void RoomListEntry::SetNames(const std::string& roomName, const std::string& cityName) {
+    roomName_ = roomName;
+    cityName_ = cityName;
+    ShowNames();
 }
-std::string RoomListEntry::CityName() const {
-    return RoomWeatherText_ ? RoomWeatherText_->text : "";
+
+void RoomListEntry::ShowNames() {
+    if (auto* t = RoomNameText_.get()) t->text = RoomNameForDisplay(roomName_);
+    if (auto* t = RoomWeatherText_.get()) t->text = CityNameForDisplay(cityName_);
 }
 
 void RoomListEntry::SetSelectUI(bool bIsActive) {
@@ -63,8 +71,7 @@ bool RoomListEntry::SetCapacity(int ActiveCount) {
 }
 
 void RoomListEntry::OnClickSelect() {
-    if (auto* gi = GameInstance::Instance(); gi && RoomNameText_)
-        gi->JoinRoomName = RoomNameText_->text;
+    if (auto* gi = GameInstance::Instance(); gi && RoomNameText_) gi->JoinRoomName = roomName_;
 }
 
 }  // namespace game

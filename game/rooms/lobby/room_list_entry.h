@@ -2,6 +2,8 @@
 // RoomListEntry: one row of the lobby's room list: a room's name, its city and its player
 // count, highlighted while it is the chosen room.
 
+#include <string>
+
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 
@@ -16,7 +18,8 @@ namespace game {
 class RoomListEntry : public engine::Component {
 public:
     engine::Ref<engine::ui::Button> RoomButton_;
-    // Rows are matched to rooms by this text: it holds the exact room name.
+    // The room name and city in the selected language; rows are matched to rooms by the
+    // names SetNames keeps, never by these texts.
     engine::Ref<engine::ui::Text> RoomNameText_;
     engine::Ref<engine::ui::Text> RoomCapacityText_;  // "3/20"
     engine::Ref<engine::ui::Text> RoomWeatherText_;   // the room's city
@@ -34,9 +37,17 @@ public:
     bool SetCapacity(int ActiveCount);
     void OnClickSelect();
 
-    // The row's room name ("" without a name text).
-    std::string RoomName() const;
-    std::string CityName() const;
+    // The room name and city as the server knows them; the texts show their display forms,
+    // repainted on a language change.
+    void SetNames(const std::string& roomName, const std::string& cityName);
+    void ShowNames();
+
+    std::string RoomName() const { return roomName_; }
+    std::string CityName() const { return cityName_; }
+
+private:
+    std::string roomName_;
+    std::string cityName_;
 };
 
 }  // namespace game

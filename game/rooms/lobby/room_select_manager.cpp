@@ -64,8 +64,7 @@ void RoomSelectManager::AddRow(const std::string& roomName, const net::RoomInfo&
     go->transform()->localScale = {1, 1, 1};
     auto* entry = go->GetComponent<RoomListEntry>();
     if (!entry) return;
-    if (auto* t = entry->RoomNameText_.get()) t->text = roomName;
-    if (auto* t = entry->RoomWeatherText_.get()) t->text = CityNameOf(room);
+    entry->SetNames(roomName, CityNameOf(room));
     entry->SetCapacity(room.PlayerCount);
     RoomListEntryUI.push_back(entry);
 }
@@ -127,7 +126,7 @@ void RoomSelectManager::CreateRoomStart(const std::string& CityName) {
     if (auto* client = net::CurrentRoomClient()) client->SetNickName(gi->PlayerNameTag);
     gi->CreateRoomCityName = CityName;
     if (auto* city = SelectCityManager_.get(); city && city->inputField_)
-        gi->JoinRoomName = city->inputField_->text();
+        gi->JoinRoomName = city->RoomNameToCreate();
     FetchWeather(CityName);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/utf.h"
 #include "game/rooms/lobby/room_select_manager.h"
+#include "game/services/city_names.h"
 #include "game/services/csv_data_manager.h"
 #include "game/services/game_instance.h"
 #include "game/services/word_list.h"
@@ -23,21 +24,32 @@ const engine::Color SLOT_GREY{138 / 255.0f, 138 / 255.0f, 138 / 255.0f, 1};
 void SelectCityManager::Start() {
     OnClickedSelectButton();
     world().localization().SelectedLocaleChanged.Subscribe(
-        [this](const engine::Locale&) { ReLoadText(SelectedCityName); }, this);
+        [this](const engine::Locale&) { ShowInLanguage(); }, this);
+}
+
+void SelectCityManager::ShowInLanguage() {
+    ReLoadText(SelectedCityName);
+    auto* field = inputField_.get();
+    if (field && !generatedName_.empty() && field->text() == generatedShown_) {
+        generatedShown_ = RoomNameForDisplay(generatedName_);
+        field->SetTextWithoutNotify(generatedShown_);
+    }
 }
 
 std::vector<std::string> SelectCityManager::CityList() const {
     auto* csv = CsvDataManager::Instance();
     if (!csv) return {};
-    return ReadWordList(csv->GetCityNameData());
+    if (csv->CityNameFiles.empty()) return {};
+    return ReadWordList(csv->CityNameFiles.front());
 }
 
 void SelectCityManager::PaintSlots(const std::vector<std::string>& cities) {
     for (std::size_t i = 0; i < SelectTagText_.size(); ++i) {
         auto* slot = SelectTagText_[i].get();
         if (!slot) continue;
-        slot->text = i < cities.size() ? cities[i] : "";
-        slot->color = slot->text == SelectedCityName ? SelectedCityColor : SLOT_GREY;
+        const std::string city = i < cities.size() ? cities[i] : "";
+        slot->text = CityNameForDisplay(city);
+        slot->color = !city.empty() && city == SelectedCityName ? SelectedCityColor : SLOT_GREY;
     }
 }
 
@@ -58,19 +70,20 @@ void SelectCityManager::ReLoadText(const std::string&) {
 }
 
 void SelectCityManager::SelectTag(const std::string& TagName) {
-    SelectedCityName = TagName;
+    SelectedCityName = CityNameFromDisplay(TagName);
     ReLoadText(TagName);
     FollowChosenCity();
 }
 
 void SelectCityManager::PutGeneratedName() {
     generatedName_ = GeneratedName();
-    if (auto* field = inputField_.get()) field->SetTextWithoutNotify(generatedName_);
+    generatedShown_ = RoomNameForDisplay(generatedName_);
+    if (auto* field = inputField_.get()) field->SetTextWithoutNotify(generatedShown_);
 }
 
 void SelectCityManager::FollowChosenCity() {
     auto* field = inputField_.get();
-    if (!field || generatedName_.empty() || field->text() != generatedName_) return;
+    if (!field || generatedName_.empty() || field->text() != generatedShown_) return;
     PutGeneratedName();
 }
 
@@ -96,7 +109,7 @@ void SelectCityManager::CheckRoomNameEdit(const std::string& Edit) {
     }
     if (text.empty()) {
         PutGeneratedName();
-        text = generatedName_;
+        text = generatedShown_;
     }
     engine::Log::Info(std::to_string(engine::ui::Utf16Length(text)) + " : " + text);
     auto* gi = GameInstance::Instance();
@@ -119,9 +132,16 @@ void SelectCityManager::OnCompleteNGWordNotify() {
     tweenNotify.SetLink(gameObject());
 }
 
+std::string SelectCityManager::RoomNameToCreate() const {
+    auto* field = inputField_.get();
+    if (!field) return "";
+    if (!generatedName_.empty() && field->text() == generatedShown_) return generatedName_;
+    return field->text();
+}
+
 void SelectCityManager::SetCreateRoomName() {
     if (auto* gi = GameInstance::Instance(); gi && inputField_)
-        gi->JoinRoomName = inputField_->text();
+        gi->JoinRoomName = RoomNameToCreate();
 }
 
 void SelectCityManager::CreateRoomStart() {

@@ -1,6 +1,6 @@
 #pragma once
-// SelectCityManager: the create-room panel. Fills the city buttons from the current
-// language's city list, keeps the chosen city, repairs the typed room name (10 UTF-16 units at
+// SelectCityManager: the create-room panel. Fills the city buttons with the cities in the
+// selected language, keeps the chosen city, repairs the typed room name (10 UTF-16 units at
 // most, never empty, never a banned word) and starts the new room through RoomSelectManager.
 
 #include <string>
@@ -29,7 +29,7 @@ public:
 
     std::vector<engine::Ref<engine::ui::Text>> SelectTagText_;  // the city slots
     engine::Ref<engine::ui::InputField> inputField_;            // the room name
-    std::string SelectedCityName;
+    std::string SelectedCityName;                               // Japanese, whatever the language
     engine::Color SelectedCityColor{0.93f, 0.45f, 0.16f, 1};
     engine::Ref<RoomSelectManager> RoomSelectManager_;
     engine::Ref<engine::ui::CanvasGroup> NGWordNotify;
@@ -46,8 +46,12 @@ public:
     void SetCreateRoomName();
     void CreateRoomStart();
 
-    // The current language's cities, every cell of every line.
+    // The cities by their Japanese names (the identities rooms and the weather use), every
+    // cell of every line; the slots show them in the selected language.
     std::vector<std::string> CityList() const;
+    // The name the new room gets: the generated one (in Japanese, whatever the field shows)
+    // while it stands in the field, otherwise what the player typed.
+    std::string RoomNameToCreate() const;
 
 private:
     void PaintSlots(const std::vector<std::string>& cities);
@@ -56,11 +60,14 @@ private:
     void PutGeneratedName();
     // A generated name stands in the field (or none at all): it follows the chosen city.
     void FollowChosenCity();
+    // Repaints the slots and a generated name in the field in the selected language.
+    void ShowInLanguage();
     void SetNotifyAlpha(float alpha);
     engine::TweenHandle FadeNotify(float alpha);
 
     // The name this manager last put into the field; the player's own name differs from it.
     std::string generatedName_;
+    std::string generatedShown_;  // its display form, as the field shows it
 };
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "game/services/city_names.h"
 #include "game/services/game_instance.h"
 #include "game/services/screen_shot_info.h"
 
@@ -28,11 +29,17 @@ void InGameUIManager::Start() {
         float parentY = t->parent() ? t->parent()->position().y : 0;
         MordalFirstPosition = t->position().y - parentY;
     }
-    if (auto* instance = GameInstance::Instance()) {
-        if (RoomName_) RoomName_->text = instance->JoinRoomName;
-        if (RoomCityName_) RoomCityName_->text = instance->CreateRoomCityName;
-    }
+    ShowRoomNames();
+    world().localization().SelectedLocaleChanged.Subscribe(
+        [this](const engine::Locale&) { ShowRoomNames(); }, this);
     RefreshToggleStates();
+}
+
+void InGameUIManager::ShowRoomNames() {
+    auto* instance = GameInstance::Instance();
+    if (!instance) return;
+    if (RoomName_) RoomName_->text = RoomNameForDisplay(instance->JoinRoomName);
+    if (RoomCityName_) RoomCityName_->text = CityNameForDisplay(instance->CreateRoomCityName);
 }
 
 namespace {

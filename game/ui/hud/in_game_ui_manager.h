@@ -45,6 +45,8 @@ public:
     engine::Ref<engine::ui::Text> NameTagState_;
 
     void Start() override;
+    // The room's name and city in the selected language.
+    void ShowRoomNames();
     void Update() override;
     void OnDestroy() override;
 

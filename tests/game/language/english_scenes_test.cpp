@@ -45,12 +45,12 @@ bool HasJapanese(const std::string& text) {
     return false;
 }
 
-// Texts that are data, not the game's words: room and city names, the player's own entries
-// and names over the sparklers. The weather debug board is a developer's tool.
+// Texts that are data, not the game's words: the player's own entries and names over the
+// sparklers. Cities and the game's own room names are shown in English. The weather debug
+// board is a developer's tool.
 bool IsData(const engine::GameObject* go) {
-    static const std::set<std::string> DATA = {
-        "RoomName", "RoomCity",  "RoomCityName", "PlayerName", "PlayerNameTag",
-        "Content",  "NamePlate", "DebugBoard",   "NameField",  "TagName"};
+    static const std::set<std::string> DATA = {"PlayerName", "PlayerNameTag", "NamePlate",
+                                               "DebugBoard", "NameField",     "TagName"};
     for (const engine::Transform* at = go->transform(); at; at = at->parent())
         if (DATA.count(at->gameObject()->name)) return true;
     return false;

@@ -1,9 +1,12 @@
 // The room overlay and the hand's interface rules, in the built room scene.
 
+#include "engine/platform/paths.h"
 #include "engine/ui/canvas.h"
 #include "game/autoplay/scene_probe.h"
 #include "game/rooms/sample_scene.h"
+#include "game/services/csv_data_manager.h"
 #include "game/services/scene_names.h"
+#include "game/services/word_list.h"
 #include "game/sparkler/hand/hold_screen_object.h"
 #include "room_fixture.h"
 #include "scenes/sparkler/sparkler_parts.h"
@@ -27,6 +30,19 @@ TEST_F(RoomVisit, HudStartsWithAnEmptyPictureListAndTheRoomTexts) {
     EXPECT_EQ(Hud()->RoomCityName_->text, "京都");
     EXPECT_FALSE(Hud()->DeletePicture->activeSelf());
     EXPECT_FALSE(Hud()->CapturedPicture->activeSelf());
+
+    // The city follows a language change; the typed room name stays as typed. The title
+    // brings the city lists with the game's services.
+    auto* csv = world.CreateGameObject("CsvDataManager")->AddComponent<CsvDataManager>();
+    csv->CityNameFiles =
+        LoadLocalizedWordLists(engine::Paths::FindAssetsFolder() / "words", "city_names",
+                               world.localization().AvailableLocales());
+    world.localization().SetSelectedLocale("en");
+    EXPECT_EQ(Hud()->RoomCityName_->text, "Kyoto");
+    EXPECT_EQ(Hud()->RoomName_->text, "花火の部屋");
+    EXPECT_EQ(Instance()->CreateRoomCityName, "京都");
+    world.localization().SetSelectedLocale("ja");
+    EXPECT_EQ(Hud()->RoomCityName_->text, "京都");
 }
 
 TEST_F(RoomVisit, SlowPlayScalesGameTimeOnly) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "game/services/city_names.h"
 #include "game/services/table_base.h"
 #include "game/services/word_list.h"
 
@@ -144,6 +145,52 @@ TEST_F(CsvDataManagerTest, OneManagerAcrossScenes) {
     world.Frame(0.01f);
     EXPECT_EQ(world.FindObjectsOfType<CsvDataManager>().size(), 1u);
     EXPECT_EQ(CsvDataManager::Instance(), first);
+}
+
+// Cities and room names are shown in the selected language, mapped by position; what is no
+// city of the list (a typed name, an unknown city) stays as it stands, and a display name maps
+// back to the Japanese identity.
+TEST_F(CsvDataManagerTest, CityAndRoomNamesAreShownInTheSelectedLanguage) {
+    World::Scope scope(world);
+    world.LoadScene("Title");
+    manager->CityNameFiles = {TextAsset::FromString("ja", "東京,大阪\nニューヨーク,那覇"),
+                              TextAsset::FromString("en", "Tokyo,Osaka\nNew York")};
+    world.Frame(0.01f);
+    struct Case {
+        const char* locale;
+        const char* name;
+        const char* city;  // the name shown as a city
+        const char* room;  // the name shown as a room name
+    };
+    const Case cases[] = {
+        {"ja", "東京", "東京", "東京"},
+        {"ja", "バーチャル 東京", "バーチャル 東京", "バーチャル 東京"},
+        {"en", "東京", "Tokyo", "東京"},
+        {"en", "ニューヨーク", "New York", "ニューヨーク"},  // the second line
+        {"en", "那覇", "那覇", "那覇"},                      // no English entry: as it stands
+        {"en", "札幌", "札幌", "札幌"},                      // not in the list
+        {"en", "", "", ""},
+        {"en", "バーチャル 東京", "バーチャル 東京", "Virtual Tokyo"},
+        {"en", "バーチャル ニューヨーク", "バーチャル ニューヨーク", "Virtual New York"},
+        {"en", "大阪 42", "大阪 42", "Osaka 42"},  // a generated name
+        {"en", "大阪 4a", "大阪 4a", "大阪 4a"},   // typed ones stay as typed
+        {"en", "大阪 ", "大阪 ", "大阪 "},
+        {"en", "バーチャル 札幌", "バーチャル 札幌", "バーチャル 札幌"},
+        {"en", "東京 大好き", "東京 大好き", "東京 大好き"},
+        {"en", "Tokyo 42", "Tokyo 42", "Tokyo 42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " '" + c.name + "'");
+        world.localization().SetSelectedLocale(c.locale);
+        EXPECT_EQ(CityNameForDisplay(c.name), c.city);
+        EXPECT_EQ(RoomNameForDisplay(c.name), c.room);
+    }
+    world.localization().SetSelectedLocale("en");
+    EXPECT_EQ(CityNameFromDisplay("New York"), "ニューヨーク");
+    EXPECT_EQ(CityNameFromDisplay("東京"), "東京");  // already the identity
+    EXPECT_EQ(CityNameFromDisplay("Atlantis"), "Atlantis");
+    world.localization().SetSelectedLocale("ja");
+    EXPECT_EQ(CityNameFromDisplay("Tokyo"), "Tokyo");
 }
 
 TEST(Tables, BuiltOnceAndCached) {

@@ -104,10 +104,35 @@ TEST_F(CreateRoomTest, CityButtonsChooseAndTheLanguageSwitchRefillsTheSlots) {
 
     world->localization().SetSelectedLocale("en");
     EXPECT_EQ(cities()->SelectTagText_[0]->text, "Tokyo");
-    EXPECT_EQ(cities()->SelectedCityName, city);  // the choice keeps its old name
-    EXPECT_TRUE(Highlighted().empty());
+    EXPECT_EQ(cities()->SelectedCityName, city);  // the choice keeps its Japanese name
+    ASSERT_EQ(Highlighted().size(), 1u);
+    EXPECT_EQ(Highlighted()[0], cities()->SelectTagText_[5]->text);
     ClickOn(Control("City0")->gameObject());
     EXPECT_EQ(Highlighted(), std::vector<std::string>{"Tokyo"});
+    EXPECT_EQ(cities()->SelectedCityName, "東京");
+}
+
+// In English the slots and a generated name are shown in English, while the new room gets
+// the Japanese name and city other players and the weather lookup know.
+TEST_F(CreateRoomTest, InEnglishTheRoomIsStillCreatedUnderItsJapaneseNames) {
+    StartWorld(false);
+    ClickOn(Control("CreateRoomTab")->gameObject());
+    ClickOn(Control("City1")->gameObject());
+    ASSERT_TRUE(IsGenerated(Field()->text(), "大阪")) << Field()->text();
+    const std::string number = Field()->text().substr(std::string("大阪 ").size());
+
+    world->localization().SetSelectedLocale("en");
+    EXPECT_EQ(Field()->text(), "Osaka " + number);  // the same name, shown in English
+    ClickOn(Control("City2")->gameObject());
+    EXPECT_EQ(cities()->SelectedCityName, "京都");
+    ASSERT_TRUE(IsGenerated(Field()->text(), "Kyoto")) << Field()->text();
+    cities()->CreateRoomStart();
+    EXPECT_EQ(gi()->CreateRoomCityName, "京都");
+    EXPECT_TRUE(IsGenerated(gi()->JoinRoomName, "京都")) << gi()->JoinRoomName;
+
+    Type(Field(), "Sparkle");  // typed names stay as typed
+    cities()->CreateRoomStart();
+    EXPECT_EQ(gi()->JoinRoomName, "Sparkle");
 }
 
 TEST_F(CreateRoomTest, StartingANewRoomCreatesItWithItsCityForTheLobby) {

@@ -69,6 +69,51 @@ TEST_F(LobbyTest, AFullRoomShowsItsMarkerAndBlocksItsButton) {
     (void)a;
 }
 
+// In English the rows show their cities and the game's own room names in English, live on a
+// language change; rows, the choice and the weather keep the Japanese names the server knows.
+TEST_F(LobbyTest, InEnglishRowsShowEnglishCitiesButKeepTheJapaneseNames) {
+    StartWorld();
+    auto& a = Occupant("はなび部屋", std::string("大阪"));
+    auto& b = Occupant("大阪 812", std::string("大阪"));
+    ASSERT_TRUE(Until([&] { return Row("はなび部屋") && Row("大阪 812"); }));
+    world->localization().SetSelectedLocale("en");
+    struct Case {
+        const char* room;
+        const char* shownName;
+        const char* shownCity;
+    };
+    const Case cases[] = {
+        {"バーチャル 東京", "Virtual Tokyo", "Tokyo"},
+        {"バーチャル 京都", "Virtual Kyoto", "Kyoto"},
+        {"はなび部屋", "はなび部屋", "Osaka"},  // typed by a player
+        {"大阪 812", "Osaka 812", "Osaka"},     // generated
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        RoomListEntry* row = Row(c.room);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->RoomNameText_->text, c.shownName);
+        EXPECT_EQ(row->RoomWeatherText_->text, c.shownCity);
+    }
+    EXPECT_EQ(Row("はなび部屋")->CityName(), "大阪");
+
+    std::vector<std::string> fetched;
+    rooms()->onWeatherFetch.Subscribe([&](const std::string& c) { fetched.push_back(c); }, rooms());
+    Row("バーチャル 京都")->RoomButton_->Press();
+    rooms()->SetJoinRoomName();
+    EXPECT_EQ(gi()->JoinRoomName, "バーチャル 京都");
+    EXPECT_EQ(gi()->CreateRoomCityName, "京都");
+    EXPECT_EQ(fetched, std::vector<std::string>{"京都"});
+    Frame();
+    EXPECT_TRUE(Row("バーチャル 京都")->bIsSelect);
+
+    world->localization().SetSelectedLocale("ja");
+    EXPECT_EQ(Row("大阪 812")->RoomNameText_->text, "大阪 812");
+    EXPECT_EQ(Row("バーチャル 東京")->RoomWeatherText_->text, "東京");
+    (void)a;
+    (void)b;
+}
+
 TEST_F(LobbyTest, AClickSelectsOnTheNextFrameAndRowsWithOneNameHighlightTogether) {
     StartWorld();
     RoomSelectManager* manager = rooms();
