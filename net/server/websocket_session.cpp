@@ -235,9 +235,8 @@ void WsSession::OnWrite(beast::error_code ec, std::size_t) {
 
 void WsSession::DoClose() {
     const auto reason = std::move(closeReason_);
-    // The client's answer to the close frame is waited for no longer than the grace.
-    ws_.set_option(Timeouts(
-        std::chrono::milliseconds(std::max<std::uint32_t>(1, server_.config.CloseGraceMillis))));
+    // The client's answer to the close frame is waited for no longer than the grace: closeTimer_
+    // cuts the socket then. The stream's own timeouts stay untouched while its read is pending.
     ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_),
                                             reason ? *reason : std::string()),
                     [self = shared_from_this()](beast::error_code) {
