@@ -28,7 +28,8 @@ fi
 mkdir -p "$out/$corpus"
 flags=(-std=c++20 -O1 -g -DMSGPACK_NO_BOOST '-DYOMIBI_VERSION="fuzz"' -I.)
 codec=(net/protocol/codec.cpp net/protocol/value.cpp)
-service=(net/protocol/send_clock.cpp net/server/room_service.cpp net/server/room.cpp net/server/server_config.cpp engine/core/log.cpp)
+service=(net/protocol/send_clock.cpp net/server/room_service.cpp net/server/room.cpp net/server/server_config.cpp
+         net/server/room_service_status.cpp net/server/metrics.cpp engine/core/log.cpp engine/core/log_json.cpp engine/core/utf8.cpp)
 if [ -z "$(ls -A "$out/$corpus")" ]; then
   clang++ "${flags[@]}" fuzz/seeds.cpp "${codec[@]}" -o "$out/seeds"
   "$out/seeds" "$out/$corpus"
