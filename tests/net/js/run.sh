@@ -1,6 +1,6 @@
 #!/bin/sh
-# ctest entry of the JavaScript client test: skips (code 77) without Node or its packages.
-# usage: run.sh SERVER_BINARY PEER_BINARY
+# ctest entry of the JavaScript tests written from docs/protocol.md: skips (code 77) without Node
+# or its packages. usage: run.sh TEST.mjs ARGS...
 here=$(cd "$(dirname "$0")" && pwd)
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   echo "SKIPPED: node and npm are not installed (scripts/install-deps.sh installs them)"
@@ -12,4 +12,6 @@ if [ ! -d "$here/node_modules/ws" ] || [ ! -d "$here/node_modules/@msgpack/msgpa
     exit 77
   fi
 fi
-exec node "$here/room_client.test.mjs" "$@"
+test=$1
+shift
+exec node "$here/$test" "$@"
