@@ -2,8 +2,13 @@
 // (5 rooms of 20, each player sending 10 calls a second to its room). Reports the honest relay
 // latency (p50, p99), honest players dropped, what the attackers were answered, and the server's
 // peak memory against its budget. The server runs in a child process so its memory is its own.
-// Usage: net_attack_bench [--seconds S] [--only N|none] (N: the N-th shape alone; other
-// arguments, such as Google Benchmark's, are ignored).
+// Honest players send as the game's clients do, on their room's send ticks (docs/protocol.md);
+// with --spread each sends on its own phase instead, the server's worst case. --fixed-hold keeps
+// the server's hold on clients' messages from growing with its load.
+// Usage: net_attack_bench [--seconds S] [--only N|none] [--server-cpu C] [--spread]
+// [--fixed-hold] (N: the N-th shape alone; C: the server alone on core C, players and attackers
+// on the rest of the cores this process may use, e.g. under taskset; other arguments, such as
+// Google Benchmark's, are ignored).
 #include <utility>  // before Asio: its awaitable header needs std::exchange
 
 #include <sched.h>
@@ -35,6 +40,7 @@
 #include "net/client/client.h"
 #include "net/client/ws_transport.h"
 #include "net/protocol/codec.h"
+#include "net/protocol/send_clock.h"
 #include "net/server/server.h"
 
 namespace asio = boost::asio;
@@ -54,12 +60,15 @@ std::int64_t NowNs() {
 
 // On loopback every honest player and most attackers share 127.0.0.1, so the per-address limit
 // sits above them; the connection flood comes from an address of its own.
+bool g_fixedHold = false;  // --fixed-hold
+
 net::ServerConfig BenchConfig() {
     net::ServerConfig c;
     c.MaxConnectionsPerAddress = 160;
     c.MaxOutgoingBytesTotal = 128 << 20;
     c.MaxOutgoingBytes = 8 << 20;
     c.MaxRooms = 2000;
+    if (g_fixedHold) c.FlushMaxWindowMicros = 0;  // the hold stays at FlushIntervalMicros
     return c;
 }
 
@@ -99,12 +108,18 @@ double CpuSeconds(pid_t pid) {
 
 // ---- the server child
 
-pid_t StartServer(std::uint16_t& port) {
+pid_t StartServer(std::uint16_t& port, int serverCpu) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        if (serverCpu >= 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(serverCpu, &one);
+            sched_setaffinity(0, sizeof one, &one);
+        }
         engine::Log::SetEcho(false);
         signal(SIGPIPE, SIG_IGN);
         net::Server server(BenchConfig());
@@ -230,22 +245,38 @@ void RawAttacker(std::uint16_t port, const char* from, const std::string& shape,
 int main(int argc, char** argv) {
     double seconds = 20;
     std::string only;  // one attack shape alone, or "none" for the honest players' own figures
+    int serverCpu = -1;
+    bool spread = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--spread")
+            spread = true;
+        else if (std::string(argv[i]) == "--fixed-hold")
+            g_fixedHold = true;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--seconds") seconds = std::atof(argv[i + 1]);
         if (std::string(argv[i]) == "--only") only = argv[i + 1];
+        if (std::string(argv[i]) == "--server-cpu") serverCpu = std::atoi(argv[i + 1]);
     }
     engine::Log::SetEcho(false);
     signal(SIGPIPE, SIG_IGN);
-    // `make bench` pins to one core; on a machine shared with others a pinned server waits for
-    // whatever else runs there, so the kernel places the server, players and attackers.
-    cpu_set_t every;
-    CPU_ZERO(&every);
-    const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
-    for (long c = 0; c < cpus; ++c) CPU_SET(c, &every);
-    sched_setaffinity(0, sizeof every, &every);
+    if (serverCpu >= 0) {
+        // The server's core is its own: the players and attackers keep to the others.
+        cpu_set_t rest;
+        sched_getaffinity(0, sizeof rest, &rest);
+        CPU_CLR(serverCpu, &rest);
+        if (CPU_COUNT(&rest) > 0) sched_setaffinity(0, sizeof rest, &rest);
+    } else {
+        // `make bench` pins to one core; on a machine shared with others a pinned server waits
+        // for whatever else runs there, so the kernel places the server, players and attackers.
+        cpu_set_t every;
+        CPU_ZERO(&every);
+        const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long c = 0; c < cpus; ++c) CPU_SET(c, &every);
+        sched_setaffinity(0, sizeof every, &every);
+    }
 
     std::uint16_t port = 0;
-    const pid_t server = StartServer(port);
+    const pid_t server = StartServer(port, serverCpu);
     if (server <= 0 || port == 0) return std::printf("attack bench: the server did not start\n"), 1;
 
     // Honest players join first: 5 rooms of 20, each with its own object.
@@ -284,27 +315,39 @@ int main(int argc, char** argv) {
     for (auto& h : honest) h->Object = h->Net.Instantiate("Sparkler", {}, {});
 
     // The honest players play, over four threads like separate machines; every tenth of a
-    // second each sends one call to its room. Returns the latencies, sorted.
+    // second each sends one call to its room, and every 100 us each thread polls its players.
+    // Returns the latencies, sorted.
     std::size_t peakKiB = 0;
     double serverCpuShare = 0;  // of one core, over the last play
     auto play = [&](double forSeconds) {
         for (auto& l : latencies) l.clear();
         const double cpu0 = CpuSeconds(server);
         const auto end = Clock::now() + std::chrono::duration<double>(forSeconds);
-        for (int i = 0; i < kHonestPlayers; ++i) honest[i]->NextSend = NowNs() + i * 1'000'000;
+        // Sends go by the wall clock: on the room's ticks, or spread 1 ms apart.
+        constexpr std::int64_t kTickNs = 100'000'000;
+        for (int i = 0; i < kHonestPlayers; ++i)
+            honest[i]->NextSend =
+                spread ? net::WallClockNanos() + i * 1'000'000
+                       : net::NextSendTickNanos(
+                             net::WallClockNanos(), kTickNs,
+                             net::TickPhaseNanos(honest[i]->Net.RoomTickPhase(), kTickNs));
         std::vector<std::thread> players;
         for (int t = 0; t < 4; ++t)
             players.emplace_back([&, t] {
                 while (Clock::now() < end) {
-                    const std::int64_t now = NowNs();
+                    const std::int64_t wall = net::WallClockNanos();
                     for (int i = t; i < kHonestPlayers; i += 4) {
                         Honest& h = *honest[i];
                         h.Net.Poll();
-                        if (now >= h.NextSend && h.Net.IsInRoom()) {
+                        if (wall >= h.NextSend && h.Net.IsInRoom()) {
                             h.Net.SendRpc(h.Object, net::RpcMode::AllViaServer, "t", {NowNs()});
-                            h.NextSend += 100'000'000;
+                            h.NextSend += kTickNs;
                         }
                     }
+                    // A player thread that spun would take a load core from the transports'
+                    // own threads and the attackers, and its latency would be the load
+                    // generator's; a sweep every 100 us costs the figures at most that.
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
                 }
             });
         while (Clock::now() < end) {
@@ -446,8 +489,9 @@ int main(int argc, char** argv) {
     };
     const auto at = [&](double q) { return quantile(all, q); };
     const auto config = BenchConfig();
-    std::printf("== attack bench: %d honest players for %.0f s under %zu attack shapes\n",
-                kHonestPlayers, seconds, attackers.size());
+    std::printf("== attack bench: %d honest players (%s) for %.0f s under %zu attack shapes\n",
+                kHonestPlayers, spread ? "each on its own phase" : "on their rooms' send ticks",
+                seconds, attackers.size());
     std::printf(
         "honest calls received: %zu; relay latency p50 %.2f ms, p99 %.2f ms, max %.2f ms (goal p99 "
         "<= 5 ms)\n",

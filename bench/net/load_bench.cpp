@@ -119,6 +119,7 @@ int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros, std::uint32_t wi
     signal(SIGPIPE, SIG_IGN);
     net::ServerConfig config;
     config.MaxKeptCallsPerRoom = 5000;
+    config.MaxConnectionsPerAddress = 0;  // every load connection comes from 127.0.0.1
     if (flushMicros != kDefaultFlush) config.FlushIntervalMicros = flushMicros;
     if (quietMicros != kDefaultFlush) config.FlushQuietMicros = quietMicros;
     if (windowMicros != kDefaultFlush) config.FlushMaxWindowMicros = windowMicros;

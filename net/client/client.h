@@ -107,6 +107,8 @@ public:
     void SendStream(std::int32_t viewId, std::uint8_t channel, const Array& values);
     // Ticks per second of the sending rule (docs/protocol.md); 0 sends every write at once.
     void SetSendTicks(double ticksPerSecond);
+    // The current room's send-tick phase, in 65536ths of a tick, as the server gave it.
+    std::uint32_t RoomTickPhase() const { return roomTickPhase_; }
     void Ping(std::int64_t token);
 
     // Delivers everything that arrived since the last Poll.

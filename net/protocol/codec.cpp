@@ -366,6 +366,15 @@ void EncodeMessage(std::string& frame, const M& m) {
 bool IsUtf8(const char* data, std::size_t size) {
     const auto* s = reinterpret_cast<const unsigned char*>(data);
     for (std::size_t i = 0; i < size;) {
+        // Eight ASCII bytes at a time: long strings are nearly all ASCII, and checked on the
+        // server's one thread for every client.
+        if (std::uint64_t word; i + 8 <= size) {
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned c = s[i];
         if (c < 0x80) {
             ++i;

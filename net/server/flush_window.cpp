@@ -13,24 +13,30 @@ namespace net {
 FlushWindow::FlushWindow(std::uint32_t baseMicros, std::uint32_t maxMicros)
     : base_(baseMicros), max_(std::max(baseMicros, maxMicros)), micros_(baseMicros) {}
 
-bool FlushWindow::Sample(double now, double runSeconds, double waitSeconds) {
-    if (lastNow_ < 0 || now < lastNow_ || runSeconds < lastRun_ || waitSeconds < lastWait_) {
-        lastNow_ = now, lastRun_ = runSeconds, lastWait_ = waitSeconds;
+bool FlushWindow::Sample(double now, double runSeconds, double waitSeconds, double writeSeconds) {
+    if (lastNow_ < 0 || now < lastNow_ || runSeconds < lastRun_ || waitSeconds < lastWait_ ||
+        (writeSeconds >= 0 && writeSeconds < lastWrite_)) {
+        lastNow_ = now, lastRun_ = runSeconds, lastWait_ = waitSeconds, lastWrite_ = writeSeconds;
         return false;
     }
     const double elapsed = now - lastNow_;
     if (elapsed < kSampleSeconds) return false;
     const double ran = runSeconds - lastRun_, usable = elapsed - (waitSeconds - lastWait_);
     const double fraction = usable <= ran ? 1.0 : std::clamp(ran / usable, 0.0, 1.0);
-    lastNow_ = now, lastRun_ = runSeconds, lastWait_ = waitSeconds;
+    const double writing = writeSeconds < 0 || ran <= 0
+                               ? 1.0
+                               : std::clamp((writeSeconds - lastWrite_) / ran, 0.0, 1.0);
+    lastNow_ = now, lastRun_ = runSeconds, lastWait_ = waitSeconds, lastWrite_ = writeSeconds;
     // A long sample (the loop was idle in between) outweighs what came before.
     const double weight = 1 - std::exp(-elapsed / kSmoothingSeconds);
     busy_ += (fraction - busy_) * weight;
+    writeShare_ += (writing - writeShare_) * weight;
 
     // Both the last sample and the smoothed figure must agree: one sample alone is noisy, the
     // smoothed figure alone lags and would overshoot.
     const std::uint32_t before = micros_;
-    if (std::min(fraction, busy_) > kGrowAbove) {
+    const bool pays = micros_ > base_ || std::min(writing, writeShare_) >= kStartGrowingWriteShare;
+    if (std::min(fraction, busy_) > kGrowAbove && pays) {
         // At least a microsecond a step, so that a tiny base grows too.
         micros_ = static_cast<std::uint32_t>(
             std::min<double>(max_, std::max(micros_ * kGrowFactor, micros_ + 1.0)));

@@ -3,7 +3,10 @@
 // its IO thread is. A frame written costs the kernel far more than a message in it: with clients
 // out of step, relaying at once costs a frame per message, and past some load the loop falls
 // behind and its growing queue, not the hold, decides the latency. So while the loop is busy the
-// hold grows, putting more messages in each frame, and while it is idle it shrinks back.
+// hold grows, putting more messages in each frame, and while it is idle it shrinks back. The
+// hold starts growing only while writing frames is most of the loop's work: a loop kept busy by
+// something else (reading a flood, refusing requests, handshakes) saves little by holding, and
+// everyone's messages would only wait longer.
 
 #include <cstdint>
 
@@ -16,6 +19,10 @@ public:
     // Busy fractions above which the hold grows, and below which it shrinks.
     static constexpr double kGrowAbove = 0.8, kShrinkBelow = 0.5;
     static constexpr double kGrowFactor = 1.25;  // per sample
+    // The share of the loop's running time spent writing frames, above which a hold at its
+    // base may start to grow. Once grown, the busy fraction alone decides: the longer hold
+    // itself takes writes away.
+    static constexpr double kStartGrowingWriteShare = 0.6;
 
     // Holds from baseMicros up to maxMicros; a max at or below the base keeps the base.
     FlushWindow(std::uint32_t baseMicros, std::uint32_t maxMicros);
@@ -23,20 +30,23 @@ public:
     // The loop's clock, the time its thread has run so far, and the time it has waited for a
     // CPU while ready to run (all seconds). The busy fraction is the running time of the time
     // the thread had a CPU or slept: on a core shared with other work, a loop that keeps up
-    // still reads as idle in part, and one that falls behind reads as fully busy. Returns true
-    // when the hold changed.
-    bool Sample(double now, double runSeconds, double waitSeconds = 0);
+    // still reads as idle in part, and one that falls behind reads as fully busy.
+    // `writeSeconds`: the time spent writing frames so far, or less than 0 when not known (then
+    // all of the work counts as writing). Returns true when the hold changed.
+    bool Sample(double now, double runSeconds, double waitSeconds = 0, double writeSeconds = -1);
 
     // The hold for a client whose first message waits now.
     std::uint32_t Micros() const { return micros_; }
     bool Grown() const { return micros_ > base_; }
     // The smoothed busy fraction of the samples so far.
     double Busy() const { return busy_; }
+    // The smoothed share of the running time spent writing frames.
+    double WriteShare() const { return writeShare_; }
 
 private:
     std::uint32_t base_, max_, micros_;
-    double busy_ = 0;
-    double lastNow_ = -1, lastRun_ = 0, lastWait_ = 0;
+    double busy_ = 0, writeShare_ = 1;
+    double lastNow_ = -1, lastRun_ = 0, lastWait_ = 0, lastWrite_ = 0;
 };
 
 }  // namespace net

@@ -14,6 +14,12 @@
 #include "net/server/room.h"
 
 namespace net {
+
+struct RoomService::FloodDebt {
+    TokenBucket Messages, Bytes, RoomsCreated;
+    double Since = 0;  // when its client was dropped
+};
+
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 128;
@@ -154,6 +160,11 @@ PeerId RoomService::Connect(PeerLink* link, std::string remote) {
     auto peer = std::make_unique<Peer>(nextPeerId_++, link, std::move(remote), std::move(address),
                                        config_, now);
     Peer& p = *peer;
+    if (auto debt = floodDebts_.find(p.Address); debt != floodDebts_.end()) {
+        p.Messages = debt->second->Messages;
+        p.Bytes = debt->second->Bytes;
+        p.RoomsCreated = debt->second->RoomsCreated;
+    }
     peers_.emplace(p.Id, std::move(peer));
     engine::Log::Info("net: " + Client(p) + " connected from " + p.Remote);
     SendMessage(p, WelcomeMsg{kProtocolVersion, config_.ServerName});
@@ -192,6 +203,11 @@ bool RoomService::CheckFlood(Peer& peer, double messages, double bytes) {
     const bool bytesOk = peer.Bytes.Take(bytes, now);
     if (messagesOk && bytesOk) return true;
     metrics_.Dropped(DropCause::Flood);
+    // Long enough for the allowances to fill again; a full table is forgiven at once.
+    if (floodDebts_.size() > 4096) floodDebts_.clear();
+    floodDebts_.insert_or_assign(
+        peer.Address,
+        std::make_unique<FloodDebt>(FloodDebt{peer.Messages, peer.Bytes, peer.RoomsCreated, now}));
     Drop(peer, messagesOk
                    ? "flood: more than " +
                          std::to_string(static_cast<long>(config_.FloodBytesPerSecond)) + " bytes/s"
@@ -349,6 +365,13 @@ void RoomService::BroadcastEncoded(Room& room, std::string_view bytes, const Pee
 void RoomService::PublishRoom(const Room& room, bool removed) {
     if (directory_) directory_->Publish(room.Lobby, room.Info(removed));
     lobbyPages_.erase(room.Lobby);
+    if (removed) {
+        auto listed = listed_.find(room.Lobby);
+        if (listed != listed_.end() && listed->second.erase(&room) && listed->second.empty())
+            listed_.erase(listed);
+    } else {
+        listed_[room.Lobby].insert(&room);
+    }
     auto it = lobbies_.find(room.Lobby);
     if (it == lobbies_.end() || it->second.empty()) return;
     scratch_.clear();
@@ -389,13 +412,13 @@ const std::string& RoomService::LobbyPage(const std::string& lobby) {
     if (cached != lobbyPages_.end()) return cached->second;
     RoomListMsg list{true, {}};
     const std::size_t cap = config_.LobbyPageRooms;
-    for (int pass = 0; pass < 2; ++pass)
-        for (const auto& [name, room] : rooms_) {
-            if (list.Rooms.size() >= cap) break;
-            if (room->Lobby != lobby || !room->Options.IsVisible || room->EmptySince >= 0) continue;
-            const bool joinable = room->Options.IsOpen && !room->IsFull();
-            if (joinable == (pass == 0)) list.Rooms.push_back(room->Info(false));
-        }
+    if (auto listed = listed_.find(lobby); listed != listed_.end())
+        for (int pass = 0; pass < 2; ++pass)
+            for (const Room* room : listed->second) {
+                if (list.Rooms.size() >= cap) break;
+                const bool joinable = room->Options.IsOpen && !room->IsFull();
+                if (joinable == (pass == 0)) list.Rooms.push_back(room->Info(false));
+            }
     // Other servers' rooms fill what the page has left.
     if (directory_)
         directory_->ForEachRemote(lobby, [&](const RoomInfo& info) {
@@ -782,6 +805,10 @@ void RoomService::RemoveRoom(Room& room) {
     if (room.Options.IsVisible && room.EmptySince < 0) PublishRoom(room, true);
     engine::Log::Info("net: room \"" + room.Name + "\" closed");
     if (directory_) directory_->Release(room.Name);
+    if (auto listed = listed_.find(room.Lobby); listed != listed_.end()) {
+        listed->second.erase(&room);
+        if (listed->second.empty()) listed_.erase(listed);
+    }
     rooms_.erase(room.Name);  // destroys room
 }
 
@@ -806,6 +833,11 @@ void RoomService::Tick() {
         if (room->EmptySince >= 0 && now - room->EmptySince >= room->Options.EmptyRoomTtl / 1000.0)
             expired.push_back(room.get());
     for (Room* room : expired) RemoveRoom(*room);
+    // Once the allowances would be full again the debt is paid.
+    const double refill =
+        std::max(config_.FloodBurstMessages / std::max(config_.FloodMessagesPerSecond, 1e-9),
+                 config_.FloodBurstBytes / std::max(config_.FloodBytesPerSecond, 1e-9));
+    std::erase_if(floodDebts_, [&](const auto& d) { return now - d.second->Since >= refill; });
     PublishGauges();
 }
 

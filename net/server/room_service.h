@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "net/protocol/messages.h"
@@ -176,8 +177,15 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
     std::unordered_map<std::string, std::vector<Peer*>> lobbies_;
     std::unordered_map<std::string, std::string> lobbyPages_;  // encoded full RoomList per lobby
+    // The rooms each lobby lists (visible, with someone in them), so that a page is built from
+    // those alone and not from every room the server holds, lingering empty ones included.
+    std::unordered_map<std::string, std::unordered_set<const Room*>> listed_;
     std::unordered_map<std::string, std::size_t> connectionsPerAddress_;
     std::unordered_map<std::string, double> refusedAddressLog_;
+    // The allowances a client dropped for flooding left, by its address: the address's next
+    // connections start from them, so that reconnecting never buys a fresh burst.
+    struct FloodDebt;
+    std::unordered_map<std::string, std::unique_ptr<FloodDebt>> floodDebts_;
     std::string scratch_;
     std::vector<ClientMessage> decoded_;
     RoomDirectory* directory_ = nullptr;

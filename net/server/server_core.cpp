@@ -83,7 +83,7 @@ void ServerCore::SampleLoad() {
     if (!busyClock) return;
     const auto times = busyClock->Read();
     window.Sample(std::chrono::duration<double>(lastInput.time_since_epoch()).count(), times.Run,
-                  times.Wait);
+                  times.Wait, writeSeconds);
 }
 
 void ServerCore::Tick() {

@@ -215,8 +215,12 @@ void WsSession::StartWrite() {
     ++server_.writtenFrames;
     NoteWrite();
     std::swap(pending_, outgoing_);
+    // Asio tries a socket's write at once: the time here is the frame's cost to the loop.
+    const auto start = std::chrono::steady_clock::now();
     ws_.async_write(asio::buffer(outgoing_),
                     beast::bind_front_handler(&WsSession::OnWrite, shared_from_this()));
+    server_.writeSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void WsSession::OnWrite(beast::error_code ec, std::size_t) {

@@ -109,6 +109,36 @@ TEST(FlushWindowTest, AnIdleStretchBringsItBackAtOnce) {
     EXPECT_EQ(loop.Window.Micros(), kBase);
 }
 
+TEST(FlushWindowTest, StartsGrowingOnlyWhileWritingFramesIsMostOfTheWork) {
+    // Each case: of every 10 ms the loop runs all of it, this much of it writing frames.
+    struct Case {
+        double Writing;
+        bool Grows;
+    } cases[] = {
+        {0.003, false},  // busy reading a flood and refusing it: a hold would save little
+        {0.005, false},
+        {0.007, true},  // relaying is the work
+        {0.010, true},
+    };
+    for (const Case& c : cases) {
+        FlushWindow window(kBase, kMax);
+        double run = 0, writing = 0;
+        for (int i = 0; i <= 50; ++i, run += 0.01, writing += c.Writing)
+            window.Sample(i * 0.01, run, 0, writing);
+        EXPECT_EQ(window.Grown(), c.Grows) << "writing " << c.Writing;
+    }
+    // Once grown, the longer hold takes writes away: the busy loop alone keeps it growing.
+    FlushWindow window(kBase, kMax);
+    double run = 0, writing = 0;
+    for (int i = 0; i <= 5; ++i, run += 0.01, writing += 0.009)
+        window.Sample(i * 0.01, run, 0, writing);
+    ASSERT_TRUE(window.Grown());
+    const std::uint32_t grown = window.Micros();
+    for (int i = 6; i <= 20; ++i, run += 0.01, writing += 0.002)
+        window.Sample(i * 0.01, run, 0, writing);
+    EXPECT_GT(window.Micros(), grown);
+}
+
 TEST(FlushWindowTest, IgnoresSamplesTooCloseAndAClockThatGoesBack) {
     FlushWindow window(kBase, kMax);
     window.Sample(10, 0);

@@ -288,7 +288,7 @@ TEST_F(LimitsTest, InvalidUtf8AndNonFiniteNumbersAreRefusedNamingTheField) {
     for (const auto& call : honestB_->Seen.Calls) EXPECT_NE(call.Name, "c");
 }
 
-TEST_F(LimitsTest, OversizeFramesCountAgainstTheFloodAllowance) {
+TEST_F(LimitsTest, OversizeFramesCountAgainstTheFloodAllowanceWhichOutlivesTheConnection) {
     ServerConfig config;
     config.MaxFrameBytes = 1024;
     config.FloodBurstBytes = 64 * 1024;
@@ -299,6 +299,12 @@ TEST_F(LimitsTest, OversizeFramesCountAgainstTheFloodAllowance) {
     for (int i = 0; i < 10; ++i) raw.Ws.Send(big);
     ASSERT_TRUE(PumpUntil(raw, [&] { return raw.Closed; }));
     EXPECT_EQ(raw.ClosedWhy, "closed by the server: flood: more than 1024 bytes/s");
+    // Coming back buys no fresh burst: the address starts from what its flooder left.
+    RawClient& again = Raw();
+    ASSERT_FALSE(again.Closed);
+    again.Ws.Send(big);
+    ASSERT_TRUE(PumpUntil(again, [&] { return again.Closed; }));
+    EXPECT_EQ(again.ClosedWhy, "closed by the server: flood: more than 1024 bytes/s");
     ExpectHonestPairServed("after the flood");
 }
 
