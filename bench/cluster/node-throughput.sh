@@ -2,6 +2,9 @@
 # Delivered messages per server CPU-second of each node, for 1, 2 and 3 nodes on one Redis,
 # each node with its load on cores of its own: the same fixed load (--rooms) per node.
 #   bench/cluster/node-throughput.sh [BUILD_DIR] [ROOMS] [SECONDS]   (default build/release 40 10)
+# By default the machine's cores are split in three, one share per node (its last core for the
+# server). SERVER_CPUS="10 11 12" LOAD_CPUS=13-14 REDIS_CPU=13 instead puts node i's server on
+# the i-th of SERVER_CPUS, Redis on REDIS_CPU and every node's load on LOAD_CPUS, shared.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
@@ -13,20 +16,30 @@ command -v redis-server >/dev/null || { echo "node-throughput: redis-server is m
 work=$(mktemp -d)
 trap 'kill ${rpid:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 rport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-redis-server --port "$rport" --bind 127.0.0.1 --save '' --appendonly no >"$work/redis.log" 2>&1 &
+redis_pin=()
+[ -n "${REDIS_CPU:-}" ] && redis_pin=(taskset -c "$REDIS_CPU")
+"${redis_pin[@]}" redis-server --port "$rport" --bind 127.0.0.1 --save '' --appendonly no >"$work/redis.log" 2>&1 &
 rpid=$!
 sleep 0.3
 cores=$(nproc)
 per=$((cores / 3))  # each node: one server core and per-1 load cores
-echo "== $rooms rooms of 20 players per node for ${seconds}s; $cores cores, $per per node; Redis on $rport"
+read -r -a server_cpus <<<"${SERVER_CPUS:-}"
+if [ ${#server_cpus[@]} -gt 0 ]; then
+  echo "== $rooms rooms of 20 players per node for ${seconds}s; servers on ${SERVER_CPUS}, load on ${LOAD_CPUS:-?}; Redis on $rport"
+else
+  echo "== $rooms rooms of 20 players per node for ${seconds}s; $cores cores, $per per node; Redis on $rport"
+fi
 run() {  # NODES LABEL
   local n=$1 pids=()
   for i in $(seq 0 $((n - 1))); do
-    local first=$((i * per)) last=$((i * per + per - 1))
+    local load="$((i * per))-$((i * per + per - 1))" server=$((i * per + per - 1)) threads=$((per - 1))
+    if [ ${#server_cpus[@]} -gt 0 ]; then
+      load=${LOAD_CPUS:?LOAD_CPUS is needed with SERVER_CPUS} server=${server_cpus[$i]} threads=2
+    fi
     local redis_args=()
     [ "$2" = cluster ] && redis_args=(--redis "redis://127.0.0.1:$rport")
-    taskset -c "$first-$last" "$bench" --only load --players-apart --rooms "$rooms" --seconds "$seconds" \
-      --threads $((per - 1)) --server-cpu "$last" "${redis_args[@]}" >"$work/$2-$n-$i.txt" 2>&1 &
+    taskset -c "$load" "$bench" --only load --players-apart --rooms "$rooms" --seconds "$seconds" \
+      --threads "$threads" --server-cpu "$server" "${redis_args[@]}" >"$work/$2-$n-$i.txt" 2>&1 &
     pids+=($!)
   done
   for p in "${pids[@]}"; do wait "$p"; done
