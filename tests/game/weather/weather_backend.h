@@ -24,6 +24,7 @@
 #include "engine/platform/platform_services.h"
 #include "engine/platform/secrets.h"
 #include "game/routes/weather_clip_routes.h"
+#include "game/services/install/install_settings.h"
 #include "net/server/server.h"
 #include "tests/engine/platform/temp_folder.h"
 
@@ -123,11 +124,12 @@ inline engine::PlatformServices& InstallPlatform(engine::World& world,
                                                  const Backend& backend,
                                                  const std::string& key = KEY) {
     auto services = engine::PlatformServices::ForTests(root);
-    services->config.WeatherHost = backend.Url();
-    services->config.WeatherKey = key;
-    services->config.SheetHost = backend.Url();
-    services->config.SheetDocumentId = "1AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde";
-    services->config.DownloadServer = backend.Url() + "/";
+    game::InstallSettings settings(services->config);
+    settings.SetWeatherHost(backend.Url());
+    settings.SetWeatherKey(key);
+    settings.SetSheetHost(backend.Url());
+    settings.SetSheetDocumentId("1AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde");
+    settings.SetDownloadServer(backend.Url() + "/");
     return engine::PlatformServices::Install(world, std::move(services));
 }
 
