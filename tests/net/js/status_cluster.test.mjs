@@ -66,11 +66,12 @@ assert.deepEqual(rows.map((r) => r.slice(0, 4)), [
   ["Harbour lights", "Hakodate", "node-2", "1 / 8"],
   ["Star festival", "Sendai", "node-1", "1 / 6"],
 ]);
-assert.match(await evaluate(`document.getElementById('unlisted').textContent`), /^1 room is not listed/);
+// Node 2's totals and its unlisted room come with its report, which may follow its listings.
 nodes = await until(h, browser, "node 2's totals", async () => {
   const n = await nodeRows(browser);
   return n.length === 2 && n[1][2] === "2" && n[1][3] === "2" ? n : null;
 });
+assert.match(await evaluate(`document.getElementById('unlisted').textContent`), /^1 room is not listed/);
 
 // The talking room on node 2 shows its rate on node 1's page.
 await until(h, browser, "node 2's talking room's rate", async () => {
