@@ -53,15 +53,14 @@ bool Parse(std::string_view in, Report& out) {
         std::string_view room;
         std::uint64_t rate = 0, inactive = 0;
         if (!Take(in, room) || !TakeNumber(in, rate) || !TakeNumber(in, inactive)) return false;
-        out.Rooms[std::string(room)] = {static_cast<double>(rate) / 100,
-                                        static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                            inactive, 0xFFFFFFFF))};
+        out.Rooms[std::string(room)] = {
+            static_cast<double>(rate) / 100,
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(inactive, 0xFFFFFFFF))};
     }
     return true;
 }
 
-RoomSummary Summary(const RoomInfo& info, const RoomExtra& extra,
-                    const std::string& cityProperty) {
+RoomSummary Summary(const RoomInfo& info, const RoomExtra& extra, const std::string& cityProperty) {
     RoomSummary s;
     s.Name = info.Name;
     if (auto it = info.CustomProperties.find(cityProperty);

@@ -31,7 +31,8 @@ TEST(NodeReportTest, TotalsAndRoomFiguresComeBackBesideTheListings) {
     EXPECT_EQ(report.find("Den"), std::string::npos) << "an unlisted room is counted, not named";
     EXPECT_EQ(report.find("Field"), std::string::npos) << "a quiet room adds nothing";
 
-    RoomInfo quay = Listing("Quay", 4, "Kobe"), field = Listing("Field", 1), gone = Listing("Old", 0);
+    RoomInfo quay = Listing("Quay", 4, "Kobe"), field = Listing("Field", 1),
+             gone = Listing("Old", 0);
     field.IsOpen = false;
     gone.RemovedFromList = true;
     const NodeStatus node = NodeFromReport(report, "id", {&field, &gone, &quay}, "CityName");
