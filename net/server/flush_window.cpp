@@ -35,12 +35,13 @@ bool FlushWindow::Sample(double now, double runSeconds, double waitSeconds, doub
     // Both the last sample and the smoothed figure must agree: one sample alone is noisy, the
     // smoothed figure alone lags and would overshoot.
     const std::uint32_t before = micros_;
-    const bool pays = micros_ > base_ || std::min(writing, writeShare_) >= kStartGrowingWriteShare;
-    if (std::min(fraction, busy_) > kGrowAbove && pays) {
+    if (std::min(fraction, busy_) > kGrowAbove &&
+        std::min(writing, writeShare_) >= kGrowWriteShare) {
         // At least a microsecond a step, so that a tiny base grows too.
         micros_ = static_cast<std::uint32_t>(
             std::min<double>(max_, std::max(micros_ * kGrowFactor, micros_ + 1.0)));
-    } else if (std::max(fraction, busy_) < kShrinkBelow) {
+    } else if (std::max(fraction, busy_) < kShrinkBelow ||
+               std::max(writing, writeShare_) < kShrinkWriteShare) {
         // One step per sample period elapsed: after an idle stretch it is back at the base.
         const double steps = elapsed / kSampleSeconds;
         micros_ = static_cast<std::uint32_t>(

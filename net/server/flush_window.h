@@ -4,9 +4,9 @@
 // out of step, relaying at once costs a frame per message, and past some load the loop falls
 // behind and its growing queue, not the hold, decides the latency. So while the loop is busy the
 // hold grows, putting more messages in each frame, and while it is idle it shrinks back. The
-// hold starts growing only while writing frames is most of the loop's work: a loop kept busy by
-// something else (reading a flood, refusing requests, handshakes) saves little by holding, and
-// everyone's messages would only wait longer.
+// hold grows only while writing frames is most of the loop's work, and shrinks while it is a
+// small part: a loop kept busy by something else (reading a flood, refusing requests,
+// handshakes) saves little by holding, and everyone's messages would only wait longer.
 
 #include <cstdint>
 
@@ -19,10 +19,9 @@ public:
     // Busy fractions above which the hold grows, and below which it shrinks.
     static constexpr double kGrowAbove = 0.8, kShrinkBelow = 0.5;
     static constexpr double kGrowFactor = 1.25;  // per sample
-    // The share of the loop's running time spent writing frames, above which a hold at its
-    // base may start to grow. Once grown, the busy fraction alone decides: the longer hold
-    // itself takes writes away.
-    static constexpr double kStartGrowingWriteShare = 0.6;
+    // Shares of the loop's running time spent writing frames: at or above the first the hold may
+    // grow, below the second it shrinks however busy the loop is.
+    static constexpr double kGrowWriteShare = 0.6, kShrinkWriteShare = 0.4;
 
     // Holds from baseMicros up to maxMicros; a max at or below the base keeps the base.
     FlushWindow(std::uint32_t baseMicros, std::uint32_t maxMicros);

@@ -109,7 +109,7 @@ TEST(FlushWindowTest, AnIdleStretchBringsItBackAtOnce) {
     EXPECT_EQ(loop.Window.Micros(), kBase);
 }
 
-TEST(FlushWindowTest, StartsGrowingOnlyWhileWritingFramesIsMostOfTheWork) {
+TEST(FlushWindowTest, GrowsOnlyWhileWritingFramesIsMostOfTheWork) {
     // Each case: of every 10 ms the loop runs all of it, this much of it writing frames.
     struct Case {
         double Writing;
@@ -127,16 +127,15 @@ TEST(FlushWindowTest, StartsGrowingOnlyWhileWritingFramesIsMostOfTheWork) {
             window.Sample(i * 0.01, run, 0, writing);
         EXPECT_EQ(window.Grown(), c.Grows) << "writing " << c.Writing;
     }
-    // Once grown, the longer hold takes writes away: the busy loop alone keeps it growing.
+    // Grown while relaying, then busy with something else: the hold goes back to its base.
     FlushWindow window(kBase, kMax);
     double run = 0, writing = 0;
-    for (int i = 0; i <= 5; ++i, run += 0.01, writing += 0.009)
+    for (int i = 0; i <= 20; ++i, run += 0.01, writing += 0.009)
         window.Sample(i * 0.01, run, 0, writing);
     ASSERT_TRUE(window.Grown());
-    const std::uint32_t grown = window.Micros();
-    for (int i = 6; i <= 20; ++i, run += 0.01, writing += 0.002)
+    for (int i = 21; i <= 100; ++i, run += 0.01, writing += 0.002)
         window.Sample(i * 0.01, run, 0, writing);
-    EXPECT_GT(window.Micros(), grown);
+    EXPECT_EQ(window.Micros(), kBase);
 }
 
 TEST(FlushWindowTest, IgnoresSamplesTooCloseAndAClockThatGoesBack) {
