@@ -119,6 +119,8 @@ int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros, std::uint32_t wi
     signal(SIGPIPE, SIG_IGN);
     net::ServerConfig config;
     config.MaxKeptCallsPerRoom = 5000;
+    // Every load client comes from 127.0.0.1: the per-address limit would refuse all but a few.
+    config.MaxConnectionsPerAddress = 0;
     if (flushMicros != kDefaultFlush) config.FlushIntervalMicros = flushMicros;
     if (quietMicros != kDefaultFlush) config.FlushQuietMicros = quietMicros;
     if (windowMicros != kDefaultFlush) config.FlushMaxWindowMicros = windowMicros;
