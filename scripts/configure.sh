@@ -9,9 +9,15 @@ if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "
   echo "configure: $dir was made by another generator; configuring it afresh for Ninja"
   rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
 fi
+# A rebuild of the same sources (another preset, a fresh clone on the same machine) comes from
+# ccache when it is there; a launcher set by the caller wins.
+launcher=()
+if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! cmake --preset "$preset" >"$log" 2>&1; then
+if ! cmake --preset "$preset" "${launcher[@]}" >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi

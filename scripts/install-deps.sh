@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config ninja-build clang-format
+  build-essential cmake pkg-config ninja-build clang-format ccache
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libboost-dev libboost-program-options-dev
   libmsgpack-cxx-dev nlohmann-json3-dev

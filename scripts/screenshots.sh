@@ -30,3 +30,9 @@ shoot() {
 }
 shoot ja docs/screenshots
 shoot en docs/screenshots/en
+# The status page of two nodes sharing a Redis, as its browser test leaves it.
+server="$build/apps/yomibi-server/yomibi-server"
+if [ -x "$server" ]; then
+  sh tests/net/js/status_run.sh --redis status_cluster.test.mjs "$server" docs/screenshots/status-page.png ||
+    echo "screenshots: the status page was not taken (needs chromium, redis-server and node)" >&2
+fi

@@ -25,6 +25,7 @@
 #include "game/routes/site_routes.h"
 #include "game/routes/weather_clip_routes.h"
 #include "game/services/fade_manager.h"
+#include "game/services/install/install_settings.h"
 #include "game/services/scene_names.h"
 #include "net/client/network_room_client.h"
 #include "net/server/embedded_server.h"
@@ -131,9 +132,9 @@ float BotRestX(int i) {
 std::shared_ptr<engine::PlatformServices> MakePlatform(const AppOptions& o, const fs::path& root) {
     std::optional<fs::path> configFile;
     if (!o.ConfigFile.empty()) configFile = fs::path(o.ConfigFile);
-    if (root.empty()) return engine::PlatformServices::ForDesktop(configFile);
-    engine::Paths paths = engine::Paths::UnderRoot(root);
-    engine::InstallConfig config = engine::InstallConfig::Load(paths.ConfigFolder(), configFile);
+    engine::Paths paths =
+        root.empty() ? engine::Paths::FromEnvironment() : engine::Paths::UnderRoot(root);
+    engine::InstallConfig config = game::InstallSettings::Load(paths.ConfigFolder(), configFile);
     return std::make_shared<engine::PlatformServices>(std::move(paths), std::move(config),
                                                       std::make_unique<engine::MemoryClipboard>(),
                                                       std::make_unique<engine::SystemBrowser>());
@@ -164,7 +165,7 @@ struct App::Impl {
     int64_t goHomeSeen = 0;
     std::mt19937 leaveRandom{20260816};
 
-    bool StartBackend(engine::InstallConfig& config);
+    bool StartBackend(game::InstallSettings config);
     void CycleBot(GameWorld& bot);
     void SetUp(GameWorld& g, std::shared_ptr<engine::PlatformServices> platform);
     void AddBots();
@@ -177,9 +178,9 @@ App::App(AppOptions options) : impl_(std::make_unique<Impl>()) {
 App::~App() = default;
 
 // The room service: --server, else the config's room server, else one of our own on loopback.
-bool App::Impl::StartBackend(engine::InstallConfig& config) {
+bool App::Impl::StartBackend(game::InstallSettings config) {
     std::string url = options.Server;
-    if (url.empty() && config.IsSet("room.server")) url = config.RoomServer;
+    if (url.empty() && config.HasRoomServer()) url = config.RoomServer();
     if (!url.empty()) {
         if (!ParseServerUrl(url, host, port)) {
             Log::Error("yomibi: the room server '" + url + "' is not ws://HOST:PORT");
@@ -189,8 +190,7 @@ bool App::Impl::StartBackend(engine::InstallConfig& config) {
         const std::string http = "http://" +
                                  (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
                                  ":" + std::to_string(port);
-        if (!config.IsSet("sheet.host")) config.SheetHost = http;
-        if (!config.IsSet("download.server")) config.DownloadServer = http + "/";
+        config.UseBackendHttp(http);
         Log::Info("yomibi: playing on " + url);
         return true;
     }
@@ -237,8 +237,9 @@ void App::Impl::AddBots() {
     for (int i = 0; i < options.Bots; ++i) {
         auto bot = std::make_unique<GameWorld>();
         auto platform = MakePlatform(options, root / std::to_string(i + 1));
-        platform->config.SheetHost = sheetHost;
-        platform->config.DownloadServer = downloadServer;
+        game::InstallSettings settings(platform->config);
+        settings.SetSheetHost(sheetHost);
+        settings.SetDownloadServer(downloadServer);
         SetUp(*bot, platform);
         game::autoplay::VisitOptions v;
         v.Name = "Bot" + std::to_string(i + 1);
@@ -267,9 +268,10 @@ int App::Run() {
     const AppOptions& o = m.options;
     Log::SetEcho(true);
     auto platform = MakePlatform(o, o.DataDir);
-    if (!m.StartBackend(platform->config)) return 2;
-    m.sheetHost = platform->config.SheetHost;
-    m.downloadServer = platform->config.DownloadServer;
+    game::InstallSettings settings(platform->config);
+    if (!m.StartBackend(settings)) return 2;
+    m.sheetHost = settings.SheetHost();
+    m.downloadServer = settings.DownloadServer();
 
     if (!o.Headless) {
         engine::window::WindowOptions wo;

@@ -1,7 +1,5 @@
 #include "engine/platform/install_config.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <variant>
 
@@ -11,53 +9,6 @@
 #include "engine/platform/secrets.h"
 
 namespace engine {
-namespace {
-
-std::string LoopbackHttp(int port) {
-    return "http://127.0.0.1:" + std::to_string(port);
-}
-
-bool LooksLikeWeatherKey(std::string_view key) {
-    if (key.size() != 32) return false;
-    for (char c : key)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-std::string WithoutTrailingSlash(std::string text) {
-    while (!text.empty() && text.back() == '/') text.pop_back();
-    return text;
-}
-
-}  // namespace
-
-InstallConfig::InstallConfig() {
-    // The version sheet's document is the embedded backend's own unless the file names one.
-    SheetDocumentId = "yomibi-local-version-sheet-00000000000000000";
-    UseEmbeddedBackend(DEFAULT_BACKEND_PORT);
-}
-
-void InstallConfig::ApplyEntry(const std::string& entry, const std::string& value) {
-    static const std::pair<const char*, std::string InstallConfig::*> FIELDS[] = {
-        {"weather.host", &InstallConfig::WeatherHost},
-        {"weather.key", &InstallConfig::WeatherKey},
-        {"sheet.host", &InstallConfig::SheetHost},
-        {"sheet.document", &InstallConfig::SheetDocumentId},
-        {"download.server", &InstallConfig::DownloadServer},
-        {"tweet.host", &InstallConfig::TweetHost},
-        {"tweet.download_link", &InstallConfig::TweetDownloadLink},
-        {"store.host", &InstallConfig::StoreHost},
-        {"store.package", &InstallConfig::StorePackageId},
-        {"room.server", &InstallConfig::RoomServer},
-    };
-    for (const auto& [name, field] : FIELDS) {
-        if (entry != name) continue;
-        this->*field = value;
-        explicitEntries_.insert(entry);
-        return;
-    }
-    Log::Warning("Install config: unknown entry " + entry + " ignored");
-}
 
 InstallConfig InstallConfig::Parse(std::string_view text, std::string_view origin) {
     InstallConfig config;
@@ -70,12 +21,8 @@ InstallConfig InstallConfig::Parse(std::string_view text, std::string_view origi
                          " must be a \"string\"; ignored");
             continue;
         }
-        config.ApplyEntry(entry, std::get<std::string>(value));
+        config.values_[entry] = std::get<std::string>(value);
     }
-    // The download server is a base that paths are appended to.
-    if (!config.DownloadServer.empty() && config.DownloadServer.back() != '/')
-        config.DownloadServer += '/';
-    Secrets::Add(config.WeatherKey);
     return config;
 }
 
@@ -86,12 +33,7 @@ InstallConfig InstallConfig::LoadFile(const std::filesystem::path& file) {
         return InstallConfig();
     }
     InstallConfig config = Parse(*text, file.string());
-    struct stat info {};
-    if (!config.WeatherKey.empty() && ::stat(file.c_str(), &info) == 0 &&
-        (info.st_mode & (S_IRGRP | S_IROTH)))
-        Log::Warning("Install config " + file.string() +
-                     " holds the weather key and is readable by other users; "
-                     "restrict it (chmod 600) or pass the key in YOMIBI_WEATHER_KEY");
+    config.source_ = file;
     Log::Info("Install config read from " + file.string());
     return config;
 }
@@ -103,57 +45,37 @@ InstallConfig InstallConfig::Load(const std::filesystem::path& configFolder,
         file = *flagPath;
     else if (const char* env = std::getenv("YOMIBI_CONFIG"); env && *env)
         file = env;
-    InstallConfig config = LoadFile(file);
-    if (const char* key = std::getenv("YOMIBI_WEATHER_KEY"); key && *key) {
-        config.WeatherKey = key;
-        config.explicitEntries_.insert("weather.key");
-        Secrets::Add(config.WeatherKey);
-    }
-    if (config.WeatherKey.empty())
-        Log::Info("No weather key configured; the weather falls back to the default table");
-    else if (!LooksLikeWeatherKey(config.WeatherKey))
-        Log::Warning(
-            "The weather key is not 32 lowercase hexadecimal characters; "
-            "the weather service will likely refuse it");
-    return config;
+    return LoadFile(file);
 }
 
-void InstallConfig::UseEmbeddedBackend(int port) {
-    if (!IsSet("sheet.host")) SheetHost = LoopbackHttp(port);
-    if (!IsSet("download.server")) DownloadServer = LoopbackHttp(port) + "/";
-    if (!IsSet("room.server")) RoomServer = "ws://127.0.0.1:" + std::to_string(port);
+std::string InstallConfig::Get(std::string_view entry, std::string_view fallback) const {
+    if (auto it = values_.find(entry); it != values_.end()) return it->second;
+    if (auto it = defaults_.find(entry); it != defaults_.end()) return it->second;
+    return std::string(fallback);
 }
 
-std::string InstallConfig::WeatherBaseUrl() const {
-    return WithoutTrailingSlash(WeatherHost) + "/data/2.5/weather/";
+bool InstallConfig::IsSet(std::string_view entry) const {
+    return values_.find(entry) != values_.end();
 }
 
-std::string InstallConfig::DownloadLink() const {
-    return TweetDownloadLink.empty() ? StorePageUrl() : TweetDownloadLink;
+void InstallConfig::Set(std::string_view entry, std::string value) {
+    if (secrets_.count(entry)) Secrets::Add(value);
+    values_.insert_or_assign(std::string(entry), std::move(value));
 }
 
-std::string InstallConfig::SitePageUrl(std::string_view page) const {
-    if (!page.empty() && page.front() == '/') page.remove_prefix(1);
-    return RoomServerWebUrl("/site/" + std::string(page));
+void InstallConfig::SetDefault(std::string_view entry, std::string value) {
+    defaults_.insert_or_assign(std::string(entry), std::move(value));
 }
 
-std::string InstallConfig::RoomServerWebUrl(std::string_view path) const {
-    std::string base = WithoutTrailingSlash(RoomServer);
-    if (base.rfind("wss://", 0) == 0)
-        base = "https://" + base.substr(6);
-    else if (base.rfind("ws://", 0) == 0)
-        base = "http://" + base.substr(5);
-    else
-        return {};
-    // Only scheme and host: the room server's own path is its WebSocket's, not the site's.
-    if (auto slash = base.find('/', base.find("://") + 3); slash != std::string::npos)
-        base.resize(slash);
-    if (path.empty() || path.front() != '/') return base + "/" + std::string(path);
-    return base + std::string(path);
+void InstallConfig::MarkSecret(std::string_view entry) {
+    secrets_.emplace(entry);
+    if (auto it = values_.find(entry); it != values_.end()) Secrets::Add(it->second);
 }
 
-std::string InstallConfig::StorePageUrl() const {
-    return WithoutTrailingSlash(StoreHost) + "/store/apps/details?id=" + StorePackageId;
+std::vector<std::string> InstallConfig::SetEntries() const {
+    std::vector<std::string> entries;
+    for (const auto& [entry, value] : values_) entries.push_back(entry);
+    return entries;
 }
 
 }  // namespace engine

@@ -17,15 +17,6 @@ PlatformServices::PlatformServices(Paths paths_, InstallConfig config_,
       shareSheet(shareSheet_ ? std::move(shareSheet_)
                              : std::make_unique<DesktopShareSheet>(clipboard)) {}
 
-std::shared_ptr<PlatformServices> PlatformServices::ForDesktop(
-    const std::optional<std::filesystem::path>& configFile) {
-    Paths paths = Paths::FromEnvironment();
-    InstallConfig config = InstallConfig::Load(paths.ConfigFolder(), configFile);
-    return std::make_shared<PlatformServices>(std::move(paths), std::move(config),
-                                              std::make_unique<MemoryClipboard>(),
-                                              std::make_unique<SystemBrowser>());
-}
-
 std::shared_ptr<PlatformServices> PlatformServices::ForTests(const std::filesystem::path& root) {
     return std::make_shared<PlatformServices>(
         Paths::UnderRoot(root), InstallConfig(), std::make_unique<MemoryClipboard>(),

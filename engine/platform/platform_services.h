@@ -2,7 +2,9 @@
 // Everything platform-side one world uses, in one place: folders, settings, the install
 // config, the web client, the gallery, the share sheet, the browser and the clipboard.
 //
-//   auto& platform = PlatformServices::Install(world, PlatformServices::ForDesktop(flagConfig));
+//   auto services = std::make_shared<PlatformServices>(paths, std::move(installConfig),
+//                                                      nullptr, nullptr);
+//   auto& platform = PlatformServices::Install(world, std::move(services));
 //   platform.web.Get(url) ...
 //
 // Install registers the services with the world (world.GetService<PlatformServices>()) and
@@ -10,7 +12,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 #include "engine/platform/browser.h"
 #include "engine/platform/clipboard.h"
@@ -27,15 +28,12 @@ class World;
 
 class PlatformServices {
 public:
-    // The real desktop: XDG folders, the install config (flag, YOMIBI_CONFIG or the config
-    // folder), xdg-open for the browser and the share sheet, an in-memory clipboard until the
-    // window supplies the desktop's.
-    static std::shared_ptr<PlatformServices> ForDesktop(
-        const std::optional<std::filesystem::path>& configFile = std::nullopt);
-    // Everything below root, recording share sheet and browser, the built-in config.
+    // Everything below root, recording share sheet and browser, an empty install config.
     static std::shared_ptr<PlatformServices> ForTests(const std::filesystem::path& root);
     static PlatformServices& Install(World& world, std::shared_ptr<PlatformServices> services);
 
+    // A null clipboard is an in-memory one until the window supplies the desktop's; a null
+    // browser and share sheet are the desktop's own (xdg-open).
     PlatformServices(Paths paths, InstallConfig config, std::unique_ptr<IClipboard> clipboard,
                      std::unique_ptr<IBrowser> browser,
                      std::unique_ptr<IShareSheet> shareSheet = nullptr);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/check.h"
 #include "engine/render/detail/pixel_ops.h"
 #include "engine/render/detail/raster.h"
 
@@ -46,6 +47,7 @@ void Painter::PushSpace(const Matrix2D& toPixels, bool yUp) {
 }
 
 void Painter::PopTransform() {
+    YOMIBI_ASSERT(!transforms_.empty(), "PopTransform without a PushTransform");
     if (transforms_.empty()) return;
     state_.transform = transforms_.back().transform;
     state_.yUp = transforms_.back().yUp;
@@ -67,6 +69,7 @@ void Painter::PushClipRect(const Rect& local) {
 }
 
 void Painter::PopClipRect() {
+    YOMIBI_ASSERT(!clips_.empty(), "PopClipRect without a PushClipRect");
     if (clips_.empty()) return;
     state_.clip = clips_.back().clip;
     clips_.pop_back();
@@ -78,6 +81,7 @@ void Painter::PushOpacity(float opacity) {
 }
 
 void Painter::PopOpacity() {
+    YOMIBI_ASSERT(!opacities_.empty(), "PopOpacity without a PushOpacity");
     if (opacities_.empty()) return;
     state_.opacity = opacities_.back().opacity;
     opacities_.pop_back();

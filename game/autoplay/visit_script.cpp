@@ -137,7 +137,9 @@ std::string VisitScript::DonePhrase(VisitStep step) const {
         case VisitStep::TitleName:
             return "name \"" + options_.Name + "\" and a tag chosen";
         case VisitStep::TitleRoom:
-            return substep_ == 0 ? "a room picked from the list" : "a room created";
+            return SubstepAs<RoomSubstep>() == RoomSubstep::PickFromList
+                       ? "a room picked from the list"
+                       : "a room created";
         case VisitStep::TitleStart:
             return "started";
         case VisitStep::RoomPickUp:
@@ -219,14 +221,15 @@ bool VisitScript::StartScene() {
 
 bool VisitScript::TitleName() {
     if (!SceneHas("Title")) return true;
-    switch (substep_) {
-        case 0:
+    const NameSubstep substep = SubstepAs<NameSubstep>();
+    switch (substep) {
+        case NameSubstep::OpenPage:
             // The name card opens the name and tag page; some layouts show the field at once.
             if (FindControl<engine::ui::InputField>(world_, NAME_FIELD_WORDS) ||
                 ClickButton(NAME_CARD_WORDS) || StepTime() > 5)
-                substep_ = 1, mark_ = Now();
+                SetSubstep(NameSubstep::TypeName), mark_ = Now();
             return false;
-        case 1: {
+        case NameSubstep::TypeName: {
             if (Now() - mark_ < 0.5) return false;
             auto field = FindControl<engine::ui::InputField>(world_, NAME_FIELD_WORDS);
             if (!field) field = FindControl<engine::ui::InputField>(world_, {});
@@ -241,43 +244,44 @@ bool VisitScript::TitleName() {
             hand_.Wait(1);
             hand_.PressKey("return");
             hand_.Wait(2);
-            substep_ = 2;
+            SetSubstep(NameSubstep::FirstTab);
             return false;
         }
-        case 2:
-        case 3: {
+        case NameSubstep::FirstTab:
+        case NameSubstep::SecondTab: {
             // The two tag words: open each half's word list and take a word from it.
-            const int half = substep_ - 2;
-            if (ClickButton({half == 0 ? "FirstTab" : "SecondTab"})) {
+            const bool first = substep == NameSubstep::FirstTab;
+            if (ClickButton({first ? "FirstTab" : "SecondTab"})) {
                 hand_.Wait(3);
-                substep_ += 10;  // pick a word next
+                SetSubstep(first ? NameSubstep::FirstWord : NameSubstep::SecondWord);
             } else {
-                substep_ = 4;
+                SetSubstep(NameSubstep::Decide);
             }
             return false;
         }
-        case 12:
-        case 13: {
-            const int half = substep_ - 12;
-            ClickButton({half == 0 ? "Word1" : "Word4", "Word0"});
+        case NameSubstep::FirstWord:
+        case NameSubstep::SecondWord: {
+            const bool first = substep == NameSubstep::FirstWord;
+            ClickButton({first ? "Word1" : "Word4", "Word0"});
             hand_.Wait(3);
-            substep_ = half == 0 ? 3 : 4;
+            SetSubstep(first ? NameSubstep::SecondTab : NameSubstep::Decide);
             return false;
         }
-        case 4:
+        case NameSubstep::Decide:
             ClickButton(DECIDE_WORDS);  // closes the page; layouts without one have nothing to do
             hand_.Wait(3);
-            substep_ = 5;
+            SetSubstep(NameSubstep::Done);
             return false;
-        default:
-            return true;
+        case NameSubstep::Done:
+            break;
     }
+    return true;
 }
 
 bool VisitScript::TitleRoom() {
     if (!SceneHas("Title")) return true;
-    switch (substep_) {
-        case 0: {
+    switch (SubstepAs<RoomSubstep>()) {
+        case RoomSubstep::PickFromList: {
             // A row of the lobby's list: the named room, else the first one.
             std::vector<std::string> rowWords = ROOM_ROW_WORDS;
             if (!options_.RoomName.empty()) rowWords = {options_.RoomName};
@@ -291,12 +295,12 @@ bool VisitScript::TitleRoom() {
             // No such row (yet): create the room after giving the list a moment.
             if (!options_.MayCreateRoom) return false;
             if (StepTime() > (options_.RoomName.empty() ? 3 : 20) && ClickButton(CREATE_WORDS)) {
-                substep_ = 1;
+                SetSubstep(RoomSubstep::NameRoom);
                 mark_ = Now();
             }
             return false;
         }
-        case 1: {
+        case RoomSubstep::NameRoom: {
             // The create page: a room name when one was asked for, and a city.
             if (Now() - mark_ < 1.0) return false;
             if (!options_.RoomName.empty()) {
@@ -309,17 +313,18 @@ bool VisitScript::TitleRoom() {
                     hand_.Wait(2);
                 }
             }
-            substep_ = 2;
+            SetSubstep(RoomSubstep::PickCity);
             return false;
         }
-        case 2:
+        case RoomSubstep::PickCity:
             ClickButton(CITY_WORDS);
             hand_.Wait(3);
-            substep_ = 3;
+            SetSubstep(RoomSubstep::Done);
             return false;
-        default:
-            return true;
+        case RoomSubstep::Done:
+            break;
     }
+    return true;
 }
 
 bool VisitScript::TitleStart() {
@@ -404,13 +409,13 @@ bool VisitScript::RoomLight() {
         return true;
     }
     // Taking fire from another player: first carry the own sparkler well away from the candle.
-    if (options_.LightFromOther && substep_ == 0) {
+    if (options_.LightFromOther && SubstepAs<LightSubstep>() == LightSubstep::CarryAway) {
         if (auto* candle = world_.FindObjectOfType<CandleManager>()) {
             auto from = ScreenPointOf(candle->transform()->position());
             auto to = ScreenPointOf(candle->transform()->position() + engine::Vector3{-1.5f, 0, 0});
             if (from && to) hand_.MoveTo(hand_.Position() + (*to - *from), HOLD_STEP_PIXELS);
         }
-        substep_ = 1;
+        SetSubstep(LightSubstep::Approach);
         return false;
     }
     const auto spot = LightingSpot();
@@ -438,10 +443,10 @@ bool VisitScript::RoomBurn() {
     if (!SceneIs(game::SceneNames::Room)) return false;
     // Carry the lit sparkler away from the candle (extra players further, so that name plates
     // do not pile up) in small steps towards its resting place, then let it burn.
-    if (substep_ == 0) {
+    if (SubstepAs<BurnSubstep>() == BurnSubstep::CarryToRest) {
         GameObject* own = OwnSparkler();
         if (!own || (options_.RestOffsetX == 0 && !options_.RestAtX)) {
-            substep_ = 1;
+            SetSubstep(BurnSubstep::Rest);
             resting_ = true;
             return false;
         }
@@ -455,7 +460,7 @@ bool VisitScript::RoomBurn() {
         // A step every other frame (the hand's move is its frame): ten units take 11 s at 60 Hz.
         if (len < 0.05f || StepTime() > 30 || !hand_.IsDown()) {
             engine::Log::Info("autoplay: " + options_.Name + " rests at x " + std::to_string(at.x));
-            substep_ = 1;
+            SetSubstep(BurnSubstep::Rest);
             resting_ = true;
             return false;
         }
@@ -522,10 +527,10 @@ bool VisitScript::ResultSave() {
 
 bool VisitScript::ResultShare() {
     if (!SceneIs(std::string(game::SceneNames::Result))) return false;
-    if (substep_ == 0) {
+    if (SubstepAs<ShareSubstep>() == ShareSubstep::Press) {
         // The save notice fades first; then the press.
         if (StepTime() < 1 || !ClickButton(SHARE_WORDS)) return false;
-        substep_ = 1;
+        SetSubstep(ShareSubstep::AwaitShared);
         mark_ = Now();
         return false;
     }

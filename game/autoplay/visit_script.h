@@ -102,6 +102,44 @@ private:
     bool ClickButton(const std::vector<std::string>& words);
     void ShowInterface();
 
+    // The substeps of the steps that have them, in the order they usually run.
+    enum class NameSubstep {
+        OpenPage,  // the name card opens the name and tag page
+        TypeName,  // the name typed into the field and committed
+        FirstTab,  // each half of the tag: its word list opened...
+        SecondTab,
+        FirstWord,  // ...and a word taken from it
+        SecondWord,
+        Decide,  // the page closed
+        Done,
+    };
+    enum class RoomSubstep {
+        PickFromList,  // a row of the lobby's list, else the create button
+        NameRoom,      // the create page: the room's name
+        PickCity,
+        Done,
+    };
+    enum class LightSubstep {
+        CarryAway,  // lighting from another player: away from the candle first
+        Approach,
+    };
+    enum class BurnSubstep {
+        CarryToRest,
+        Rest,
+    };
+    enum class ShareSubstep {
+        Press,
+        AwaitShared,
+    };
+    template <class Substep>
+    Substep SubstepAs() const {
+        return static_cast<Substep>(substep_);
+    }
+    template <class Substep>
+    void SetSubstep(Substep substep) {
+        substep_ = static_cast<int>(substep);
+    }
+
     bool StartScene();
     bool TitleName();
     bool TitleRoom();
@@ -128,6 +166,7 @@ private:
     std::string message_;
     std::filesystem::path saved_;
     std::filesystem::file_time_type startedAt_;
+    // Where the current step stands within itself; every step begins at its first value.
     int substep_ = 0;
     double mark_ = 0;
     bool inRoom_ = false;

@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/platform_services.h"
 #include "game/capture/sns_manager.h"
+#include "game/services/install/install_settings.h"
 
 namespace game {
 namespace {
@@ -52,14 +53,15 @@ void SNSManager::OpenURL(const std::string& URL) {
 }
 
 void SNSManager::OpenTwitter() {
-    if (auto* platform = Platform(world()))
-        platform->browser->OpenURL(
-            TwitterIntentURL(platform->config.TweetHost, platform->config.DownloadLink()));
+    if (auto* platform = Platform(world())) {
+        const InstallSettings settings(platform->config);
+        platform->browser->OpenURL(TwitterIntentURL(settings.TweetHost(), settings.DownloadLink()));
+    }
 }
 
 void SNSManager::OpenURLEachStore() {
     if (auto* platform = Platform(world()))
-        platform->browser->OpenURL(platform->config.StorePageUrl());
+        platform->browser->OpenURL(InstallSettings(platform->config).StorePageUrl());
 }
 
 }  // namespace game

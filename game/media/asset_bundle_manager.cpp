@@ -5,6 +5,7 @@
 
 #include "engine/core/world.h"
 #include "engine/platform/platform_services.h"
+#include "game/services/install/install_settings.h"
 
 namespace game {
 namespace {
@@ -22,11 +23,9 @@ void AssetBundleManager::Awake() {
 }
 
 std::string AssetBundleManager::DownloadServer() const {
-    std::string server;
     if (auto* platform = world().GetService<engine::PlatformServices>())
-        server = platform->config.DownloadServer;
-    if (!server.empty() && server.back() != '/') server += '/';
-    return server;
+        return InstallSettings(platform->config).DownloadServer();
+    return {};
 }
 
 std::string AssetBundleManager::VideoBaseUrl() const {

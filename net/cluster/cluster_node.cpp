@@ -25,9 +25,10 @@ bool JoinCluster(Server& server, const ServerConfig& config) {
     settings.Ttl = std::chrono::milliseconds(std::max<std::uint32_t>(config.ClusterTtlMillis, 200));
     settings.LobbyFlush =
         std::chrono::milliseconds(std::min<std::uint32_t>(config.ClusterLobbyFlushMillis, 1000));
-    server.SetDirectory([settings](boost::asio::io_context& ioc,
-                                   RoomService& service) -> std::unique_ptr<RoomDirectory> {
-        return std::make_unique<RedisDirectory>(ioc, service, settings);
+    settings.CityProperty = config.StatusCityProperty;
+    server.SetDirectory([settings](boost::asio::io_context& ioc, RoomService& service,
+                                   StatusBoard& board) -> std::unique_ptr<RoomDirectory> {
+        return std::make_unique<RedisDirectory>(ioc, service, board, settings);
     });
     return true;
 }

@@ -7,8 +7,11 @@
 #include <random>
 
 #include "engine/core/log.h"
+#include "net/cluster/node_report.h"
+#include "net/cluster/pieces.h"
 #include "net/protocol/codec.h"
 #include "net/server/room_service.h"
+#include "net/server/status_board.h"
 
 namespace net::cluster {
 namespace {
@@ -17,6 +20,7 @@ const std::string kNodes = "yomibi:nodes";
 const std::string kNodePrefix = "yomibi:node:";
 const std::string kRoomsPrefix = "yomibi:rooms:";
 const std::string kClaimPrefix = "yomibi:room:";
+const std::string kStatusPrefix = "yomibi:status:";
 const std::string kChannel = "yomibi:lobby";
 // Not a room name: names hold no control characters.
 const std::string kSeqField = "\x01seq";
@@ -53,12 +57,18 @@ end
 return 0
 )lua";
 
-// The live nodes as id, url, id, url ...; sweeps out the ids whose key expired.
+// The live nodes as id, url, report, id, url, report ... (a node that writes no report has "");
+// sweeps out the ids whose key expired.
 const char* const kLiveNodesScript = R"lua(
 local out = {}
 for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do
   local url = redis.call('GET', ARGV[1] .. id)
-  if url then out[#out + 1] = id; out[#out + 1] = url else redis.call('SREM', KEYS[1], id) end
+  if url then
+    out[#out + 1] = id; out[#out + 1] = url
+    out[#out + 1] = redis.call('GET', ARGV[2] .. id) or ''
+  else
+    redis.call('SREM', KEYS[1], id)
+  end
 end
 return out
 )lua";
@@ -69,37 +79,6 @@ std::string NewNodeId() {
     std::string id;
     for (int i = 0; i < 16; ++i) id += kHex[device() & 0xF];
     return id;
-}
-
-// Length-prefixed pieces ("5:hello"): listings and messages are byte strings of them.
-void Put(std::string& out, std::string_view piece) {
-    out += std::to_string(piece.size());
-    out += ':';
-    out += piece;
-}
-
-bool Take(std::string_view& in, std::string_view& piece) {
-    const auto colon = in.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon > 9) return false;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < colon; ++i) {
-        if (in[i] < '0' || in[i] > '9') return false;
-        n = n * 10 + static_cast<std::size_t>(in[i] - '0');
-    }
-    if (in.size() - colon - 1 < n) return false;
-    piece = in.substr(colon + 1, n);
-    in.remove_prefix(colon + 1 + n);
-    return true;
-}
-
-bool ToNumber(std::string_view s, std::uint64_t& out) {
-    if (s.empty() || s.size() > 19) return false;
-    out = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        out = out * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return true;
 }
 
 std::string_view Str(const redisReply* r) {
@@ -126,9 +105,10 @@ bool ParseListing(std::string_view& in, std::uint64_t& seq, std::string& lobby, 
 }  // namespace
 
 RedisDirectory::RedisDirectory(boost::asio::io_context& ioc, RoomService& service,
-                               ClusterSettings settings)
+                               StatusBoard& board, ClusterSettings settings)
     : ioc_(ioc),
       service_(service),
+      board_(board),
       settings_(std::move(settings)),
       nodeId_(NewNodeId()),
       commands_(ioc, settings_.RedisHost, settings_.RedisPort, true),
@@ -188,6 +168,8 @@ void RedisDirectory::Renew() {
     commands_.Command({"SET", kNodePrefix + nodeId_, settings_.PublicUrl, "PX", ttl});
     commands_.Command({"SADD", kNodes, nodeId_});
     commands_.Command({"PEXPIRE", kRoomsPrefix + nodeId_, ttl});
+    commands_.Command({"SET", kStatusPrefix + nodeId_,
+                       EncodeNodeReport(board_.Local(service_, StatusClockSeconds())), "PX", ttl});
     // Claims outlive a node for long (a dead node's claims are taken over at once anyway):
     // renewing them is rare.
     const auto claimTtl = settings_.Ttl * 20;
@@ -375,7 +357,8 @@ void RedisDirectory::Withdraw(std::function<void()> done) {
     });
     release[2] = std::to_string(keys);
     release.push_back(nodeId_);
-    commands_.Command({"DEL", kNodePrefix + nodeId_, kRoomsPrefix + nodeId_});
+    commands_.Command(
+        {"DEL", kNodePrefix + nodeId_, kRoomsPrefix + nodeId_, kStatusPrefix + nodeId_});
     commands_.Command({"SREM", kNodes, nodeId_});
     if (keys > 0) commands_.Command(release);
     commands_.Command({"PUBLISH", kChannel, payload},
@@ -398,11 +381,13 @@ void RedisDirectory::OnSubscriptionUp() {
 
 void RedisDirectory::PollNodes() {
     commands_.Command(
-        {"EVAL", kLiveNodesScript, "1", kNodes, kNodePrefix}, [this](const redisReply* r) {
+        {"EVAL", kLiveNodesScript, "1", kNodes, kNodePrefix, kStatusPrefix},
+        [this](const redisReply* r) {
             if (!r || r->type != REDIS_REPLY_ARRAY) return;
-            std::unordered_map<std::string, std::string> live;
-            for (std::size_t i = 0; i + 1 < r->elements; i += 2)
-                live.emplace(Str(r->element[i]), Str(r->element[i + 1]));
+            std::unordered_map<std::string, std::pair<std::string, std::string>> live;
+            for (std::size_t i = 0; i + 2 < r->elements; i += 3)
+                live.emplace(Str(r->element[i]),
+                             std::pair(Str(r->element[i + 1]), Str(r->element[i + 2])));
             live.erase(nodeId_);
             Changes changes;
             // Just after (re)connecting, the others may not have registered again yet.
@@ -412,9 +397,11 @@ void RedisDirectory::PollNodes() {
                     if (live.count(id) == 0) dead.push_back(id);
                 for (const auto& id : dead) DropNode(id, changes);
             }
-            for (const auto& [id, url] : live) {
+            for (const auto& [id, heard] : live) {
                 Node& node = nodes_[id];
-                node.Url = url;
+                node.Url = heard.first;
+                node.Report = heard.second;
+                ShowNode(id, node);
                 if (!node.NeedsSnapshot) continue;
                 node.NeedsSnapshot = false;
                 commands_.Command({"HGETALL", kRoomsPrefix + id},
@@ -465,6 +452,7 @@ void RedisDirectory::ApplySnapshot(const std::string& id, const redisReply* all)
         }
     }
     Tell(changes);
+    ShowNode(id, node);
 }
 
 void RedisDirectory::ApplyMessage(std::string_view payload) {
@@ -505,6 +493,16 @@ void RedisDirectory::DropNode(const std::string& id, Changes& changes) {
     engine::Log::Info("cluster: node " + id + " at " + it->second.Url + " is gone; its " +
                       std::to_string(listed) + " listed rooms leave the lobby");
     nodes_.erase(it);
+    board_.DropRemote(id);
+}
+
+// Once a poll: the listings a node's rooms changed by since are shown with the next one.
+void RedisDirectory::ShowNode(const std::string& id, const Node& node) const {
+    std::vector<const RoomInfo*> listed;
+    listed.reserve(node.Rooms.size());
+    for (const auto& [name, entry] : node.Rooms) listed.push_back(&entry.Info);
+    board_.SetRemote(id, NodeFromReport(node.Report, id, listed, settings_.CityProperty),
+                     StatusClockSeconds());
 }
 
 void RedisDirectory::Tell(Changes& changes) {

@@ -5,6 +5,7 @@
 //   yomibi:node:<id>   its public URL, expiring after the time to live
 //   yomibi:nodes       the set of node ids (dead ones are swept out by whoever polls)
 //   yomibi:rooms:<id>  hash: room name -> listing of each listed room it hosts, same expiry
+//   yomibi:status:<id> its report for the others' status pages (node_report.h), same expiry
 // and claims each room name it hosts in
 //   yomibi:room:<name> the id of the hosting node (claimed by a script, so one node wins)
 // Listing changes go out batched on the channel "yomibi:lobby"; a node that was away reads the
@@ -25,7 +26,8 @@
 
 namespace net {
 class RoomService;
-}
+class StatusBoard;
+}  // namespace net
 
 namespace net::cluster {
 
@@ -37,11 +39,15 @@ struct ClusterSettings {
     std::chrono::milliseconds Ttl{3000};
     // Listing changes of this node are gathered for this long, then published together.
     std::chrono::milliseconds LobbyFlush{50};
+    // The listed room property the status page shows as a room's city.
+    std::string CityProperty = "CityName";
 };
 
 class RedisDirectory : public RoomDirectory {
 public:
-    RedisDirectory(boost::asio::io_context& ioc, RoomService& service, ClusterSettings settings);
+    // The other nodes, as heard of here, are shown on `board`; it must outlive the directory.
+    RedisDirectory(boost::asio::io_context& ioc, RoomService& service, StatusBoard& board,
+                   ClusterSettings settings);
     ~RedisDirectory() override;
 
     // On the service's loop.
@@ -66,6 +72,7 @@ private:
         std::string Url;
         std::unordered_map<std::string, Entry> Rooms;
         bool NeedsSnapshot = true;
+        std::string Report;  // its status report, as of the last poll
     };
     // Changes to tell the service, by lobby.
     using Changes = std::unordered_map<std::string, std::vector<RoomInfo>>;
@@ -81,12 +88,14 @@ private:
     void ApplyMessage(std::string_view payload);
     void Apply(Node& node, const std::string& name, Entry entry, Changes& changes);
     void DropNode(const std::string& id, Changes& changes);
+    void ShowNode(const std::string& id, const Node& node) const;
     void Tell(Changes& changes);
     Location FromCache(const std::string& room) const;
     std::string Listing(std::uint64_t seq, const std::string& lobby, const RoomInfo& info) const;
 
     boost::asio::io_context& ioc_;
     RoomService& service_;
+    StatusBoard& board_;
     ClusterSettings settings_;
     std::string nodeId_;
     RedisConnection commands_, subscription_;

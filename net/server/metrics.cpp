@@ -1,19 +1,22 @@
 #include "net/server/metrics.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace net {
 namespace {
 
 // The protocol's codes, always listed so a rate over a code that has not happened yet is 0.
-constexpr int kKnownCodes[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15};
+constexpr int kKnownCodes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 
+// The shortest text that reads back as the same double: bucket bounds show as 0.00025, not
+// 0.00025000000000000001.
 std::string Number(double v) {
     if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
+    if (std::isnan(v)) return "NaN";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc{} ? std::string(buf, end) : std::string("NaN");
 }
 
 class Writer {

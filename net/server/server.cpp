@@ -11,14 +11,6 @@
 #include "net/server/status_page.h"
 
 namespace net {
-namespace {
-
-double SteadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
 
 Server::Server(ServerConfig config) {
     if (config.NodeName.empty()) config.NodeName = DefaultNodeName();
@@ -31,7 +23,7 @@ Server::Server(ServerConfig config) {
     if (s.config.ServeStatus)
         s.statusHandler =
             MakeStatusPageHandler({[&s] { return RenderPrometheus(s.Metrics()); },
-                                   [&s] { return s.board.Json(s.service, SteadySeconds()); }});
+                                   [&s] { return s.board.Json(s.service, StatusClockSeconds()); }});
 }
 
 Server::~Server() {
@@ -68,9 +60,12 @@ const std::string& Server::NodeName() const {
 
 void Server::UpdateNode(NodeStatus status) {
     detail::ServerCore& s = *impl_;
-    if (!s.running) return s.board.SetRemote(std::move(status), SteadySeconds());
+    // A report under this node's own name is not another node.
+    if (status.Name == s.config.NodeName) return;
+    if (!s.running) return s.board.SetRemote(status.Name, std::move(status), StatusClockSeconds());
     asio::post(s.ioc, [&s, status = std::move(status)]() mutable {
-        s.board.SetRemote(std::move(status), SteadySeconds());
+        const std::string key = status.Name;
+        s.board.SetRemote(key, std::move(status), StatusClockSeconds());
     });
 }
 
@@ -98,7 +93,7 @@ std::uint16_t Server::Start(const std::string& host, std::uint16_t port) {
     s.listener.Accept();
     s.Tick();
     if (s.directoryFactory) {
-        s.directory = s.directoryFactory(s.ioc, s.service);
+        s.directory = s.directoryFactory(s.ioc, s.service, s.board);
         s.service.SetDirectory(s.directory.get());
         asio::post(s.ioc, [&s] { s.directory->Start(); });
     }
@@ -144,9 +139,9 @@ std::uint16_t Server::Port() const {
 
 NodeStatus Server::LocalStatus() const {
     detail::ServerCore& s = *impl_;
-    if (!s.running) return s.board.Local(s.service, SteadySeconds());
+    if (!s.running) return s.board.Local(s.service, StatusClockSeconds());
     std::promise<NodeStatus> result;
-    asio::post(s.ioc, [&] { result.set_value(s.board.Local(s.service, SteadySeconds())); });
+    asio::post(s.ioc, [&] { result.set_value(s.board.Local(s.service, StatusClockSeconds())); });
     return result.get_future().get();
 }
 

@@ -40,10 +40,11 @@ public:
     // added: the app's own downloads that the files folder may not hold. Set before Start.
     void AddHttpFallback(HttpHandler handler);
 
-    // Makes the server a node of a cluster: Start builds the directory for its IO loop and
-    // room service and starts it there; Stop stops it. Set it before Start.
-    using DirectoryFactory =
-        std::function<std::unique_ptr<RoomDirectory>(boost::asio::io_context&, RoomService&)>;
+    // Makes the server a node of a cluster: Start builds the directory for its IO loop, room
+    // service and status board (which it tells of the other nodes) and starts it there; Stop
+    // stops it. Set it before Start.
+    using DirectoryFactory = std::function<std::unique_ptr<RoomDirectory>(
+        boost::asio::io_context&, RoomService&, StatusBoard&)>;
     void SetDirectory(DirectoryFactory factory);
 
     // Binds host:port (0 picks a free port) and starts the IO thread. Returns the bound port,

@@ -98,7 +98,8 @@ struct ServerCore {
     FlushWindow window;
     std::unique_ptr<ThreadBusyClock> busyClock;  // made on the IO thread
     std::uint64_t writtenFrames = 0;
-    std::function<std::unique_ptr<RoomDirectory>(asio::io_context&, RoomService&)> directoryFactory;
+    std::function<std::unique_ptr<RoomDirectory>(asio::io_context&, RoomService&, StatusBoard&)>
+        directoryFactory;
     std::unique_ptr<RoomDirectory> directory;  // null for a lone server
     std::size_t outgoingBytes = 0;             // held for all clients, written or waiting
     bool draining = false, stopped = false;

@@ -1,5 +1,8 @@
 #include "net/server/status_board.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 namespace net {
@@ -17,7 +20,7 @@ nlohmann::json ToJson(const RoomSummary& r) {
 
 nlohmann::json ToJson(const NodeStatus& n, bool local) {
     nlohmann::json rooms = nlohmann::json::array();
-    std::int64_t unlisted = 0;
+    std::int64_t unlisted = n.UnlistedRooms;
     for (const auto& r : n.RoomList) {
         // A room kept out of the lobby is found by its name alone: the page does not give it away.
         if (r.Listed)
@@ -38,6 +41,11 @@ nlohmann::json ToJson(const NodeStatus& n, bool local) {
 }
 
 }  // namespace
+
+double StatusClockSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 const NodeStatus& StatusBoard::Local(const RoomService& service, double now) {
     if (takenAt_ >= 0 && now - takenAt_ < kRefreshSeconds) return local_;
@@ -72,23 +80,27 @@ const NodeStatus& StatusBoard::Local(const RoomService& service, double now) {
     return local_;
 }
 
-void StatusBoard::SetRemote(NodeStatus status, double now) {
-    if (status.Name.empty() || status.Name == localNode_) return;
-    std::string name = status.Name;
-    remotes_[name] = Remote{std::move(status), now};
+void StatusBoard::SetRemote(const std::string& key, NodeStatus status, double now) {
+    if (key.empty()) return;
+    remotes_[key] = Remote{std::move(status), now};
 }
 
 std::string StatusBoard::Json(const RoomService& service, double now) {
     nlohmann::json nodes = nlohmann::json::array();
     nodes.push_back(ToJson(Local(service, now), true));
+    std::vector<const NodeStatus*> others;
     for (auto it = remotes_.begin(); it != remotes_.end();) {
         if (now - it->second.Seen > kNodeTimeoutSeconds) {
             it = remotes_.erase(it);
             continue;
         }
-        nodes.push_back(ToJson(it->second.Status, false));
+        others.push_back(&it->second.Status);
         ++it;
     }
+    // By name, so the rows keep their places; a cluster's keys are random ids.
+    std::stable_sort(others.begin(), others.end(),
+                     [](const NodeStatus* a, const NodeStatus* b) { return a->Name < b->Name; });
+    for (const NodeStatus* n : others) nodes.push_back(ToJson(*n, false));
     // Names are the clients' own text: anything that is not UTF-8 is replaced, never passed on.
     return nlohmann::json{{"nodes", std::move(nodes)}}.dump(
         -1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -16,7 +16,12 @@ struct NodeStatus {
     std::int64_t Connections = 0, Rooms = 0, Players = 0, LobbyMembers = 0;
     double MessagesInPerSecond = 0, MessagesOutPerSecond = 0;
     std::vector<RoomSummary> RoomList;  // the fullest rooms first, at most kMaxRooms
+    // Rooms kept out of the lobby that RoomList does not hold (another node counts its own).
+    std::int64_t UnlistedRooms = 0;
 };
+
+// Monotonic seconds: the clock of every `now` below.
+double StatusClockSeconds();
 
 class StatusBoard {
 public:
@@ -32,8 +37,11 @@ public:
     // This node as of `now` (monotonic seconds): at most one room walk per kRefreshSeconds,
     // however many pages poll.
     const NodeStatus& Local(const RoomService& service, double now);
-    // Another node's own report, as a cluster relays it.
-    void SetRemote(NodeStatus status, double now);
+    // Another node as last heard of, under `key` (its name, or its id in a cluster): a newer
+    // report under the same key replaces it.
+    void SetRemote(const std::string& key, NodeStatus status, double now);
+    // The node under `key` is gone: off the list at once.
+    void DropRemote(const std::string& key) { remotes_.erase(key); }
     // Every node, this one first, as the status page's JSON.
     std::string Json(const RoomService& service, double now);
 

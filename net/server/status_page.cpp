@@ -98,7 +98,8 @@ function draw(data) {
   const roomBody = document.querySelector('#rooms tbody');
   nodeBody.replaceChildren();
   roomBody.replaceChildren();
-  let rooms = 0, players = 0, msgs = 0, unlisted = 0, shown = 0;
+  let rooms = 0, players = 0, msgs = 0, unlisted = 0;
+  const listed = [];
   for (const n of nodes) {
     rooms += n.rooms; players += n.players; msgs += n.messages_in_per_second; unlisted += n.unlisted_rooms;
     const row = nodeBody.insertRow();
@@ -110,24 +111,27 @@ function draw(data) {
     cell(row, n.lobby_members, 'num');
     cell(row, rate(n.messages_in_per_second), 'num');
     cell(row, rate(n.messages_out_per_second), 'num');
-    for (const r of n.room_list) {
-      const rr = roomBody.insertRow();
-      rr.dataset.room = r.name;
-      if (!r.open) rr.className = 'closed';
-      cell(rr, r.name + (r.open ? '' : ' (closed)'));
-      cell(rr, r.city || '\u2013');
-      cell(rr, n.name);
-      cell(rr, r.players + (r.max_players > 0 ? ' / ' + r.max_players : '') + (r.inactive ? ' (+' + r.inactive + ' away)' : ''), 'num players');
-      fillBar(rr, r.players + r.inactive, r.max_players);
-      cell(rr, rate(r.messages_in_per_second || 0), 'num');
-      ++shown;
-    }
+    for (const r of n.room_list) listed.push([r, n.name]);
+  }
+  // Every node's rooms in one list, the fullest first.
+  listed.sort((a, b) => (b[0].players + b[0].inactive) - (a[0].players + a[0].inactive) ||
+                        (a[0].name < b[0].name ? -1 : a[0].name > b[0].name ? 1 : 0));
+  for (const [r, node] of listed) {
+    const rr = roomBody.insertRow();
+    rr.dataset.room = r.name;
+    if (!r.open) rr.className = 'closed';
+    cell(rr, r.name + (r.open ? '' : ' (closed)'));
+    cell(rr, r.city || '\u2013');
+    cell(rr, node);
+    cell(rr, r.players + (r.max_players > 0 ? ' / ' + r.max_players : '') + (r.inactive ? ' (+' + r.inactive + ' away)' : ''), 'num players');
+    fillBar(rr, r.players + r.inactive, r.max_players);
+    cell(rr, rate(r.messages_in_per_second || 0), 'num');
   }
   document.getElementById('total-nodes').textContent = nodes.length;
   document.getElementById('total-rooms').textContent = rooms;
   document.getElementById('total-players').textContent = players;
   document.getElementById('total-rate').textContent = rate(msgs);
-  document.getElementById('no-rooms').hidden = shown > 0;
+  document.getElementById('no-rooms').hidden = listed.length > 0;
   const note = document.getElementById('unlisted');
   note.hidden = unlisted === 0;
   note.textContent = unlisted + (unlisted === 1 ? ' room is' : ' rooms are') + ' not listed in the lobby and not shown here.';

@@ -14,6 +14,7 @@
 #include "game/capture/share/confirmation_url.h"
 #include "game/capture/sns_manager.h"
 #include "game/services/fade_manager.h"
+#include "game/services/install/install_settings.h"
 #include "game/services/scene_names.h"
 #include "game/ui/widgets/localized_text.h"
 #include "game/ui/widgets/play_sound_button.h"
@@ -317,11 +318,13 @@ game::ResultUIManager* BuildResultScene(engine::World& world) {
     if (auto* platform = world.GetService<engine::PlatformServices>()) {
         // The game's own page first; then the store page of the app.
         const bool english = game::IsEnglish(world);
-        if (auto site = platform->config.SitePageUrl(english ? "en/index.html" : "index.html");
+        if (auto site = game::InstallSettings(platform->config)
+                            .SitePageUrl(english ? "en/index.html" : "index.html");
             !site.empty())
             m->ConfirmationURLTable_.list.emplace_back(
                 english ? "Yomibi website" : "よみび 公式サイト", site);
-        m->ConfirmationURLTable_.list.emplace_back("Google Play", platform->config.StorePageUrl());
+        m->ConfirmationURLTable_.list.emplace_back(
+            "Google Play", game::InstallSettings(platform->config).StorePageUrl());
     }
 
     BuildComposition(b, *m);

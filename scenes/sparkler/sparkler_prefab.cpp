@@ -10,6 +10,7 @@
 #include "game/sparkler/sparkler_particle_info.h"
 #include "net/client/network_view.h"
 #include "scenes/sparkler/sparkler_parts.h"
+#include "scenes/sparkler/stage_row.h"
 #include "scenes/sparkler/stick_renderer.h"
 
 namespace scenes {
@@ -121,7 +122,7 @@ engine::GameObject* BuildSparkler(engine::World& world) {
     // The ball and every stage's sparks hang together, so a dropped ball takes them along.
     engine::GameObject* ball = world.CreateGameObject("Ball", tip->transform());
     controller->CenterSparkler = detail::BuildBall(world, ball->transform());
-    for (int slot = 0; slot < 5; ++slot)
+    for (int slot = 0; slot < STAGE_COUNT; ++slot)
         controller->StateSparklers.push_back(
             detail::BuildStageGroup(world, ball->transform(), slot, controller));
     auto* fire = tip->AddComponent<game::FireSparkler>();

@@ -22,9 +22,9 @@ namespace scenes {
 
 inline constexpr const char* SPARKLER_PREFAB = "Sparkler";
 
-// Stage animation lengths in seconds at speed 1 (botan, matsuba, yanagi, chirigiku, end).
-// Each stage hands over at 80 %, so a whole burn lasts 0.8 x (10 + 15 + 15 + 15) + 3 = 47 s.
-inline constexpr float STAGE_LENGTHS[5] = {10, 15, 15, 15, 3};
+// A stage group's animation length in seconds at speed 1 (slots 0 to 4: botan, matsuba,
+// yanagi, chirigiku, end). Each stage hands over at 80 %, so a whole burn lasts 47 s.
+float StageLength(int slot);
 inline constexpr float DROP_LENGTH = 1.2f;
 inline constexpr float MODEL_BURN_LENGTH = 15.0f;
 // Where a fresh sparkler stands (the room may move it).

@@ -16,6 +16,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/services/fade_manager.h"
+#include "game/services/install/install_settings.h"
 #include "game/services/scene_names.h"
 #include "game/services/version/google_spread_sheet_reader.h"
 #include "game/ui/widgets/localized_text.h"
@@ -90,7 +91,7 @@ void ChangeScene(World& world, const std::string& name) {
 
 void OpenStorePage(World& world) {
     if (auto* platform = world.GetService<engine::PlatformServices>())
-        platform->browser->OpenURL(platform->config.StorePageUrl());
+        platform->browser->OpenURL(game::InstallSettings(platform->config).StorePageUrl());
 }
 
 }  // namespace

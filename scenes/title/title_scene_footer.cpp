@@ -14,6 +14,7 @@
 #include "engine/ui/text.h"
 #include "game/capture/share/confirmation_url.h"
 #include "game/capture/sns_manager.h"
+#include "game/services/install/install_settings.h"
 #include "game/services/word_list.h"
 #include "game/ui/title/select_language.h"
 #include "game/ui/title/title_ui_manager.h"
@@ -63,7 +64,8 @@ void ReadLinks(engine::World& w, game::TitleUIManager& ui) {
         if (comma == std::string_view::npos) continue;
         std::string link(line.substr(comma + 1));
         if (!link.empty() && link.front() == '/') {
-            link = platform ? platform->config.RoomServerWebUrl(link) : std::string();
+            link = platform ? game::InstallSettings(platform->config).RoomServerWebUrl(link)
+                            : std::string();
             if (link.empty()) continue;  // no room server, so no site
         }
         ui.ConfirmationURLTable_.list.emplace_back(std::string(line.substr(0, comma)), link);

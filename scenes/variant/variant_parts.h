@@ -61,8 +61,5 @@ public:
 
 // The stage animation of a group (slot 0 to 3 for the stages, 4 for the whole burn).
 engine::AnimatorControllerPtr VariantStageAnimation(int slot);
-// Stage lengths in seconds at speed 1; each stage hands over at 80 % and the last one ends
-// the burn near its end, so a burn lasts about 0.8 x 32 + 11.8 = 37 s.
-inline constexpr float VARIANT_STAGE_LENGTHS[5] = {8, 12, 12, 12, 2};
 
 }  // namespace scenes::variant

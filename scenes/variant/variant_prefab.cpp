@@ -14,6 +14,7 @@
 #include "net/client/room_client.h"
 #include "scenes/sparkler/sparkler_parts.h"
 #include "scenes/sparkler/sparkler_prefab.h"
+#include "scenes/sparkler/stage_row.h"
 #include "scenes/variant/variant_parts.h"
 #include "scenes/variant/variant_scene.h"
 
@@ -66,22 +67,6 @@ void BackdropRenderer::Render(engine::Painter& painter, const engine::Camera&) {
 
 namespace {
 
-engine::AnimationCurve StageCurve(int slot) {
-    switch (slot) {
-        case 0:
-            return engine::AnimationCurve({{0, 0.1f}, {0.6f, 0.8f}, {1, 1}},
-                                          engine::CurveInterpolation::Smooth);
-        case 1:
-            return engine::AnimationCurve({{0, 0.4f}, {0.2f, 1}, {1, 1}});
-        case 2:
-            return engine::AnimationCurve({{0, 0.6f}, {0.15f, 1}, {0.85f, 1}, {1, 0.7f}});
-        case 3:
-            return engine::AnimationCurve({{0, 1}, {0.5f, 0.55f}, {1, 0.05f}});
-        default:
-            return engine::AnimationCurve::Constant(1);
-    }
-}
-
 void Glow(ParticleSystem& s, float size, Color c) {
     s.main.simulationSpace = engine::ParticleSystemSimulationSpace::Local;
     s.main.startLifetime = 0.12f;
@@ -91,88 +76,123 @@ void Glow(ParticleSystem& s, float size, Color c) {
     s.emission.rateOverTime = 30;
 }
 
-// The particle systems of a stage below `parent`, registered with the group's look.
-void BuildStageSystems(World& world, engine::Transform* parent, int slot,
-                       variant::StageLook& look) {
-    const Color red(1, 0.42f, 0.15f), warm(1, 0.62f, 0.25f), gold(1, 0.78f, 0.35f),
-        hot(1, 0.88f, 0.6f), white(1, 0.96f, 0.88f);
-    auto add = [&](const char* name, float rate,
-                   const std::function<void(ParticleSystem&)>& setup) {
-        ParticleSystem* s = detail::MakeSystem(world, parent, name, setup);
-        look.emitters.push_back({s, rate});
-        return s;
-    };
-    switch (slot) {
-        case 0:  // botan: a red ball that swells and sputters now and then
-            add("Sputter", 6, [&](ParticleSystem& s) {
-                detail::TrailedSparks(s, 0.2f, 0.5f, 0.15f, 0.3f, 0.03f, red);
-            });
-            add("Pop", 3, [&](ParticleSystem& s) {
-                detail::TrailedSparks(s, 0.5f, 0.9f, 0.08f, 0.15f, 0.02f, hot);
-            });
-            look.glow = detail::MakeSystem(world, parent, "Glow",
-                                           [&](ParticleSystem& s) { Glow(s, 0.55f, red); });
-            look.glowSize = 0.55f;
-            break;
-        case 1: {  // matsuba: fast straight sparks whose ends split like pine needles
-            ParticleSystem* sub =
-                detail::MakeSystem(world, parent, "Branch", [&](ParticleSystem& s) {
-                    detail::TrailedSparks(s, 1.2f, 2.0f, 0.1f, 0.2f, 0.025f, white);
-                    s.emission.enabled = false;
-                    s.trails.lifetime = 0.08f;
-                });
-            add("Needles", 45, [&](ParticleSystem& s) {
-                detail::TrailedSparks(s, 3.0f, 4.5f, 0.25f, 0.4f, 0.035f, hot);
-                s.trails.lifetime = 0.12f;
-                s.trails.widthMultiplier = 0.8f;
-                s.subEmitters.AddSubEmitter(sub, engine::ParticleSystemSubEmitterType::Death,
-                                            engine::InheritColor, 1.0f, 3);
-            });
-            break;
-        }
-        case 2:  // yanagi: long golden sparks that droop like willow twigs
-            add("Willow", 26, [&](ParticleSystem& s) {
-                detail::TrailedSparks(s, 1.4f, 2.2f, 1.1f, 1.5f, 0.025f, gold);
-                s.main.gravityModifier = 0.55f;
-                s.shape.shapeType = engine::ParticleSystemShapeType::Cone;
-                s.shape.rotation = {-90, 0, 0};
-                s.shape.angle = 75;
-                s.trails.lifetime = 0.5f;
-                s.trails.maxPoints = 16;
-                s.limitVelocityOverLifetime.enabled = true;
-                s.limitVelocityOverLifetime.drag = 0.8f;
-            });
-            break;
-        case 3:  // chirigiku: small pale sparks, fewer and fewer
-            add("Petals", 60, [&](ParticleSystem& s) {
-                detail::TrailedSparks(s, 2.0f, 3.2f, 0.18f, 0.32f, 0.035f, white);
-                s.main.gravityModifier = 0.1f;
-                s.trails.lifetime = 0.1f;
-                s.trails.widthMultiplier = 0.6f;
-            });
-            break;
-        default:  // the molten ball at the tip, through the whole burn, with a thread of smoke
-            look.glow = detail::MakeSystem(world, parent, "Ball",
-                                           [&](ParticleSystem& s) { Glow(s, 0.2f, warm); });
-            look.glowSize = 0.2f;
-            add("Smoke", 3, [&](ParticleSystem& s) {
-                s.main.startColor = Color(0.5f, 0.5f, 0.55f, 0.08f);
-                s.main.startSpeed = engine::MinMaxCurve(0.15f, 0.3f);
-                s.main.startLifetime = engine::MinMaxCurve(1.5f, 2.5f);
-                s.main.startSize = 0.12f;
-                s.main.gravityModifier = -0.01f;
-                if (auto* r = s.renderer()) r->blendMode = engine::BlendMode::Screen;
-            });
-            look.wholeBurn = true;
-            break;
-    }
+// The stages' palette.
+constexpr Color RED(1, 0.42f, 0.15f), WARM(1, 0.62f, 0.25f), GOLD(1, 0.78f, 0.35f),
+    HOT(1, 0.88f, 0.6f), WHITE(1, 0.96f, 0.88f);
+
+// A particle system below `parent` whose rate the stage curve scales, registered with the look.
+ParticleSystem* AddEmitter(World& world, engine::Transform* parent, variant::StageLook& look,
+                           const char* name, float rate,
+                           const std::function<void(ParticleSystem&)>& setup) {
+    ParticleSystem* s = detail::MakeSystem(world, parent, name, setup);
+    look.emitters.push_back({s, rate});
+    return s;
 }
+
+// Botan: a red ball that swells and sputters now and then.
+void BuildBotan(World& world, engine::Transform* parent, variant::StageLook& look) {
+    AddEmitter(world, parent, look, "Sputter", 6, [](ParticleSystem& s) {
+        detail::TrailedSparks(s, 0.2f, 0.5f, 0.15f, 0.3f, 0.03f, RED);
+    });
+    AddEmitter(world, parent, look, "Pop", 3, [](ParticleSystem& s) {
+        detail::TrailedSparks(s, 0.5f, 0.9f, 0.08f, 0.15f, 0.02f, HOT);
+    });
+    look.glow =
+        detail::MakeSystem(world, parent, "Glow", [](ParticleSystem& s) { Glow(s, 0.55f, RED); });
+    look.glowSize = 0.55f;
+}
+
+// Matsuba: fast straight sparks whose ends split like pine needles.
+void BuildMatsuba(World& world, engine::Transform* parent, variant::StageLook& look) {
+    ParticleSystem* sub = detail::MakeSystem(world, parent, "Branch", [](ParticleSystem& s) {
+        detail::TrailedSparks(s, 1.2f, 2.0f, 0.1f, 0.2f, 0.025f, WHITE);
+        s.emission.enabled = false;
+        s.trails.lifetime = 0.08f;
+    });
+    AddEmitter(world, parent, look, "Needles", 45, [&](ParticleSystem& s) {
+        detail::TrailedSparks(s, 3.0f, 4.5f, 0.25f, 0.4f, 0.035f, HOT);
+        s.trails.lifetime = 0.12f;
+        s.trails.widthMultiplier = 0.8f;
+        s.subEmitters.AddSubEmitter(sub, engine::ParticleSystemSubEmitterType::Death,
+                                    engine::InheritColor, 1.0f, 3);
+    });
+}
+
+// Yanagi: long golden sparks that droop like willow twigs.
+void BuildYanagi(World& world, engine::Transform* parent, variant::StageLook& look) {
+    AddEmitter(world, parent, look, "Willow", 26, [](ParticleSystem& s) {
+        detail::TrailedSparks(s, 1.4f, 2.2f, 1.1f, 1.5f, 0.025f, GOLD);
+        s.main.gravityModifier = 0.55f;
+        s.shape.shapeType = engine::ParticleSystemShapeType::Cone;
+        s.shape.rotation = {-90, 0, 0};
+        s.shape.angle = 75;
+        s.trails.lifetime = 0.5f;
+        s.trails.maxPoints = 16;
+        s.limitVelocityOverLifetime.enabled = true;
+        s.limitVelocityOverLifetime.drag = 0.8f;
+    });
+}
+
+// Chirigiku: small pale sparks, fewer and fewer.
+void BuildChirigiku(World& world, engine::Transform* parent, variant::StageLook& look) {
+    AddEmitter(world, parent, look, "Petals", 60, [](ParticleSystem& s) {
+        detail::TrailedSparks(s, 2.0f, 3.2f, 0.18f, 0.32f, 0.035f, WHITE);
+        s.main.gravityModifier = 0.1f;
+        s.trails.lifetime = 0.1f;
+        s.trails.widthMultiplier = 0.6f;
+    });
+}
+
+// The molten ball at the tip, through the whole burn, with a thread of smoke.
+void BuildWholeBurn(World& world, engine::Transform* parent, variant::StageLook& look) {
+    look.glow =
+        detail::MakeSystem(world, parent, "Ball", [](ParticleSystem& s) { Glow(s, 0.2f, WARM); });
+    look.glowSize = 0.2f;
+    AddEmitter(world, parent, look, "Smoke", 3, [](ParticleSystem& s) {
+        s.main.startColor = Color(0.5f, 0.5f, 0.55f, 0.08f);
+        s.main.startSpeed = engine::MinMaxCurve(0.15f, 0.3f);
+        s.main.startLifetime = engine::MinMaxCurve(1.5f, 2.5f);
+        s.main.startSize = 0.12f;
+        s.main.gravityModifier = -0.01f;
+        if (auto* r = s.renderer()) r->blendMode = engine::BlendMode::Screen;
+    });
+    look.wholeBurn = true;
+}
+
+using BuildStage = void (*)(World& world, engine::Transform* parent, variant::StageLook& look);
+
+// Each stage hands over at 80 % and the last one ends the burn near its end, so a burn lasts
+// about 0.8 x 32 + 11.8 = 37 s; the ball's group runs through the whole burn.
+constexpr StageTable<BuildStage> STAGES = {{
+    {"botan", 8,
+     [] {
+         return engine::AnimationCurve({{0, 0.1f}, {0.6f, 0.8f}, {1, 1}},
+                                       engine::CurveInterpolation::Smooth);
+     },
+     BuildBotan},
+    {"matsuba", 12,
+     [] {
+         return engine::AnimationCurve({{0, 0.4f}, {0.2f, 1}, {1, 1}});
+     },
+     BuildMatsuba},
+    {"yanagi", 12,
+     [] {
+         return engine::AnimationCurve({{0, 0.6f}, {0.15f, 1}, {0.85f, 1}, {1, 0.7f}});
+     },
+     BuildYanagi},
+    {"chirigiku", 12,
+     [] {
+         return engine::AnimationCurve({{0, 1}, {0.5f, 0.55f}, {1, 0.05f}});
+     },
+     BuildChirigiku},
+    {"whole burn", 2, [] { return engine::AnimationCurve::Constant(1); }, BuildWholeBurn},
+}};
 
 game::SparklerParticle* BuildGroup(World& world, engine::Transform* container, int slot) {
     GameObject* go = world.CreateGameObject("Stage" + std::to_string(slot + 1), container);
     auto* look = go->AddComponent<variant::StageLook>();
     GameObject* particles = world.CreateGameObject("Particles", go->transform());
-    BuildStageSystems(world, particles->transform(), slot, *look);
+    RowOf(STAGES, slot).parts(world, particles->transform(), *look);
     go->AddComponent<engine::Animator>(VariantStageAnimation(slot));
     auto* group = go->AddComponent<game::SparklerParticle>();
     group->Particle_ = particles;
@@ -195,15 +215,14 @@ engine::AnimatorControllerPtr VariantStageAnimation(int slot) {
     controller->name = "VariantStage" + std::to_string(slot);
     controller->AddFloat(game::SparklerParticle::SPEED, 1);
     const bool whole = slot >= 4;
-    engine::AnimatorState& state =
-        controller->AddState("Stage", VARIANT_STAGE_LENGTHS[std::clamp(slot, 0, 4)], whole);
+    engine::AnimatorState& state = controller->AddState("Stage", RowOf(STAGES, slot).length, whole);
     if (!whole) {
         state.AddEvent(0.8f, game::SparklerParticle::HOOK_80);
         // The last stage ends the burn just before it is over.
         if (slot == 3) state.AddEvent(0.98f, game::SparklerParticle::HOOK_END);
         state.AddEvent(1.0f, game::SparklerParticle::HOOK_100);
     }
-    state.AddCurve(StageCurve(slot), [](GameObject& go, float v) {
+    state.AddCurve(RowOf(STAGES, slot).curve(), [](GameObject& go, float v) {
         if (auto* look = go.GetComponent<StageLook>()) look->Apply(v);
     });
     return controller;
@@ -234,7 +253,7 @@ GameObject* BuildVariantSparkler(World& world) {
     auto* manager = root->AddComponent<game::SparklerManager>();
     manager->SparklerModel_ = model;
     manager->SparklerMaterials_ = SparklerMaterials();
-    for (int slot = 0; slot < 5; ++slot)
+    for (int slot = 0; slot < STAGE_COUNT; ++slot)
         manager->SparklerParticles_.push_back(
             variant::BuildGroup(world, container->transform(), slot));
     variant::BuildPlate(world, root, *manager);

@@ -11,6 +11,7 @@
 #include "game/autoplay/pointer_hand.h"
 #include "game/autoplay/scene_probe.h"
 #include "game/autoplay/visit_script.h"
+#include "tests/support/frame_driver.h"
 
 namespace game::autoplay {
 namespace {
@@ -65,10 +66,9 @@ protected:
         return go->AddComponent<Button>();
     }
     void Frames(int n, PointerHand* hand = nullptr) {
-        for (int i = 0; i < n; ++i) {
+        tests::RunFrames(world, n, DT, [hand] {
             if (hand) hand->BeforeFrame();
-            world.Frame(DT);
-        }
+        });
     }
 
     World world;
@@ -142,11 +142,8 @@ TEST_F(AutoplayTest, AStuckStepFailsWithWhatItCouldSee) {
     world.RegisterScene("00_Start", [](World&) {});
     VisitOptions options;
     VisitScript visit(world, options);
-    for (int i = 0; i < 100 * 60 && !visit.Finished(); ++i) {
-        visit.BeforeFrame();
-        world.Frame(0.1f);
-    }
-    ASSERT_TRUE(visit.Finished());
+    ASSERT_TRUE(tests::RunUntil(
+        world, [&] { return visit.Finished(); }, 10 * 60, 0.1f, [&] { visit.BeforeFrame(); }));
     EXPECT_NE(visit.Message().find("start scene: no progress after 90 s"), std::string::npos)
         << visit.Message();
     EXPECT_NE(visit.Message().find("StartButton \"はじめる\""), std::string::npos)

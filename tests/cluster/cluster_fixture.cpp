@@ -82,8 +82,6 @@ void ClusterTest::SetUp() {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "server.json")
-        << "{\"cluster_ttl_ms\": " << kTtlMillis << ", \"cluster_lobby_flush_ms\": 20}\n";
     redisPort_ = FreePort();
     StartRedis();
 }
@@ -109,11 +107,18 @@ std::size_t ClusterTest::StartNode(const std::string& publicUrl) {
     const std::uint16_t port = FreePort();
     const std::string url =
         publicUrl.empty() ? "ws://127.0.0.1:" + std::to_string(port) + "/" : publicUrl;
+    // One data folder, a settings file each: the status pages tell the nodes apart by name.
+    const std::string name = "node" + std::to_string(nodes_.size());
+    const auto config = dir_ / (name + ".json");
+    std::ofstream(config) << "{\"cluster_ttl_ms\": " << kTtlMillis
+                          << ", \"cluster_lobby_flush_ms\": 20, \"node_name\": \"" << name
+                          << "\"}\n";
     nodes_.push_back(std::make_unique<Process>(
-        std::vector<std::string>{
-            YOMIBI_SERVER_BIN, "--port", std::to_string(port), "--data", dir_.string(), "--redis",
-            "redis://127.0.0.1:" + std::to_string(redisPort_), "--public-url", url},
-        dir_ / ("node" + std::to_string(nodes_.size()) + ".log")));
+        std::vector<std::string>{YOMIBI_SERVER_BIN, "--port", std::to_string(port), "--data",
+                                 dir_.string(), "--config", config.string(), "--redis",
+                                 "redis://127.0.0.1:" + std::to_string(redisPort_), "--public-url",
+                                 url},
+        dir_ / (name + ".log")));
     nodePorts_.push_back(port);
     EXPECT_TRUE(WaitForListener(port)) << "node on port " << port << " did not start";
     return nodes_.size() - 1;

@@ -1,6 +1,10 @@
 // Servers sharing rooms and lobby through Redis, as real processes on loopback.
 #include "tests/cluster/cluster_fixture.h"
 
+#include <nlohmann/json.hpp>
+
+#include "tests/net/http_client.h"
+
 namespace net::test {
 namespace {
 
@@ -20,6 +24,18 @@ void Say(Player& from, const std::string& what) {
 bool Heard(const Player& p, const std::string& what) {
     const auto names = p.Seen.CallNames();
     return std::find(names.begin(), names.end(), what) != names.end();
+}
+
+// The node called `name` on the status page data the node on `port` serves; null if absent.
+nlohmann::json NodeOnPage(std::uint16_t port, const std::string& name,
+                          std::string* text = nullptr) {
+    const Reply reply = Get(port, "/status/nodes.json");
+    if (text) *text = reply.Body;
+    const auto json = nlohmann::json::parse(reply.Body, nullptr, false);
+    if (json.is_discarded()) return nullptr;
+    for (const auto& node : json["nodes"])
+        if (node["name"] == name) return node;
+    return nullptr;
 }
 
 TEST_F(ClusterTest, OneLobbyAcrossNodesFullPageThenChanges) {
@@ -237,6 +253,74 @@ TEST_F(ClusterTest, SigtermDrainsTheNode) {
                         std::chrono::seconds(2)));
     // Withdrawn at once, not left to expire.
     EXPECT_LT(Millis(Clock::now() - t0), kTtlMillis);
+}
+
+TEST_F(ClusterTest, StatusPagesShowEveryLiveNodeAndNothingSecret) {
+    StartNode();
+    StartNode();
+    RoomOptions options = ListedRoom("神戸");
+    options.PlayerTtl = 10000;
+    Player& host = Join(1, "Quay", "A#B/Aoi", options);
+    Player& away = Join(1, "Quay", "A#B/Ban", options);
+    const std::string secret = away.Net.LastRoom().Secret;
+    ASSERT_EQ(secret.size(), 32u);
+    away.Net.Disconnect();  // the room keeps its place
+    RoomOptions hidden = ListedRoom("奈良");
+    hidden.IsVisible = false;
+    Join(1, "Hidden den", "A#B/Chie", hidden);
+
+    // Node 0 shows node 1 with its listed room, the player away apart, and the room's rate
+    // while its host talks.
+    nlohmann::json seen;
+    std::string text;
+    auto nextLook = Clock::now();
+    std::int64_t pings = 0;
+    const auto page = [&](const std::function<bool(const nlohmann::json&)>& done) {
+        if (Clock::now() < nextLook) return false;
+        nextLook = Clock::now() + std::chrono::milliseconds(50);
+        host.Net.Ping(pings++);
+        seen = NodeOnPage(nodePorts_[0], "node1", &text);
+        return !seen.is_null() && done(seen);
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        return page([](const nlohmann::json& n) {
+            return n["room_list"].size() == 1 && n["room_list"][0]["inactive"] == 1 &&
+                   n["room_list"][0]["messages_in_per_second"] > 0;
+        });
+    })) << seen.dump();
+    EXPECT_FALSE(seen["local"]);
+    EXPECT_EQ(seen["rooms"], 2);
+    EXPECT_EQ(seen["players"], 2) << "Aoi and Chie; Ban is away";
+    EXPECT_EQ(seen["unlisted_rooms"], 1);
+    const auto& quay = seen["room_list"][0];
+    EXPECT_EQ(quay["name"], "Quay");
+    EXPECT_EQ(quay["city"], "神戸");
+    EXPECT_EQ(quay["players"], 1);
+    EXPECT_EQ(quay["max_players"], 20);
+    EXPECT_FALSE(NodeOnPage(nodePorts_[1], "node0").is_null()) << "and node 1 shows node 0";
+
+    // Nothing secret on either node's pages: no rejoin secret, no address, no hidden room.
+    for (const std::uint16_t port : nodePorts_)
+        for (const char* path : {"/status/nodes.json", "/metrics", "/status"}) {
+            const std::string body = Get(port, path).Body;
+            EXPECT_EQ(body.find(secret), std::string::npos) << port << path;
+            EXPECT_EQ(body.find("127.0.0.1"), std::string::npos) << port << path;
+            EXPECT_EQ(body.find("Hidden den"), std::string::npos) << port << path;
+        }
+
+    // A player joins on node 1: node 0 follows.
+    Join(1, "Quay", "A#B/Dai", options);
+    EXPECT_TRUE(WaitFor([&] {
+        return page([](const nlohmann::json& n) {
+            return !n["room_list"].empty() && n["room_list"][0]["players"] == 2;
+        });
+    })) << seen.dump();
+
+    // Node 1 dies: it leaves node 0's page with its listings.
+    const auto t0 = Clock::now();
+    KillNode(1, SIGKILL);
+    EXPECT_TRUE(WaitFor([&] { return NodeOnPage(nodePorts_[0], "node1").is_null(); }));
+    EXPECT_LE(Millis(Clock::now() - t0), 5000);
 }
 
 }  // namespace

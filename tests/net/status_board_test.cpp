@@ -22,11 +22,12 @@ NodeStatus Remote(std::string name, std::vector<RoomSummary> rooms = {}) {
 TEST(StatusBoardTest, OtherNodesJoinTheListAndDropOffWhenSilent) {
     RoomService service(ServerConfig{});
     StatusBoard board("node-a");
-    board.SetRemote(Remote("node-b", {{"Quay", "Kobe", 3, 1, 10, true, true},
+    board.SetRemote("b",
+                    Remote("node-b", {{"Quay", "Kobe", 3, 1, 10, true, true},
                                       {"Hidden", "Nara", 2, 0, 2, true, false}}),
                     100);
-    board.SetRemote(Remote("node-a"),
-                    100);  // a report under this node's own name is not another node
+    board.SetRemote("c", Remote("node-c"), 100);
+    board.DropRemote("c");  // gone from its cluster: off at once
     auto json = nlohmann::json::parse(board.Json(service, 101));
     ASSERT_EQ(json["nodes"].size(), 2u);
     EXPECT_EQ(json["nodes"][0]["name"], "node-a");
@@ -47,7 +48,8 @@ TEST(StatusBoardTest, OtherNodesJoinTheListAndDropOffWhenSilent) {
 TEST(StatusBoardTest, NamesThatAreNotUtf8AreReplacedNotPassedOn) {
     RoomService service(ServerConfig{});
     StatusBoard board("node-a");
-    board.SetRemote(Remote("node-\xC0\x80", {{"R\xFF", "\xED\xA0\x80", 1, 0, 0, true, true}}), 0);
+    board.SetRemote("x", Remote("node-\xC0\x80", {{"R\xFF", "\xED\xA0\x80", 1, 0, 0, true, true}}),
+                    0);
     const std::string text = board.Json(service, 0);
     EXPECT_TRUE(nlohmann::json::accept(text));
     EXPECT_NE(text.find("\xEF\xBF\xBD"), std::string::npos);
@@ -65,6 +67,7 @@ TEST_F(StatusPageTest, TheServerListsItsRoomsAndTheNodesReportedToIt) {
     Join("Star festival", "a", options);
     Join("Star festival", "b", options);
     server_->UpdateNode(Remote("node-b", {{"Quay", "Kobe", 3, 0, 10, true, true}}));
+    server_->UpdateNode(Remote("node-a"));  // a report under this node's own name: not another
 
     const Reply page = Get(port_, "/status");
     EXPECT_EQ(page.Status, 200);

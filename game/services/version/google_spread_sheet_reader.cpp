@@ -7,6 +7,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/platform_services.h"
 #include "game/services/fade_manager.h"
+#include "game/services/install/install_settings.h"
 #include "game/services/scene_names.h"
 
 namespace game {
@@ -37,8 +38,8 @@ bool ParseInt(const std::string& text, int& out) {
 void GoogleSpreadSheetReader::Awake() {
     auto* platform = world().GetService<engine::PlatformServices>();
     if (!platform) return;
-    if (SheetID.empty()) SheetID = platform->config.SheetDocumentId;
-    if (SheetHost_.empty()) SheetHost_ = platform->config.SheetHost;
+    if (SheetID.empty()) SheetID = InstallSettings(platform->config).SheetDocumentId();
+    if (SheetHost_.empty()) SheetHost_ = InstallSettings(platform->config).SheetHost();
 }
 
 void GoogleSpreadSheetReader::Start() {

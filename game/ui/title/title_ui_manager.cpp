@@ -13,6 +13,7 @@
 #include "engine/ui/utf.h"
 #include "game/capture/share/confirmation_url.h"
 #include "game/services/game_instance.h"
+#include "game/services/install/install_settings.h"
 #include "game/ui/title/tweet_url.h"
 #include "game/ui/widgets/localized_text.h"
 
@@ -271,7 +272,8 @@ void TitleUIManager::OpenConfirmationURL(int URLInfo) {
 
 std::string TitleUIManager::TweetHost() const {
     auto* platform = world().GetService<engine::PlatformServices>();
-    return platform ? platform->config.TweetHost : engine::InstallConfig{}.TweetHost;
+    return platform ? InstallSettings(platform->config).TweetHost()
+                    : InstallSettings::DEFAULT_TWEET_HOST;
 }
 
 void TitleUIManager::OpenInBrowser(const std::string& url) {
@@ -291,8 +293,8 @@ std::string TitleUIManager::ScreenshotTweetURL() const {
     std::string page = TweetPictureLink;
     if (page.empty())
         if (auto* platform = world().GetService<engine::PlatformServices>())
-            page =
-                platform->config.SitePageUrl(IsEnglish(world()) ? "en/index.html" : "index.html");
+            page = InstallSettings(platform->config)
+                       .SitePageUrl(IsEnglish(world()) ? "en/index.html" : "index.html");
     const std::string inner = TweetIntentURL(TweetHost(), page + " #" + TweetHashtag, TweetHashtag);
     return TweetIntentURL(TweetHost(), inner, TweetHashtag);
 }

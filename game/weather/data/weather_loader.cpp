@@ -10,6 +10,7 @@
 #include "engine/platform/platform_services.h"
 #include "engine/platform/secrets.h"
 #include "engine/platform/web_request.h"
+#include "game/services/install/install_settings.h"
 #include "game/weather/data/weather_assets.h"
 
 namespace game {
@@ -72,8 +73,8 @@ void WeatherLoader::Awake() {
     if (!DefaultWeatherData) DefaultWeatherData = LoadDefaultWeatherTable();
     auto* platform = world().GetService<engine::PlatformServices>();
     if (!platform) return;
-    if (BaseUrl == DEFAULT_BASE_URL) BaseUrl = platform->config.WeatherBaseUrl();
-    if (ApiKey.empty()) ApiKey = platform->config.WeatherKey;
+    if (BaseUrl == DEFAULT_BASE_URL) BaseUrl = InstallSettings(platform->config).WeatherBaseUrl();
+    if (ApiKey.empty()) ApiKey = InstallSettings(platform->config).WeatherKey();
 }
 
 std::string WeatherLoader::RequestUrl(int CityID) const {

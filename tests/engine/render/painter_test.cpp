@@ -212,8 +212,6 @@ TEST(Painter, NonsenseInputDrawsNothingAndDoesNotCrash) {
     uint32_t idx[] = {0, 1, 2, 0, 1, 99};
     b.painter.DrawTriangles(v, idx, nullptr);
     b.painter.DrawImage(Texture2D(), {0, 0, 8, 8});
-    b.painter.PopTransform();  // nothing pushed
-    b.painter.PopClipRect();
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) ASSERT_EQ(b.At(x, y), Color32(0, 0, 0, 255)) << x << "," << y;
     // Far beyond every int: still the whole board.
@@ -222,6 +220,21 @@ TEST(Painter, NonsenseInputDrawsNothingAndDoesNotCrash) {
     EXPECT_EQ(b.At(7, 7), Color32(255, 255, 255, 255));
     Painter none;
     none.FillRect({0, 0, 4, 4}, Color::White());
+}
+
+// A pop without its push is a programmer error: a debug build stops there with the message; a
+// release build goes on with the painter's state as it was.
+TEST(PainterDeathTest, APopWithoutItsPushStopsADebugBuildAndLeavesTheStateAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Board b(8, 8, {0, 0, 0, 255});
+    EXPECT_DEBUG_DEATH(b.painter.PopTransform(), "PopTransform without a PushTransform");
+    EXPECT_DEBUG_DEATH(b.painter.PopClipRect(), "PopClipRect without a PushClipRect");
+    EXPECT_DEBUG_DEATH(b.painter.PopOpacity(), "PopOpacity without a PushOpacity");
+    // Whole board, no clip, full opacity: a fill still covers every pixel, untinted.
+    b.painter.FillRect({0, 0, 8, 8}, Color::White());
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(b.At(x, y), Color32(255, 255, 255, 255)) << x << "," << y;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/capture/result/result_ui_manager.h"
 #include "game/capture/share/share_controller.h"
 #include "game/capture/sns_manager.h"
+#include "game/services/install/install_settings.h"
 #include "scenes/result/result_scene.h"
 #include "tests/game/pictures/pictures_fixture.h"
 
@@ -180,7 +181,7 @@ TEST_F(ShareTest, TheFreshCaptureShareRemovesTheOldScreenshotFirst) {
 }
 
 TEST_F(ShareTest, StoreAndTweetAddresses) {
-    platform->config.TweetDownloadLink = "https://example.org/get?a=1&b=2";
+    game::InstallSettings(platform->config).SetTweetDownloadLink("https://example.org/get?a=1&b=2");
     auto* sns = world.CreateGameObject("SNS")->AddComponent<game::SNSManager>();
     sns->OpenTwitter();
     sns->OpenURLEachStore();
@@ -202,7 +203,7 @@ TEST_F(ShareTest, StoreAndTweetAddresses) {
     EXPECT_EQ(Browser().Opened[2], "https://example.org/page");
 
     // Without a download link of its own the post links the store page.
-    platform->config.TweetDownloadLink.clear();
+    game::InstallSettings(platform->config).SetTweetDownloadLink("");
     sns->OpenTwitter();
     EXPECT_EQ(
         PercentDecode(Browser().Opened[3].substr(prefix.size())),

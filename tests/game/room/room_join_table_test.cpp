@@ -193,7 +193,7 @@ TEST_P(RoomJoinTable, EveryScreenEndsTheBurnRespawnsAndAgrees) {
     ASSERT_EQ(own->CurrentState(), STATE1_BOTAN);
     // Join late in the stage, where a restart at the model's time lands past the hand-over.
     const float speed = LookAnimationSpeed(c.look, c.stage - 1, "");
-    const float stageSeconds = scenes::STAGE_LENGTHS[c.stage - 1] / speed;
+    const float stageSeconds = scenes::StageLength(c.stage - 1) / speed;
     for (int i = 0; i < 2000 && own->CurrentState() != c.stage; ++i) Frame(a, id);
     ASSERT_EQ(own->CurrentState(), c.stage);
     for (float t = 0; t < stageSeconds * 0.7f && own->CurrentState() == c.stage; t += DT)

@@ -80,7 +80,7 @@ TEST_F(SparklerLifecycle, StagesFollowTheEightyPercentHooksWithTheLooksSpeeds) {
     float elapsed = 0, expected = 0;
     for (int slot = 0; slot < 4; ++slot) {
         const SPARKLER_STATE before = State();
-        expected += 0.8f * scenes::STAGE_LENGTHS[slot] / LookAnimationSpeed(FAST_LOOK, slot, "");
+        expected += 0.8f * scenes::StageLength(slot) / LookAnimationSpeed(FAST_LOOK, slot, "");
         while (State() == before && elapsed < 120) world_.Frame(DT), elapsed += DT;
         // A hand-over lands on the frame after the hook, so each stage may add a frame.
         EXPECT_NEAR(elapsed, expected, (slot + 2) * DT) << "stage slot " << slot;

@@ -215,7 +215,7 @@ TEST_F(SparklerSync, APlayerJoiningDuringStageThreeCatchesUp) {
     // over to stage 4, on every screen.
     EXPECT_EQ(a.own->CurrentState(), STATE3_YANAGI);
     EXPECT_GE(a.own->GetStateAnimationTime(STATE3_YANAGI), ownerStageTime);
-    const float rest = scenes::STAGE_LENGTHS[2] / LookAnimationSpeed(look, 2, "");
+    const float rest = scenes::StageLength(2) / LookAnimationSpeed(look, 2, "");
     ASSERT_TRUE(StepUntil([&] { return a.own->CurrentState() == STATE4_TIRIGIKU; }, rest));
     ASSERT_TRUE(Pump([&] {
         return CopyOf(b, a)->CurrentState() == STATE4_TIRIGIKU &&
@@ -265,7 +265,7 @@ TEST_F(SparklerSync, OnlyTheOwnersRestartSetsStateZeroAndItStartsNothing) {
     // long the stage groups would have needed to hand over.
     a.own->SendRPCSparklerInfo(STATE0_NONE, 0, 0, 0, -1);
     Barrier(a);
-    const float handOver = scenes::STAGE_LENGTHS[0] / LookAnimationSpeed(look, 0, "");
+    const float handOver = scenes::StageLength(0) / LookAnimationSpeed(look, 0, "");
     Step(handOver + 1);
     for (auto* s : instances) {
         EXPECT_EQ(s->CurrentState(), STATE0_NONE);

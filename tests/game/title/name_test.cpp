@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "game/capture/share/confirmation_url.h"
+#include "game/services/install/install_settings.h"
 #include "game/ui/title/tweet_url.h"
 #include "tests/game/title/title_fixture.h"
 
@@ -293,11 +294,12 @@ TEST_F(NameTest, LinkConfirmationShowsTheTableRowAndOpensOnlyOnConfirm) {
     Frame();
     ClickOn(Control("Open")->gameObject());
     EXPECT_EQ(browser->Opened, std::vector<std::string>{rows[0].Value});
-    EXPECT_EQ(rows[0].Value, platform->config.SitePageUrl("index.html")) << "the game's own page";
-    EXPECT_EQ(rows[1].Value, platform->config.SitePageUrl("howto.html"));
+    EXPECT_EQ(rows[0].Value, InstallSettings(platform->config).SitePageUrl("index.html"))
+        << "the game's own page";
+    EXPECT_EQ(rows[1].Value, InstallSettings(platform->config).SitePageUrl("howto.html"));
     world->localization().SetSelectedLocale("en");
     EXPECT_EQ(title()->ConfirmationURLTable_.GetList().at(0).Value,
-              platform->config.SitePageUrl("en/index.html"));
+              InstallSettings(platform->config).SitePageUrl("en/index.html"));
     EXPECT_EQ(title()->ConfirmationURLTable_.GetList().at(0).Key, "Yomibi website");
     world->localization().SetSelectedLocale("ja");
     EXPECT_FALSE(title()->ConfirmationURL_->gameObject()->activeSelf());
@@ -350,7 +352,7 @@ TEST_F(NameTest, TweetAddressesEscapeLikeAnIndependentEncoder) {
     }
 
     auto* browser = dynamic_cast<engine::RecordingBrowser*>(platform->browser.get());
-    const std::string host = platform->config.TweetHost;
+    const std::string host = InstallSettings(platform->config).TweetHost();
     title()->OpenTwitterURL();
     ASSERT_EQ(browser->Opened.size(), 1u);
     EXPECT_EQ(browser->Opened[0],
@@ -362,7 +364,7 @@ TEST_F(NameTest, TweetAddressesEscapeLikeAnIndependentEncoder) {
     EXPECT_EQ(browser->Opened.size(), 1u);
     Frame();
     ASSERT_EQ(browser->Opened.size(), 2u);
-    const std::string page = platform->config.SitePageUrl("index.html");
+    const std::string page = InstallSettings(platform->config).SitePageUrl("index.html");
     EXPECT_EQ(page.rfind("http://127.0.0.1:", 0), 0u) << "the game's own page: " << page;
     const std::string inner =
         host + "/intent/tweet?text=" + EscapeURL(page + " #Yomibi") + "&hashtags=Yomibi";

@@ -32,6 +32,7 @@
 #include "scenes/room/room_scene.h"
 #include "scenes/title/title_scene.h"
 #include "tests/net/net_test_util.h"
+#include "tests/support/frame_driver.h"
 
 namespace game::test {
 
@@ -109,19 +110,15 @@ protected:
         platform = nullptr;
     }
 
-    void Frame(int n = 1) {
-        for (int i = 0; i < n; ++i) world->Frame(DT);
-    }
+    void Frame(int n = 1) { tests::RunFrames(*world, n, DT); }
     // Steps frames (polling the other players) until `done` holds; bounded in frames and time.
     bool Until(const std::function<bool()>& done, int maxFrames = 4000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() < end; ++i) {
-            for (auto& p : others) p->Net.Poll();
-            if (done()) return true;
-            world->Frame(DT);
-            std::this_thread::yield();
-        }
-        return done();
+        return tests::RunUntil(
+            *world, done, (maxFrames - 1) * DT, DT,
+            [&] {
+                for (auto& p : others) p->Net.Poll();
+            },
+            std::chrono::seconds(20));
     }
 
     // Another player in a room with a "CityName" property shown in the lobby (or none).

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,8 +25,10 @@
 #include "engine/platform/platform_services.h"
 #include "engine/platform/secrets.h"
 #include "game/routes/weather_clip_routes.h"
+#include "game/services/install/install_settings.h"
 #include "net/server/server.h"
 #include "tests/engine/platform/temp_folder.h"
+#include "tests/support/frame_driver.h"
 
 namespace weather_test {
 
@@ -123,11 +126,12 @@ inline engine::PlatformServices& InstallPlatform(engine::World& world,
                                                  const Backend& backend,
                                                  const std::string& key = KEY) {
     auto services = engine::PlatformServices::ForTests(root);
-    services->config.WeatherHost = backend.Url();
-    services->config.WeatherKey = key;
-    services->config.SheetHost = backend.Url();
-    services->config.SheetDocumentId = "1AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde";
-    services->config.DownloadServer = backend.Url() + "/";
+    game::InstallSettings settings(services->config);
+    settings.SetWeatherHost(backend.Url());
+    settings.SetWeatherKey(key);
+    settings.SetSheetHost(backend.Url());
+    settings.SetSheetDocumentId("1AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde");
+    settings.SetDownloadServer(backend.Url() + "/");
     return engine::PlatformServices::Install(world, std::move(services));
 }
 
@@ -135,12 +139,8 @@ inline engine::PlatformServices& InstallPlatform(engine::World& world,
 // is wall time (frames are not slept between).
 inline bool RunUntil(engine::World& world, const std::function<bool()>& done, float dt = 0.02f,
                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        world.Frame(dt);
-    }
-    return true;
+    return tests::RunUntil(
+        world, done, std::numeric_limits<float>::infinity(), dt, [] {}, limit);
 }
 
 // A fixed local date, so the default table's month is known: 15 August 2026, noon.

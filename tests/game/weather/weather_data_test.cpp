@@ -17,6 +17,7 @@
 #include "game/weather/weather_renderer.h"
 #include "game/weather/weather_setup.h"
 #include "tests/game/weather/weather_backend.h"
+#include "tests/support/frame_driver.h"
 
 namespace game {
 namespace {
@@ -183,7 +184,7 @@ TEST_F(WeatherFetchTest, ALateAnswerShowsOnTheRoomDisplay) {
     backend.Hold("/data/2.5/weather/");
     WeatherRenderer* display = AddWeatherDisplay(world, nullptr);
     gi->UpdateWeatherInfo("東京");
-    for (int i = 0; i < 150; ++i) world.Frame(0.02f);  // three seconds late
+    tests::RunFrames(world, 150, 0.02f);  // three seconds late
     EXPECT_EQ(display->TempText->text, "");
     EXPECT_FALSE(display->WeatherIcon->enabled());
     backend.Release();

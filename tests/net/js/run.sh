@@ -6,12 +6,19 @@ if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   echo "SKIPPED: node and npm are not installed (scripts/install-deps.sh installs them)"
   exit 77
 fi
-if [ ! -d "$here/node_modules/ws" ] || [ ! -d "$here/node_modules/@msgpack/msgpack" ]; then
+# ctest starts these tests side by side, and `npm ci` empties node_modules first: each looks
+# under one lock, so none reads the packages while another is still writing them.
+if command -v flock >/dev/null 2>&1; then
+  exec 9>"$here/.npm-install.lock"
+  flock 9
+fi
+if [ ! -f "$here/node_modules/ws/package.json" ] || [ ! -f "$here/node_modules/@msgpack/msgpack/package.json" ]; then
   if ! (cd "$here" && npm ci --no-audit --no-fund >/dev/null 2>&1); then
     echo "SKIPPED: npm could not install ws and @msgpack/msgpack into $here/node_modules"
     exit 77
   fi
 fi
+exec 9>&-
 test=$1
 shift
 exec node "$here/$test" "$@"
