@@ -119,7 +119,8 @@ int Serve(std::uint32_t flushMicros, std::uint32_t quietMicros, std::uint32_t wi
     signal(SIGPIPE, SIG_IGN);
     net::ServerConfig config;
     config.MaxKeptCallsPerRoom = 5000;
-    config.MaxConnectionsPerAddress = 0;  // every load connection comes from 127.0.0.1
+    // Every load client comes from 127.0.0.1: the per-address limit would refuse all but a few.
+    config.MaxConnectionsPerAddress = 0;
     if (flushMicros != kDefaultFlush) config.FlushIntervalMicros = flushMicros;
     if (quietMicros != kDefaultFlush) config.FlushQuietMicros = quietMicros;
     if (windowMicros != kDefaultFlush) config.FlushMaxWindowMicros = windowMicros;
@@ -586,6 +587,12 @@ struct Measurement {
     bool sustained = false;
 };
 
+// A load is sustained while the latency is bounded by the server's hold, not by a queue that
+// grows: p99 within the longest hold and 10 ms more, and at least 50 ms.
+double SustainedP99Ms(const ServerProcess& server) {
+    return std::max(50.0, server.windowMicros / 1000.0 + 10);
+}
+
 Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double seconds,
                     std::mt19937& rng) {
     gen.SetActiveRooms(rooms, rng);
@@ -620,7 +627,7 @@ Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double
                     ? cpu / ((s1.written - s0.written) + (s1.received - s0.received)) * 1e6
                     : 0;
     m.holdMs = s1.holdMs;
-    m.sustained = m.delivered >= 0.97 * m.offered && m.p99 <= 50;
+    m.sustained = m.delivered >= 0.97 * m.offered && m.p99 <= SustainedP99Ms(server);
     return m;
 }
 
@@ -672,12 +679,13 @@ LoadResult RoomLoad(bool quick, std::uint32_t flushMicros, int threads, int fixe
         "   latency: from the sender's write (stamped as it goes out) to the recipient's read of "
         "the frame, one clock\n");
     std::printf(
-        "   sends %s; the server's window grows with its load up to %u us\n",
+        "   sends %s; the server's window grows with its load up to %u us; a load is sustained "
+        "with 97 %% of the offered messages delivered and p99 <= %.0f ms\n",
         g_aligned && g_jitterNs > 0
             ? ("up to " + std::to_string(g_jitterNs / 1e6).substr(0, 4) + " ms after their ticks")
                   .c_str()
             : "without jitter",
-        server.windowMicros);
+        server.windowMicros, SustainedP99Ms(server));
     for (int rooms : steps) {
         if (!gen.Open((rooms - connected) * kPlayersPerRoom, [&](int i) {
                 return "room-" + std::to_string(connected + i / kPlayersPerRoom) + g_roomTag;

@@ -10,6 +10,7 @@
 #include "engine/ui/canvas.h"
 #include "game/capture/sns_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/name_tags.h"
 #include "game/sparkler/sparkler_particle_info.h"
 #include "game/sparkler/sparkler_random_param_data.h"
 #include "game/ui/hud/in_game_ui_manager.h"
@@ -63,6 +64,8 @@ void SparklerController::Start() {
     SetModelAlpha(0);
     FadeNamePlate(1, SpawnAndFadeTime);
     ApplyNamePlate();
+    world().localization().SelectedLocaleChanged.Subscribe(
+        [this](const engine::Locale&) { ApplyNamePlate(); }, this);
     if (IsCopy()) SetCollidersEnabled(false);
     const bool showPlates = [this] {
         auto* instance = world().FindObjectOfType<GameInstance>(true);
@@ -91,13 +94,8 @@ void SparklerController::ApplyNamePlate() {
     }
     pieces.push_back(piece);
     if (pieces.size() < 2) return;
-    // The tag's two words as the owner's own screen shows them.
-    const std::string& tag = pieces[0];
-    const auto hash = tag.find('#');
-    std::string second = hash == std::string::npos ? std::string() : tag.substr(hash + 1);
-    std::erase(second, '#');
-    if (PlayerNameTagText_)
-        PlayerNameTagText_->text = GameInstance::JoinTagWords(tag.substr(0, hash), second);
+    // The tag's two words in this screen's language, whichever the owner's screen spoke.
+    if (PlayerNameTagText_) PlayerNameTagText_->text = NameTagForDisplay(pieces[0]);
     PlayerNameText_->text = pieces[1];
 }
 

@@ -16,8 +16,12 @@ class FlushWindow {
 public:
     static constexpr double kSampleSeconds = 0.01;  // samples closer together are ignored
     static constexpr double kSmoothingSeconds = 0.03;
-    // Busy fractions above which the hold grows, and below which it shrinks.
-    static constexpr double kGrowAbove = 0.8, kShrinkBelow = 0.5;
+    // Busy fractions above which the hold grows, and below which it shrinks. The hold settles
+    // where the loop is busy about three quarters of the time it could run: settled lower, a
+    // loop with spare time still holds clients out of step for long (their latency is the hold;
+    // the loop's own queue adds little until it is nearly full); higher, it has too little left
+    // for a stall to drain.
+    static constexpr double kGrowAbove = 0.85, kShrinkBelow = 0.65;
     static constexpr double kGrowFactor = 1.25;  // per sample
     // Shares of the loop's running time spent writing frames: at or above the first the hold may
     // grow, below the second it shrinks however busy the loop is.

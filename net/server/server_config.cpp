@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <type_traits>
@@ -12,16 +14,6 @@
 
 namespace net {
 namespace {
-
-template <class T>
-void Read(const nlohmann::json& j, const char* key, T& out) {
-    if (!j.contains(key)) return;
-    try {
-        out = j.at(key).get<T>();
-    } catch (const std::exception& e) {
-        engine::Log::Warning(std::string("server config: \"") + key + "\" ignored: " + e.what());
-    }
-}
 
 template <class T>
 std::string Show(const T& v) {
@@ -37,6 +29,43 @@ std::string Show(const T& v) {
         std::ostringstream out;
         out << v;
         return out.str();
+    }
+}
+
+// Whether a JSON number is a whole number T holds: a negative count would otherwise read as a
+// huge unsigned one, and a number past the type's range would wrap.
+template <class T>
+bool FitsIn(const nlohmann::json& v) {
+    using Limits = std::numeric_limits<T>;
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::uint64_t{Limits::max()};
+    if (v.is_number_integer()) {
+        const auto n = v.get<std::int64_t>();
+        return n >= std::int64_t{Limits::min()} &&
+               (n < 0 || static_cast<std::uint64_t>(n) <= std::uint64_t{Limits::max()});
+    }
+    const double d = v.get<double>();
+    return d == std::floor(d) && d >= static_cast<double>(Limits::min()) &&
+           d <= static_cast<double>(Limits::max());
+}
+
+template <class T>
+void Read(const nlohmann::json& j, const char* key, T& out) {
+    if (!j.contains(key)) return;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        const auto& v = j.at(key);
+        if (v.is_number() && !FitsIn<T>(v)) {
+            engine::Log::Warning(std::string("server config: \"") + key + "\" of " + v.dump() +
+                                 " ignored: it must be a whole number from " +
+                                 std::to_string(std::numeric_limits<T>::min()) + " to " +
+                                 std::to_string(std::numeric_limits<T>::max()) + "; keeping " +
+                                 Show(out));
+            return;
+        }
+    }
+    try {
+        out = j.at(key).get<T>();
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("server config: \"") + key + "\" ignored: " + e.what());
     }
 }
 
@@ -171,11 +200,15 @@ ServerConfig ServerConfig::Load(const std::filesystem::path& dataDir,
     }
     // A hold is a latency every client may see under load: a second is far past any use.
     constexpr std::uint32_t kLongestHoldMicros = 1'000'000;
-    if (config.FlushMaxWindowMicros > kLongestHoldMicros) {
-        engine::Log::Warning("server config: \"flush_max_window_micros\" of " +
-                             std::to_string(config.FlushMaxWindowMicros) + " lowered to " +
+    for (auto [key, micros] :
+         {std::pair{"flush_interval_micros", &config.FlushIntervalMicros},
+          std::pair{"flush_quiet_micros", &config.FlushQuietMicros},
+          std::pair{"flush_max_window_micros", &config.FlushMaxWindowMicros}}) {
+        if (*micros <= kLongestHoldMicros) continue;
+        engine::Log::Warning(std::string("server config: \"") + key + "\" of " +
+                             std::to_string(*micros) + " lowered to " +
                              std::to_string(kLongestHoldMicros));
-        config.FlushMaxWindowMicros = kLongestHoldMicros;
+        *micros = kLongestHoldMicros;
     }
     Read(j, "version_sheet_id", config.VersionSheetId);
     Read(j, "version_sheet", config.VersionSheet);

@@ -66,8 +66,10 @@ struct ServerConfig {
     // Clients out of step cost a frame per message. As the IO thread gets busy, the hold grows
     // from FlushIntervalMicros up to this, counted from the first message waiting, without the
     // quiet wait (a complete burst still goes at once); as it gets idle, it shrinks back. At or
-    // below FlushIntervalMicros the hold never grows.
-    std::uint32_t FlushMaxWindowMicros = 30000;
+    // below FlushIntervalMicros the hold never grows. Half a send period at the default 10 ticks
+    // a second: frames of clients out of step then carry about half a period of messages, and
+    // the longest wait stays well inside the period.
+    std::uint32_t FlushMaxWindowMicros = 50000;
     // A client that lets this much output pile up unread is dropped as too slow.
     std::size_t MaxOutgoingBytes = 32 << 20;
 

@@ -49,7 +49,7 @@ TEST(FlushWindowTest, GrowsUnderOverloadUntilTheLoopKeepsUpAndShrinksBackWhenLoa
     loop.Window.Sample(loop.Now, 0);
     loop.Run(2, Offered(3));
     const std::uint32_t settled = loop.Window.Micros();
-    EXPECT_GT(settled, 10 * kBase);
+    EXPECT_GT(settled, 5 * kBase);
     EXPECT_LT(settled, kMax) << "three times the load fits well under the longest hold";
     // Settled: the loop has headroom, and the hold stays put instead of swinging to the ends.
     std::uint32_t low = settled, high = settled;

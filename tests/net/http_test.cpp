@@ -313,11 +313,60 @@ TEST(ServerConfigTest, BrokenConfigKeepsTheDefaults) {
     const ServerConfig partly = ServerConfig::Load(dir);
     EXPECT_EQ(partly.MaxKeptCallsPerRoom, 7u);
     EXPECT_EQ(partly.MaxFrameBytes, ServerConfig{}.MaxFrameBytes);
-    // -1 reads as an unsigned number of hours: the longest hold is kept to a second.
-    std::ofstream(dir / "server.json") << R"({"flush_max_window_micros": -1})";
-    EXPECT_EQ(ServerConfig::Load(dir).FlushMaxWindowMicros, 1'000'000u);
-    std::ofstream(dir / "server.json") << R"({"flush_max_window_micros": 5000})";
-    EXPECT_EQ(ServerConfig::Load(dir).FlushMaxWindowMicros, 5000u);
+    fs::remove_all(dir);
+}
+
+// A count that is negative, fractional or past its type would wrap into a huge or unrelated
+// number: it is refused and the default kept. Holds past a second are lowered to one.
+TEST(ServerConfigTest, NumbersOutsideTheirRangeAreRefusedAndHoldsKeptToASecond) {
+    engine::Log::SetEcho(false);
+    const fs::path dir =
+        fs::temp_directory_path() / ("yomibi-config-range-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const ServerConfig defaults;
+    struct Case {
+        const char* json;
+        std::uint32_t interval, quiet, window;
+        const char* logged;  // nullptr: nothing logged
+    };
+    const Case cases[] = {
+        {R"({"flush_interval_micros": 2000, "flush_quiet_micros": 0})", 2000, 0,
+         defaults.FlushMaxWindowMicros, nullptr},
+        {R"({"flush_interval_micros": -1})", defaults.FlushIntervalMicros,
+         defaults.FlushQuietMicros, defaults.FlushMaxWindowMicros,
+         "\"flush_interval_micros\" of -1 ignored: it must be a whole number from 0 to 4294967295"},
+        {R"({"flush_quiet_micros": -150})", defaults.FlushIntervalMicros, defaults.FlushQuietMicros,
+         defaults.FlushMaxWindowMicros, "keeping 150"},
+        {R"({"flush_quiet_micros": 4294967296})", defaults.FlushIntervalMicros,
+         defaults.FlushQuietMicros, defaults.FlushMaxWindowMicros, "\"flush_quiet_micros\" of"},
+        {R"({"flush_interval_micros": 2.5})", defaults.FlushIntervalMicros,
+         defaults.FlushQuietMicros, defaults.FlushMaxWindowMicros, "whole number"},
+        {R"({"flush_max_window_micros": -1})", defaults.FlushIntervalMicros,
+         defaults.FlushQuietMicros, defaults.FlushMaxWindowMicros, "ignored"},
+        {R"({"flush_interval_micros": 3000000, "flush_quiet_micros": 4000000000,
+             "flush_max_window_micros": 5000000})",
+         1'000'000, 1'000'000, 1'000'000, "lowered to 1000000"},
+        {R"({"flush_max_window_micros": 5000.0})", defaults.FlushIntervalMicros,
+         defaults.FlushQuietMicros, 5000, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::ofstream(dir / "server.json") << c.json;
+        engine::LogCapture log;
+        const ServerConfig config = ServerConfig::Load(dir);
+        EXPECT_EQ(config.FlushIntervalMicros, c.interval);
+        EXPECT_EQ(config.FlushQuietMicros, c.quiet);
+        EXPECT_EQ(config.FlushMaxWindowMicros, c.window);
+        if (c.logged)
+            EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, c.logged));
+        else
+            EXPECT_FALSE(log.Contains(engine::LogLevel::Warning, "server config"));
+    }
+    // The same rule for every count: a negative frame limit would otherwise lift it.
+    std::ofstream(dir / "server.json") << R"({"max_frame_bytes": -1, "max_player_ttl_ms": 1e12})";
+    const ServerConfig counts = ServerConfig::Load(dir);
+    EXPECT_EQ(counts.MaxFrameBytes, defaults.MaxFrameBytes);
+    EXPECT_EQ(counts.MaxPlayerTtlMillis, defaults.MaxPlayerTtlMillis);
     fs::remove_all(dir);
 }
 

@@ -12,6 +12,7 @@
 #include "game/capture/sns_manager.h"
 #include "game/services/fade_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/name_tags.h"
 #include "game/services/scene_names.h"
 #include "game/sparkler/hand/player_controller.h"
 #include "game/sparkler/hand/sparkler_material.h"
@@ -67,6 +68,8 @@ void SparklerManager::Start() {
         for (auto& group : SparklerParticles_)
             if (engine::GameObject* particle = ParticleOf(group)) particle->SetActive(false);
     ApplyNamePlate();
+    world().localization().SelectedLocaleChanged.Subscribe(
+        [this](const engine::Locale&) { ApplyNamePlate(); }, this);
     if (IsCopy()) SetCollidersEnabled(false);
     auto* instance = engine::FindObjectOfType<GameInstance>(true);
     const bool showTags =
@@ -95,7 +98,15 @@ void SparklerManager::ApplyNamePlate() {
             pieces.back() += c;
     }
     if (pieces.size() < 2) return;
-    if (PlayerNameTagText_) PlayerNameTagText_->text = pieces[0];
+    // The tag as it came, "#" and all, its words in this screen's language.
+    if (PlayerNameTagText_) {
+        const std::string& tag = pieces[0];
+        const auto hash = tag.find('#');
+        PlayerNameTagText_->text = hash == std::string::npos
+                                       ? tag
+                                       : TagWordForDisplay(0, tag.substr(0, hash)) + "#" +
+                                             TagWordForDisplay(1, tag.substr(hash + 1));
+    }
     PlayerNameText_->text = pieces[1];
 }
 

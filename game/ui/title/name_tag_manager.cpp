@@ -11,6 +11,7 @@
 #include "engine/ui/text.h"
 #include "game/services/csv_data_manager.h"
 #include "game/services/game_instance.h"
+#include "game/services/name_tags.h"
 #include "game/services/word_list.h"
 #include "game/ui/title/title_ui_manager.h"
 
@@ -30,16 +31,10 @@ std::vector<std::string> NameTagManager::WordList(int part) const {
 std::string NameTagManager::InCurrentLanguage(int part, const std::string& word) const {
     auto* csv = CsvDataManager::Instance();
     if (!csv) return {};
-    const auto current = WordList(part);
-    const auto& files = part == 0 ? csv->NameTagFirstFiles : csv->NameTagSecondFiles;
-    for (const auto& file : files) {
-        const auto words = ReadWordList(file);
-        const auto at = std::find(words.begin(), words.end(), word);
-        if (at == words.end()) continue;
-        const auto index = static_cast<std::size_t>(at - words.begin());
-        if (index < current.size()) return current[index];
-    }
-    return {};
+    std::vector<std::vector<std::string>> lists;
+    for (const auto& file : part == 0 ? csv->NameTagFirstFiles : csv->NameTagSecondFiles)
+        lists.push_back(ReadWordList(file));
+    return TranslateTagWord(word, lists, WordList(part));
 }
 
 void NameTagManager::Translate() {

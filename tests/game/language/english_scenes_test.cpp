@@ -156,6 +156,40 @@ TEST_F(EnglishScenesTest, TheRoomTurnsOverToJapaneseWhileItIsUp) {
     EXPECT_EQ(label("SlowButton"), "Slow");
 }
 
+// A tag travels in the words of its owner's screen; every screen shows it in its own language.
+TEST_F(EnglishScenesTest, NameTagsFollowTheSelectedLanguageWhicheverTheOwnerSpoke) {
+    struct Case {
+        std::string nick, english, japanese;
+    };
+    const std::vector<Case> cases = {
+        {"騒がしい#祭人/Yomi", "Noisy Reveler", "騒がしい祭人"},
+        {"Tipsy#Fan/Yomi", "Tipsy Fan", "ほろ酔いの団扇"},
+        {"陽気な#Evening Star/Yomi", "Jolly Evening Star", "陽気な一番星"},
+        // Words of no list (an older build's, or typed by a peer) stay as they came.
+        {"Odd#Thing/Yomi", "Odd Thing", "Odd Thing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nick);
+        world.localization().SetSelectedLocale("en");
+        Show("10_Title_App");  // the word lists come with the title's services
+        auto* client = net::CurrentRoomClient();
+        ASSERT_TRUE(client);
+        client->SetNickName(c.nick);
+        Show("20_Room");
+        engine::ui::Text* tag = nullptr;
+        for (auto* text : world.FindObjectsOfType<engine::ui::Text>(true))
+            if (text->gameObject()->name == "NameTag" &&
+                text->transform()->parent()->gameObject()->name == "NamePlate")
+                tag = text;
+        ASSERT_TRUE(tag) << "no name plate";
+        EXPECT_EQ(tag->text, c.english);
+        world.localization().SetSelectedLocale("ja");
+        world.Frame(1.0f / 30);
+        EXPECT_EQ(tag->text, c.japanese);
+        client->Disconnect();  // as the way out of the room does
+    }
+}
+
 TEST_F(EnglishScenesTest, ButtonsClickTheVolumeSlidesAndTheWayHomeChimes) {
     Show("10_Title_App");  // the game's services come with the title
     Show("20_Room");

@@ -44,6 +44,12 @@ TEST(ShippedWords, NameTagAndCityListsAreFullAndClean) {
     }
 }
 
+// A tag word shows in another language by its place in the list: every language has each place.
+TEST(ShippedWords, EachTagSlotIsOneWordInEveryLanguage) {
+    for (const char* list : {"name_tag_first", "name_tag_second"})
+        EXPECT_EQ(Shipped(list, "ja").size(), Shipped(list, "en").size()) << list;
+}
+
 // A city keeps its slot across languages: both names of a slot have the same weather number.
 TEST(ShippedWords, EachCitySlotIsOneCityInEveryLanguage) {
     auto table = engine::TextAsset::Load(
