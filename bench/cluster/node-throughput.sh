@@ -4,7 +4,10 @@
 #   bench/cluster/node-throughput.sh [BUILD_DIR] [ROOMS] [SECONDS]   (default build/release 40 10)
 # By default the machine's cores are split in three, one share per node (its last core for the
 # server). SERVER_CPUS="10 11 12" LOAD_CPUS=13-14 REDIS_CPU=13 instead puts node i's server on
-# the i-th of SERVER_CPUS, Redis on REDIS_CPU and every node's load on LOAD_CPUS, shared.
+# the i-th of SERVER_CPUS, Redis on REDIS_CPU and every node's load on LOAD_CPUS, shared; a list
+# (LOAD_CPUS="12 13 14") gives node i the i-th of them alone. LOAD_THREADS (default 2) sets the
+# load threads per node then. NODES="1 3" picks the cluster sizes run (default 1 2 3, after a lone
+# server; a NODES list runs no lone server).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
@@ -24,6 +27,7 @@ sleep 0.3
 cores=$(nproc)
 per=$((cores / 3))  # each node: one server core and per-1 load cores
 read -r -a server_cpus <<<"${SERVER_CPUS:-}"
+read -r -a load_cpus <<<"${LOAD_CPUS:-}"
 if [ ${#server_cpus[@]} -gt 0 ]; then
   echo "== $rooms rooms of 20 players per node for ${seconds}s; servers on ${SERVER_CPUS}, load on ${LOAD_CPUS:-?}; Redis on $rport"
 else
@@ -34,7 +38,9 @@ run() {  # NODES LABEL
   for i in $(seq 0 $((n - 1))); do
     local load="$((i * per))-$((i * per + per - 1))" server=$((i * per + per - 1)) threads=$((per - 1))
     if [ ${#server_cpus[@]} -gt 0 ]; then
-      load=${LOAD_CPUS:?LOAD_CPUS is needed with SERVER_CPUS} server=${server_cpus[$i]} threads=2
+      load=${LOAD_CPUS:?LOAD_CPUS is needed with SERVER_CPUS} server=${server_cpus[$i]}
+      threads=${LOAD_THREADS:-2}
+      [ ${#load_cpus[@]} -gt 1 ] && load=${load_cpus[$i]}
     fi
     local redis_args=()
     [ "$2" = cluster ] && redis_args=(--redis "redis://127.0.0.1:$rport")
@@ -49,5 +55,9 @@ run() {  # NODES LABEL
     printf '%-8s %d node(s), node %d: %s\n' "$2" "$n" $((i + 1)) "$(echo "$line" | sed 's/  */ /g')"
   done
 }
-run 1 lone
-for n in 1 2 3; do run "$n" cluster; done
+if [ -n "${NODES:-}" ]; then
+  for n in $NODES; do run "$n" cluster; done
+else
+  run 1 lone
+  for n in 1 2 3; do run "$n" cluster; done
+fi
