@@ -19,7 +19,8 @@
 // --rooms N measures that load alone (for --seconds S) instead of the ramp;
 // --flush-us and --quiet-us override the server's FlushIntervalMicros and FlushQuietMicros;
 // --redis redis://H:P makes the server child a cluster node on that Redis, --server-cpu N puts
-// it on core N (bench/cluster/node-throughput.sh runs several side by side).
+// it on core N (bench/cluster/node-throughput.sh runs several side by side);
+// --latency-out FILE writes the last measurement's latencies, "<µs> <count>" a line.
 #include <tuple>
 #include <utility>  // before Asio: its awaitable header needs std::exchange
 
@@ -77,7 +78,8 @@ std::int64_t g_jitterNs = 0;
 constexpr std::uint32_t kDefaultFlush = 0xFFFFFFFF;  // the server's own setting
 std::uint32_t g_quietMicros = kDefaultFlush;
 std::uint32_t g_windowMicros = kDefaultFlush;
-std::string g_redis;  // the server child joins this cluster
+std::string g_redis;       // the server child joins this cluster
+std::string g_latencyOut;  // the last measurement's latency histogram goes here
 // Side by side on one cluster, each run's rooms need names of their own.
 std::string g_roomTag = "-" + std::to_string(getpid());  // after the number, which slot() reads
 constexpr int kPlayersPerRoom = 20;
@@ -272,6 +274,16 @@ struct Histogram {
             if (seen > rank) return static_cast<double>(i) / 1000.0;
         }
         return 100;
+    }
+    // "<µs> <count>" a line, for the buckets that hold any: several load generators' runs
+    // (one per cluster node) can then be pooled into one distribution.
+    void Write(const std::string& path) const {
+        std::FILE* out = std::fopen(path.c_str(), "w");
+        if (!out) return void(std::fprintf(stderr, "cannot write %s\n", path.c_str()));
+        for (std::size_t i = 0; i <= kBuckets; ++i)
+            if (counts[i])
+                std::fprintf(out, "%zu %llu\n", i, static_cast<unsigned long long>(counts[i]));
+        std::fclose(out);
     }
 };
 
@@ -620,6 +632,7 @@ Measurement Measure(LoadGenerator& gen, ServerProcess& server, int rooms, double
     m.perCpuSecond = cpu > 0 ? static_cast<double>(received) / cpu : 0;
     m.p50 = histogram.PercentileMs(0.50);
     m.p99 = histogram.PercentileMs(0.99);
+    if (!g_latencyOut.empty()) histogram.Write(g_latencyOut);
     m.systemShare = server.lastSystemShare;
     m.perFrame =
         s1.written > s0.written ? (s1.delivered - s0.delivered) / (s1.written - s0.written) : 0;
@@ -936,6 +949,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--quiet-us") == 0 && i + 1 < argc)
             g_quietMicros = static_cast<std::uint32_t>(std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--redis") == 0 && i + 1 < argc) g_redis = argv[++i];
+        if (std::strcmp(argv[i], "--latency-out") == 0 && i + 1 < argc) g_latencyOut = argv[++i];
         if (std::strcmp(argv[i], "--window-us") == 0 && i + 1 < argc)
             g_windowMicros = static_cast<std::uint32_t>(std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--server-cpu") == 0 && i + 1 < argc)
