@@ -165,10 +165,8 @@ TEST_F(BannedWords, SubstringsCaseAndWidth) {
 
 // The list that ships with the game, on names a player types in either language.
 TEST_F(BannedWords, TheShippedListBansWordsNotTheWordsAroundThem) {
-    const char* source = std::getenv("YOMIBI_SOURCE_DIR");
-    ASSERT_TRUE(source);
     gi->ngwordFile = engine::TextAsset::Load(
-        (std::filesystem::path(source) / "assets" / "ngwords.txt").string());
+        (std::filesystem::path(YOMIBI_SOURCE_DIR) / "assets" / "ngwords.txt").string());
     ASSERT_TRUE(gi->ngwordFile);
     const char* rejected[] = {
         "fuck",     "fUck",     "ＦＵＣＫ", "ｆｕｃｋ", "Shit",   "shit!",
