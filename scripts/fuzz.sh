@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the room service and the codec with libFuzzer: scripts/fuzz.sh [seconds, default 120]
+# Fuzzes the room service and the codec with libFuzzer, then for a sixth of that time what a
+# cluster node reads about the others from Redis: scripts/fuzz.sh [seconds, default 120]
 # [--from-seeds]. With --from-seeds (as `make test` runs it) the run starts from the seed corpus
 # alone, so each run is the same bounded check; without it the grown corpus is kept.
 # Installs clang and its libFuzzer runtime when they are missing (the game's build needs neither).
@@ -34,7 +35,16 @@ if [ -z "$(ls -A "$out/$corpus")" ]; then
   clang++ "${flags[@]}" fuzz/seeds.cpp "${codec[@]}" -o "$out/seeds"
   "$out/seeds" "$out/$corpus"
 fi
-clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+fuzzing=(-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+clang++ "${flags[@]}" "${fuzzing[@]}" \
   fuzz/room_service_fuzz.cpp "${codec[@]}" "${service[@]}" -o "$out/room_service_fuzz"
+clang++ "${flags[@]}" "${fuzzing[@]}" fuzz/node_report_fuzz.cpp net/cluster/node_report.cpp net/protocol/value.cpp \
+  net/cluster/pieces.cpp -o "$out/node_report_fuzz"
+# A node's report: its name, seven totals and one room's rate and players away.
+reports="report-$corpus"
+[ "$fromSeeds" = "--from-seeds" ] && rm -rf "$out/$reports"
+mkdir -p "$out/$reports"
+printf '5:node11:31:21:51:03:1503:2001:04:room2:501:1' >"$out/$reports/seed"
 cd "$out"
 ./room_service_fuzz -max_len=4096 -max_total_time="$seconds" -print_final_stats=1 "$corpus"
+./node_report_fuzz -max_len=1024 -max_total_time=$(( (seconds + 5) / 6 )) -print_final_stats=1 "$reports"
