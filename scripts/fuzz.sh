@@ -38,8 +38,8 @@ fi
 fuzzing=(-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 clang++ "${flags[@]}" "${fuzzing[@]}" \
   fuzz/room_service_fuzz.cpp "${codec[@]}" "${service[@]}" -o "$out/room_service_fuzz"
-clang++ "${flags[@]}" "${fuzzing[@]}" fuzz/node_report_fuzz.cpp net/cluster/node_report.cpp net/protocol/value.cpp \
-  net/cluster/pieces.cpp -o "$out/node_report_fuzz"
+clang++ "${flags[@]}" "${fuzzing[@]}" fuzz/node_report_fuzz.cpp net/cluster/node_report.cpp \
+  net/cluster/pieces.cpp net/protocol/value.cpp -o "$out/node_report_fuzz"
 # A node's report: its name, seven totals and one room's rate and players away.
 reports="report-$corpus"
 [ "$fromSeeds" = "--from-seeds" ] && rm -rf "$out/$reports"

@@ -4,8 +4,9 @@
 #   bench/cluster/node-throughput.sh [BUILD_DIR] [ROOMS] [SECONDS]   (default build/release 40 10)
 # By default the machine's cores are split in three, one share per node (its last core for the
 # server). Each node's line is its own load's figures; the last line of a run pools every message
-# of all nodes, the cluster's latency as its players see it. SERVER_CPUS="10 11 12" LOAD_CPUS=13-14 REDIS_CPU=13 instead puts node i's server on
-# the i-th of SERVER_CPUS, Redis on REDIS_CPU and every node's load on LOAD_CPUS, shared; a list
+# of all nodes, the cluster's latency as its players see it.
+# SERVER_CPUS="10 11 12" LOAD_CPUS=13-14 REDIS_CPU=13 instead puts node i's server on the i-th
+# of SERVER_CPUS, Redis on REDIS_CPU and every node's load on LOAD_CPUS, shared; a list
 # (LOAD_CPUS="12 13 14") gives node i the i-th of them alone. LOAD_THREADS (default 2) sets the
 # load threads per node then. NODES="1 3" picks the cluster sizes run (default 1 2 3, after a lone
 # server; a NODES list runs no lone server).
@@ -59,14 +60,14 @@ run() {  # NODES LABEL
   # Every message of the run, whichever node relayed it: the cluster's own latency.
   sort -n -k1,1 "$work/$2-$n-"*.latency 2>/dev/null | awk -v nodes="$n" -v label="$2" '
     { us[NR] = $1; count[NR] = $2; total += $2 }
+    function ms(p,   rank, seen, k) {
+      rank = int(p * (total - 1))
+      for (k = 1; k <= NR; k++) { seen += count[k]; if (seen > rank) break }
+      return us[k] / 1000
+    }
     END {
-      if (!total) exit
-      for (p = 50; p <= 99; p += 49) {
-        rank = int(p / 100 * (total - 1)); seen = 0
-        for (k = 1; k <= NR; k++) { seen += count[k]; if (seen > rank) break }
-        value[p] = us[k] / 1000
-      }
-      printf "%-8s %d node(s), all messages: p50 %.3f ms p99 %.3f ms\n", label, nodes, value[50], value[99]
+      if (total)
+        printf "%-8s %d node(s), all messages: p50 %.3f ms p99 %.3f ms\n", label, nodes, ms(0.50), ms(0.99)
     }'
 }
 if [ -n "${NODES:-}" ]; then
